@@ -1,0 +1,37 @@
+// JSON as the service exchanges it: encoding of request bodies and lenient decoding of answers
+// into records (unknown keys ignored, missing keys leave zero values, wrong types are errors).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+
+namespace ksvrsdk {
+
+// The document as sent: members in the order they were added, "<", ">" and "&" inside strings
+// written as \u003c, \u003e and \u0026, followed by one line feed.
+std::string EncodeJSON(const nlohmann::ordered_json& document);
+
+// Decodes the first JSON value of `body`; what follows it is ignored. An empty (or blank) body
+// gives the end-of-input error "EOF".
+base::Result<nlohmann::json> DecodeOneJSONValue(std::string_view body);
+
+// Field readers for FromJSON functions. Each leaves `out` unchanged when `key` is absent or
+// null, and returns an error naming `record`.`key` when the value has the wrong JSON type.
+base::Status ReadString(const nlohmann::json& object, const char* record, const char* key,
+                        std::string* out);
+base::Status ReadInt64(const nlohmann::json& object, const char* record, const char* key,
+                       int64_t* out);
+base::Status ReadBool(const nlohmann::json& object, const char* record, const char* key,
+                      bool* out);
+base::Status ReadStrings(const nlohmann::json& object, const char* record, const char* key,
+                         std::vector<std::string>* out);
+// A record's JSON value must be an object (or null, which decodes to the zero record).
+base::Status ExpectObject(const nlohmann::json& value, const char* record);
+
+}  // namespace ksvrsdk

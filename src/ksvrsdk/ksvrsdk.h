@@ -1,0 +1,136 @@
+// The client core: sign-in, request building, dispatch with the task wait, and error values.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+#include "ksvrsdk/http.h"
+#include "ksvrsdk/password/password.h"
+#include "ksvrsdk/rrset.h"
+#include "ksvrsdk/task.h"
+#include "ksvrsdk/url.h"
+
+namespace ksvrsdk {
+
+// Every pause of the library goes through this; tests count pauses instead of waiting.
+using Sleeper = std::function<void(std::chrono::milliseconds)>;
+
+// What a request ended with: the response when one came, and the error when it failed.
+struct Outcome {
+  ResponsePtr response;
+  base::Status status;
+
+  bool ok() const { return status.ok(); }
+  const base::Error& error() const { return status.error(); }
+};
+
+// Where the answer body of Do goes: nowhere, into a byte sink, or through a JSON decoder.
+class ResultTarget {
+ public:
+  using Decoder = std::function<base::Status(const nlohmann::json&)>;
+
+  static ResultTarget None() { return ResultTarget(); }
+  static ResultTarget Bytes(std::string* sink);
+  static ResultTarget Decode(Decoder decoder);
+  // Decodes into a record that has `static base::Result<T> FromJSON(const nlohmann::json&)`.
+  template <class T>
+  static ResultTarget Into(T* record) {
+    return Decode([record](const nlohmann::json& j) -> base::Status {
+      auto r = T::FromJSON(j);
+      if (!r.ok()) return r.error();
+      *record = std::move(r).value();
+      return base::Ok();
+    });
+  }
+
+  std::string* sink() const { return sink_; }
+  const Decoder& decoder() const { return decoder_; }
+
+ private:
+  std::string* sink_ = nullptr;
+  Decoder decoder_;
+};
+
+using Payload = std::optional<nlohmann::ordered_json>;
+
+// One error reported by the service (a JSON object).
+class ErrorResponse : public base::ErrorDetail {
+ public:
+  ResponsePtr Response;
+  int64_t ErrorCode = 0;
+  std::string ErrorMessage;
+  std::string ErrorStr;
+  std::string ErrorDescription;
+
+  static base::Result<ErrorResponse> FromJSON(const nlohmann::json& j);
+  // "%v %v: %d %d %v": method, URL, status code, ErrorCode, ErrorMessage.
+  std::string Error() const;
+  std::string Text() const override { return Error(); }
+};
+
+// Several errors reported by the service (a JSON array of objects).
+class ErrorResponseList : public base::ErrorDetail {
+ public:
+  ResponsePtr Response;
+  std::vector<ErrorResponse> Responses;
+
+  std::string Error() const;
+  std::string Text() const override { return Error(); }
+};
+
+// A non-2xx response as an error value: ErrorResponse, ErrorResponseList or a plain error.
+base::Status CheckResponse(const ResponsePtr& response);
+
+struct ClientOptions {
+  Sleeper sleeper;                       // default: really sleeps
+  std::shared_ptr<Transport> transport;  // default: NewCurlTransport()
+};
+
+class Client {
+ public:
+  // Read-only after construction; shared by all resource operations.
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  std::shared_ptr<password::HTTPClient> HTTPClient;
+  std::shared_ptr<const password::Config> Config;
+  URL BaseURL;
+  std::string UserAgent;
+  RRSetsService RRSets;
+  TasksService Tasks;
+
+  base::Result<HTTPRequest> NewRequest(const std::string& method, const std::string& uri,
+                                       const Payload& payload) const;
+  Outcome Do(const std::string& method, const std::string& uri, const Payload& payload,
+             const ResultTarget& result) const;
+  Outcome Get(const std::string& uri, const ResultTarget& result) const;
+  Outcome Post(const std::string& uri, const Payload& payload, const ResultTarget& result) const;
+  Outcome Put(const std::string& uri, const Payload& payload, const ResultTarget& result) const;
+  Outcome Delete(const std::string& uri, const Payload& payload) const;
+
+  // A raw GET: no logging, no task wait, no CheckResponse.
+  base::Result<ResponsePtr> GetResultByURI(const std::string& uri) const;
+
+  // The library's pause (5 seconds in the task wait and listing retries).
+  void Sleep(std::chrono::milliseconds d) const;
+
+ private:
+  friend base::Result<std::unique_ptr<Client>> NewClient(const std::string&, const std::string&,
+                                                         const std::string&, ClientOptions);
+  Client();
+  Sleeper sleeper_;
+};
+
+base::Result<std::unique_ptr<Client>> NewClient(const std::string& username,
+                                                const std::string& password,
+                                                const std::string& base_url,
+                                                ClientOptions options = {});
+
+}  // namespace ksvrsdk

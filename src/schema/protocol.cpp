@@ -1,0 +1,28 @@
+#include "schema/protocol.h"
+
+namespace schema {
+
+Type Block::ImpliedType() const {
+  std::map<std::string, Type> attrs;
+  for (const auto& a : attributes) attrs.emplace(a.name, a.type);
+  for (const auto& nb : block_types) {
+    Type inner = nb.block ? nb.block->ImpliedType() : Type::Object({});
+    switch (nb.nesting) {
+      case NestedBlock::Nesting::kSingle:
+        attrs.emplace(nb.type_name, inner);
+        break;
+      case NestedBlock::Nesting::kList:
+        attrs.emplace(nb.type_name, Type::List(inner));
+        break;
+      case NestedBlock::Nesting::kSet:
+        attrs.emplace(nb.type_name, Type::Set(inner));
+        break;
+      case NestedBlock::Nesting::kMap:
+        attrs.emplace(nb.type_name, Type::Map(inner));
+        break;
+    }
+  }
+  return Type::Object(std::move(attrs));
+}
+
+}  // namespace schema
