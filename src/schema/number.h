@@ -14,7 +14,7 @@ class Number {
  public:
   enum class Repr { kInt64, kUint64, kDouble, kDecimal };
 
-  Number() : Number(int64_t{0}) {}
+  Number() = default;
   static Number Int(int64_t v);
   static Number Uint(uint64_t v);
   static Number Double(double v);
