@@ -1,0 +1,24 @@
+// The provider configuration and the service client built from it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/result.h"
+#include "ksvrsdk/ksvrsdk.h"
+
+namespace kestovar {
+
+// The service's public REST endpoint, used when neither `baseurl` nor KESTOVAR_BASEURL is set.
+inline constexpr const char* kDefaultBaseURL = "https://api.kestovar.com/";
+
+struct Config {
+  std::string Username;
+  std::string Password;
+  std::string BaseURL;
+
+  // Builds the one client every resource operation shares. No request is sent here.
+  base::Result<std::shared_ptr<ksvrsdk::Client>> Client() const;
+};
+
+}  // namespace kestovar
