@@ -1,1 +1,4 @@
-int main() { return 0; }
+#include "kestovar/provider.h"
+#include "plugin/serve.h"
+
+int main() { return plugin::Serve(kestovar::Provider()); }

@@ -1,0 +1,18 @@
+// The provider definition the host sees: configuration attributes, resource types, configure.
+#pragma once
+
+#include <memory>
+
+#include "base/result.h"
+#include "schema/provider.h"
+#include "schema/resource_data.h"
+
+namespace kestovar {
+
+// Pure: builds the definition; the environment is read later, when values are resolved.
+std::shared_ptr<schema::Provider> Provider();
+
+// Builds the one client of the process from the resolved provider block.
+base::Result<schema::Meta> providerConfigure(schema::ResourceData& d);
+
+}  // namespace kestovar

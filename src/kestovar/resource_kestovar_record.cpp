@@ -1,0 +1,185 @@
+#include "kestovar/resource_kestovar_record.h"
+
+#include <charconv>
+
+#include <nlohmann/json.hpp>
+
+#include "base/gofmt.h"
+#include "base/log.h"
+
+namespace kestovar {
+
+namespace {
+
+schema::Schema requiredForceNewString() {
+  schema::Schema s;
+  s.type = schema::ValueType::kString;
+  s.required = true;
+  s.force_new = true;
+  return s;
+}
+
+std::string getOkString(const schema::ResourceData& d, const std::string& key) {
+  auto [value, ok] = d.GetOk(key);
+  return ok ? value.AsString() : std::string();
+}
+
+// %#v of a framework error, as Go prints an errors.New value.
+std::string goSyntaxError(const base::Error& error) {
+  return "&errors.errorString{s:" + base::GoQuote(error.message()) + "}";
+}
+
+}  // namespace
+
+schema::Resource resourceKestovarRecord() {
+  schema::Resource r;
+  r.schema["zone"] = requiredForceNewString();
+  r.schema["name"] = requiredForceNewString();
+  r.schema["type"] = requiredForceNewString();
+
+  schema::Schema rdata;
+  rdata.type = schema::ValueType::kSet;
+  rdata.required = true;
+  rdata.elem = schema::ElemOf(schema::ValueType::kString);
+  rdata.set = schema::HashStringElement;
+  r.schema["rdata"] = rdata;
+
+  schema::Schema ttl;
+  ttl.type = schema::ValueType::kString;
+  ttl.optional = true;
+  ttl.default_value = "3600";
+  r.schema["ttl"] = ttl;
+
+  schema::Schema hostname;
+  hostname.type = schema::ValueType::kString;
+  hostname.computed = true;
+  r.schema["hostname"] = hostname;
+
+  r.create = resourceKestovarRecordCreate;
+  r.read = resourceKestovarRecordRead;
+  r.update = resourceKestovarRecordUpdate;
+  r.destroy = resourceKestovarRecordDelete;
+  return r;
+}
+
+int64_t parseTTL(const std::string& text) {
+  std::string_view s = text;
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty() || s.front() == '+') return 0;
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size()) return 0;
+  return v;
+}
+
+base::Result<rRSetResource> newRRSetResource(const schema::ResourceData& d) {
+  rRSetResource r;
+  r.OwnerName = getOkString(d, "name");
+  r.RRType = getOkString(d, "type");
+  r.Zone = getOkString(d, "zone");
+  if (auto [rdata, ok] = d.GetOk("rdata"); ok) r.RData = stringsOfSet(rdata.AsSet());
+  r.TTL = parseTTL(getOkString(d, "ttl"));
+  return r;
+}
+
+base::Result<std::string> decodeTXTEntry(const std::string& entry) {
+  nlohmann::json v;
+  try {
+    v = nlohmann::json::parse(entry);
+  } catch (const nlohmann::json::exception& e) {
+    return base::Error(e.what());
+  }
+  if (v.is_null()) return std::string();
+  if (!v.is_string()) {
+    return base::Error("json: cannot unmarshal " + std::string(v.type_name()) +
+                       " into Go value of type string");
+  }
+  return v.get<std::string>();
+}
+
+base::Status populateResourceDataFromRRSet(const ksvrsdk::RRSet& rrset, schema::ResourceData& d) {
+  const std::string zone = d.GetString("zone");
+  const std::string type = d.GetString("type");
+
+  (void)d.Set("ttl", std::to_string(rrset.TTL));
+
+  std::vector<std::string> rdata = rrset.RData.value_or(std::vector<std::string>{});
+  if (type == "TXT") {
+    for (auto& entry : rdata) {
+      auto text = decodeTXTEntry(entry);
+      if (text.ok()) {
+        entry = *text;
+      } else {
+        base::Logf("[INFO] TXT answer parse error: {}", text.error().message());
+      }
+    }
+  }
+  if (auto st = d.Set("rdata", makeSetFromStrings(rdata)); !st.ok()) {
+    return base::Error("kestovar_record.rdata set failed: " + goSyntaxError(st.error()));
+  }
+
+  (void)d.Set("hostname", hostnameOf(rrset.OwnerName, zone));
+  return base::Ok();
+}
+
+base::Status resourceKestovarRecordCreate(schema::ResourceData& d, const schema::Meta& meta) {
+  auto client = clientOf(meta);
+  if (!client.ok()) return client.error();
+  auto r = newRRSetResource(d);
+  if (!r.ok()) return r.error();
+  base::Logf("[INFO] kestovar_record create: {}", r->String());
+
+  auto created = (*client)->RRSets.Create(r->RRSetKey(), r->RRSet());
+  if (!created.ok()) return created.error().WithPrefix("create failed: ");
+
+  d.SetId(r->ID());
+  base::Logf("[INFO] kestovar_record.id: {}", d.Id());
+  return resourceKestovarRecordRead(d, meta);
+}
+
+base::Status resourceKestovarRecordRead(schema::ResourceData& d, const schema::Meta& meta) {
+  auto client = clientOf(meta);
+  if (!client.ok()) return client.error();
+  auto r = newRRSetResource(d);
+  if (!r.ok()) return r.error();
+
+  const auto key = r->RRSetKey();
+  auto listing = (*client)->RRSets.Select(key);
+  if (!listing.status.ok()) {
+    if (isNotFound(listing.status.error())) {
+      d.SetId("");
+      return base::Ok();
+    }
+    return listing.status.error().WithPrefix("not found: ");
+  }
+  if (listing.items.empty()) {
+    return base::Error("not found: the service listed no record set for " + key.QueryURI(0));
+  }
+  return populateResourceDataFromRRSet(listing.items.front(), d);
+}
+
+base::Status resourceKestovarRecordUpdate(schema::ResourceData& d, const schema::Meta& meta) {
+  auto client = clientOf(meta);
+  if (!client.ok()) return client.error();
+  auto r = newRRSetResource(d);
+  if (!r.ok()) return r.error();
+  base::Logf("[INFO] kestovar_record update: {}", r->String());
+
+  auto updated = (*client)->RRSets.Update(r->RRSetKey(), r->RRSet());
+  if (!updated.ok()) return updated.error().WithPrefix("update failed: ");
+  return resourceKestovarRecordRead(d, meta);
+}
+
+base::Status resourceKestovarRecordDelete(schema::ResourceData& d, const schema::Meta& meta) {
+  auto client = clientOf(meta);
+  if (!client.ok()) return client.error();
+  auto r = newRRSetResource(d);
+  if (!r.ok()) return r.error();
+  base::Logf("[INFO] kestovar_record delete: {}", r->String());
+
+  auto deleted = (*client)->RRSets.Delete(r->RRSetKey());
+  if (!deleted.ok()) return deleted.error().WithPrefix("delete failed: ");
+  return base::Ok();
+}
+
+}  // namespace kestovar
