@@ -10,4 +10,8 @@ namespace emulator {
 // socket. Returns false when no such socket was found.
 bool DropConnection(const httplib::Request& req);
 
+// Shuts down every connection accepted on `local_port`, so that idle keep-alive connections do
+// not hold up the server's stop.
+void DropAllConnections(int local_port);
+
 }  // namespace emulator

@@ -9,6 +9,7 @@
 
 #include <httplib.h>
 
+#include "drop_connection.h"
 #include "options.h"
 #include "router.h"
 #include "state.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     // stop() has no effect before listening began, so it is repeated until listen returns.
     while (!listening_done) {
       server.stop();
+      emulator::DropAllConnections(port);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });

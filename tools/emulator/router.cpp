@@ -11,6 +11,8 @@
 namespace emulator {
 namespace {
 
+constexpr std::size_t kWorkers = 64;
+
 bool isLoopback(const std::string& address) {
   return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
 }
@@ -120,6 +122,10 @@ void InstallRoutes(httplib::Server& server, State& state) {
   server.Delete(any, handler);
   server.Options(any, handler);
   server.set_payload_max_length(64 * 1024 * 1024);
+  server.set_tcp_nodelay(true);
+  // Each keep-alive connection holds a worker while it is open; the host runs up to ten
+  // operations at a time, so httplib's default of eight workers could stall a client.
+  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
 }
 
 }  // namespace emulator
