@@ -95,7 +95,7 @@ void handle(State& state, const httplib::Request& req, httplib::Response& res) {
   ++state.stats.requests;
   if (fault && fault->drop) {
     DropConnection(req);
-    res.status = 500;
+    res.status = 500;  // reaches the client only if its socket was not found
     state.log.Add(req, isTokenPath(segments), 0);
     return logLine(req, 0);
   }
