@@ -97,7 +97,7 @@ class Decoder {
   template <class T>
   void decode(const std::string& path, const json& value, std::optional<std::vector<T>>& out,
               std::string_view type_name) {
-    std::vector<T> list = out.value_or(std::vector<T>());
+    std::vector<T> list;
     if (decodeList(path, value, list, type_name)) out = std::move(list);
   }
 
@@ -120,18 +120,18 @@ class Decoder {
       out.clear();
       return true;
     }
-    if (!value.is_array()) {
+    if (value.is_array()) {
+      decodeElements(path, value, out, type_name);
+    } else {
       decodeElements(path, json::array({value}), out, type_name);
-      return true;
     }
-    decodeElements(path, value, out, type_name);
     return true;
   }
 
   template <class T>
   void decodeElements(const std::string& path, const json& list, std::vector<T>& out,
                       std::string_view type_name) {
-    if (out.size() < list.size()) out.resize(list.size());
+    out.resize(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
       if (list[i].is_null()) continue;
       decode(fmt::format("{}[{}]", path, i), list[i], out[i], type_name);
