@@ -43,7 +43,7 @@ base::Result<ProfileObject> asObject(base::Result<P> typed) {
 }  // namespace
 
 base::Result<ProfileSchema> GetContext(const RawProfile& profile) {
-  auto it = profile.is_object() ? profile.find("@context") : profile.end();
+  auto it = profile.find("@context");
   if (it == profile.end() || it->is_null()) {
     return base::Error("profile has no JSON-LD @context");
   }

@@ -1,5 +1,5 @@
 // Lenient value conversions for the profile decoder. Texts of parse errors follow the form
-// "strconv.ParseInt: parsing \"x\": invalid syntax" that the service's tooling also reports.
+// "strconv.ParseInt: parsing \"x\": invalid syntax", quoted with Go string-literal escapes.
 #include "ksvrsdk/profile_values.h"
 
 #include <charconv>
@@ -195,8 +195,6 @@ std::string_view GoTypeName(const json& value) {
       return "[]interface {}";
     case json::value_t::object:
       return "map[string]interface {}";
-    case json::value_t::null:
-      return "<nil>";
     default:
       return GoKind(value);
   }

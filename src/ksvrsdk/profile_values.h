@@ -15,8 +15,8 @@ namespace ksvrsdk {
 // The kind of a JSON value: "string", "float64", "bool", "slice", "map" or "invalid" (null).
 std::string_view GoKind(const nlohmann::json& value);
 
-// The type of a JSON value: "string", "float64", "bool", "[]interface {}",
-// "map[string]interface {}" or "<nil>".
+// The type of a JSON value: "string", "float64", "bool", "[]interface {}" or
+// "map[string]interface {}" ("invalid" for null).
 std::string_view GoTypeName(const nlohmann::json& value);
 
 // An integer from a number (fractions truncated toward zero), a boolean (1 or 0) or a decimal,
