@@ -1,0 +1,158 @@
+#include "api.h"
+#include "names.h"
+
+namespace emulator {
+namespace {
+
+void sendBadInput(httplib::Response& res, const std::string& message) {
+  SendError(res, 400, kInvalidInput, message);
+}
+
+std::optional<Json> objectBody(const httplib::Request& req, httplib::Response& res) {
+  auto body = ParseJson(req.body);
+  if (!body || !body->is_object()) {
+    sendBadInput(res, "the body must be a JSON object");
+    return std::nullopt;
+  }
+  return body;
+}
+
+void reset(State& state, httplib::Response& res) {
+  state.store.Clear();
+  state.tasks.Clear();
+  state.log.Clear();
+  state.faults.Clear();
+  state.async = AsyncMode{};
+  state.auth.RevokeAll();
+  state.stats = Stats{};
+  SendNoContent(res);
+}
+
+void showStore(const State& state, httplib::Response& res) {
+  Json rrsets = Json::array();
+  for (const StoredRRSet* rrset : state.store.All()) {
+    rrsets.push_back(Json{{"zone", rrset->zone},
+                          {"ownerName", rrset->owner_name},
+                          {"rrtype", rrset->rrtype},
+                          {"ttl", rrset->ttl},
+                          {"rdata", rrset->rdata},
+                          {"profile", rrset->profile}});
+  }
+  Json tasks = Json::array();
+  for (const Task& task : state.tasks.All()) tasks.push_back(TaskJson(task));
+  SendJson(res, 200, Json{{"rrsets", std::move(rrsets)}, {"tasks", std::move(tasks)}});
+}
+
+void insertRRSet(State& state, const httplib::Request& req, httplib::Response& res) {
+  auto body = objectBody(req, res);
+  if (!body) return;
+  for (const char* key : {"zone", "ownerName", "rrtype"}) {
+    auto it = body->find(key);
+    if (it == body->end() || !it->is_string()) {
+      return sendBadInput(res, std::string(key) + " must be a string");
+    }
+  }
+  state.store.Put(StoredRRSet{
+      NormalizeZone((*body)["zone"].get<std::string>()), (*body)["ownerName"].get<std::string>(),
+      (*body)["rrtype"].get<std::string>(), body->value("ttl", Json(0)),
+      body->value("rdata", Json::array()), body->value("profile", Json(nullptr))});
+  SendNoContent(res);
+}
+
+void removeRRSet(State& state, const Segments& segments, httplib::Response& res) {
+  const std::string zone = NormalizeZone(segments[3]);
+  if (!state.store.Remove(zone, segments[4], QualifyName(segments[5], zone))) {
+    SendErrorList(res, 404, kNotFound, "Data not found.");
+    return;
+  }
+  SendNoContent(res);
+}
+
+void addFault(State& state, const httplib::Request& req, httplib::Response& res) {
+  auto body = objectBody(req, res);
+  if (!body) return;
+  std::string error;
+  auto fault = ParseFault(*body, error);
+  if (!fault) return sendBadInput(res, error);
+  state.faults.Add(std::move(*fault));
+  SendNoContent(res);
+}
+
+void setAsync(State& state, const httplib::Request& req, httplib::Response& res) {
+  auto body = objectBody(req, res);
+  if (!body) return;
+  AsyncMode mode = state.async;
+  if (auto enabled = body->find("enabled"); enabled != body->end()) {
+    if (!enabled->is_boolean()) return sendBadInput(res, "enabled must be a boolean");
+    mode.enabled = enabled->get<bool>();
+  }
+  auto polls = IntMember(*body, "polls", mode.polls);
+  if (!polls || *polls < 0) return sendBadInput(res, "polls must be a non-negative integer");
+  mode.polls = *polls;
+  if (auto final = body->find("final"); final != body->end()) {
+    if (!final->is_string() || !IsTaskFinalStatus(final->get<std::string>())) {
+      return sendBadInput(res, "final must be COMPLETE, ERROR or IN_PROCESS");
+    }
+    mode.final = final->get<std::string>();
+  }
+  state.async = mode;
+  SendNoContent(res);
+}
+
+Json configJson(const Config& config) {
+  return Json{{"page_size", config.page_size}, {"token_lifetime", config.token_lifetime}};
+}
+
+void setConfig(State& state, const httplib::Request& req, httplib::Response& res) {
+  auto body = objectBody(req, res);
+  if (!body) return;
+  auto page_size = IntMember(*body, "page_size", state.config.page_size);
+  auto lifetime = IntMember(*body, "token_lifetime", state.config.token_lifetime);
+  if (!page_size || *page_size < 1) return sendBadInput(res, "page_size must be positive");
+  if (!lifetime || *lifetime < 0) return sendBadInput(res, "token_lifetime must be 0 or more");
+  state.config.page_size = *page_size;
+  state.config.token_lifetime = *lifetime;
+  SendJson(res, 200, configJson(state.config));
+}
+
+}  // namespace
+
+void HandleAdmin(State& state, const httplib::Request& req, const Segments& segments,
+                 httplib::Response& res) {
+  const std::string& method = req.method;
+  const std::string what = segments.size() > 1 ? segments[1] : std::string();
+  const std::size_t n = segments.size();
+  if (method == "POST" && what == "reset" && n == 2) return reset(state, res);
+  if (method == "GET" && what == "store" && n == 2) return showStore(state, res);
+  if (what == "store" && n >= 3 && segments[2] == "rrsets") {
+    if (method == "POST" && n == 3) return insertRRSet(state, req, res);
+    if (method == "DELETE" && n == 6) return removeRRSet(state, segments, res);
+  }
+  if (what == "requests" && n == 2) {
+    if (method == "GET") return SendJson(res, 200, state.log.Entries());
+    if (method == "DELETE") {
+      state.log.Clear();
+      return SendNoContent(res);
+    }
+  }
+  if (method == "GET" && what == "stats" && n == 2) {
+    return SendJson(
+        res, 200,
+        Json{{"token_grants", state.stats.token_grants}, {"requests", state.stats.requests}});
+  }
+  if (what == "faults" && n == 2) {
+    if (method == "POST") return addFault(state, req, res);
+    if (method == "DELETE") {
+      state.faults.Clear();
+      return SendNoContent(res);
+    }
+  }
+  if (method == "PUT" && what == "async" && n == 2) return setAsync(state, req, res);
+  if (what == "config" && n == 2) {
+    if (method == "PUT") return setConfig(state, req, res);
+    if (method == "GET") return SendJson(res, 200, configJson(state.config));
+  }
+  SendUnknownEndpoint(req, res);
+}
+
+}  // namespace emulator

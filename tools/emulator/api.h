@@ -1,0 +1,37 @@
+// Handlers of the service API below /v1/ and of the admin API below /__admin/. Each is called
+// with the state's mutex held and the request path split into segments.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <httplib.h>
+
+#include "state.h"
+
+namespace emulator {
+
+using Segments = std::vector<std::string>;
+
+// POST v1/authorization/token.
+void HandleToken(State& state, const httplib::Request& req, httplib::Response& res);
+// Whether the request carries a valid bearer token.
+bool HasValidBearer(State& state, const httplib::Request& req);
+
+// v1/zones/{zone}/rrsets[/{type}[/{name}]].
+void HandleRRSets(State& state, const httplib::Request& req, const Segments& segments,
+                  httplib::Response& res);
+// v1/tasks[/{id}[/result]].
+void HandleTasks(State& state, const httplib::Request& req, const Segments& segments,
+                 httplib::Response& res);
+// __admin/...
+void HandleAdmin(State& state, const httplib::Request& req, const Segments& segments,
+                 httplib::Response& res);
+
+// The two page records of a listing answer.
+Json QueryInfoJson(const std::string& query, const std::string& sort, std::int64_t limit);
+Json ResultInfoJson(std::int64_t total, std::int64_t offset, std::int64_t returned);
+
+void SendUnknownEndpoint(const httplib::Request& req, httplib::Response& res);
+
+}  // namespace emulator

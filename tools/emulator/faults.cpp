@@ -1,0 +1,59 @@
+#include "faults.h"
+
+namespace emulator {
+
+std::optional<Fault> ParseFault(const Json& object, std::string& error) {
+  if (!object.is_object()) {
+    error = "a fault is a JSON object";
+    return std::nullopt;
+  }
+  Fault fault;
+  for (const char* key : {"method", "path", "body"}) {
+    auto it = object.find(key);
+    if (it != object.end() && !it->is_string()) {
+      error = std::string(key) + " must be a string";
+      return std::nullopt;
+    }
+  }
+  fault.method = object.value("method", std::string("*"));
+  fault.path = object.value("path", std::string());
+  fault.body = object.value("body", std::string());
+  auto count = IntMember(object, "count", 1);
+  auto status = IntMember(object, "status", 0);
+  auto delay = IntMember(object, "delay_ms", 0);
+  if (!count || *count < 1) {
+    error = "count must be a positive integer";
+    return std::nullopt;
+  }
+  if (!status || (*status != 0 && (*status < 100 || *status > 599))) {
+    error = "status must be an HTTP status code";
+    return std::nullopt;
+  }
+  if (!delay || *delay < 0 || *delay > 600000) {
+    error = "delay_ms must be between 0 and 600000";
+    return std::nullopt;
+  }
+  auto drop = object.find("drop");
+  if (drop != object.end() && !drop->is_boolean()) {
+    error = "drop must be a boolean";
+    return std::nullopt;
+  }
+  fault.count = *count;
+  fault.status = static_cast<int>(*status);
+  fault.delay_ms = *delay;
+  fault.drop = drop != object.end() && drop->get<bool>();
+  return fault;
+}
+
+std::optional<Fault> Faults::Take(const std::string& method, const std::string& path) {
+  for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    if (it->method != "*" && it->method != method) continue;
+    if (path.compare(0, it->path.size(), it->path) != 0) continue;
+    Fault taken = *it;
+    if (--it->count == 0) faults_.erase(it);
+    return taken;
+  }
+  return std::nullopt;
+}
+
+}  // namespace emulator

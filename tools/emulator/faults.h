@@ -1,0 +1,37 @@
+// Injected faults: answers that replace the normal ones for a number of matching requests.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "http_util.h"
+
+namespace emulator {
+
+struct Fault {
+  std::string method = "*";  // "*" matches every method
+  std::string path;          // prefix of the request path (after collapsing slashes)
+  std::int64_t count = 1;
+  int status = 0;  // 0: after the delay, the normal answer
+  std::string body;
+  std::int64_t delay_ms = 0;
+  bool drop = false;  // close the connection without an answer
+};
+
+// Reads a fault from its admin JSON; nullopt and `error` when a member is wrong.
+std::optional<Fault> ParseFault(const Json& object, std::string& error);
+
+class Faults {
+ public:
+  void Add(Fault fault) { faults_.push_back(std::move(fault)); }
+  // The first fault matching the request, with one use taken off it.
+  std::optional<Fault> Take(const std::string& method, const std::string& path);
+  void Clear() { faults_.clear(); }
+
+ private:
+  std::vector<Fault> faults_;
+};
+
+}  // namespace emulator

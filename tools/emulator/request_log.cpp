@@ -1,0 +1,63 @@
+#include "request_log.h"
+
+#include <strings.h>
+
+namespace emulator {
+namespace {
+
+bool isPseudoHeader(const std::string& name) {
+  return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
+         name == "LOCAL_PORT";
+}
+
+std::string schemeOnly(const std::string& value) { return value.substr(0, value.find(' ')); }
+
+}  // namespace
+
+std::string RawPath(const httplib::Request& req) {
+  const std::string& target = req.target.empty() ? req.path : req.target;
+  return target.substr(0, target.find('?'));
+}
+
+std::string RawQuery(const httplib::Request& req) {
+  const auto mark = req.target.find('?');
+  return mark == std::string::npos ? std::string() : req.target.substr(mark + 1);
+}
+
+std::string RedactForm(const std::string& body) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= body.size()) {
+    std::size_t end = body.find('&', start);
+    if (end == std::string::npos) end = body.size();
+    std::string field = body.substr(start, end - start);
+    const std::string name = field.substr(0, field.find('='));
+    if (httplib::detail::decode_url(name, true) == "password") field = name + "=REDACTED";
+    if (start > 0) out.push_back('&');
+    out += field;
+    start = end + 1;
+  }
+  return out;
+}
+
+void RequestLog::Add(const httplib::Request& req, bool token_request, int status) {
+  Json headers = Json::object();
+  for (const auto& [name, value] : req.headers) {
+    if (isPseudoHeader(name)) continue;
+    headers[name] = strcasecmp(name.c_str(), "Authorization") == 0 ? schemeOnly(value) : value;
+  }
+  entries_.push_back(Json{{"method", req.method},
+                          {"path", RawPath(req)},
+                          {"query", token_request ? RedactForm(RawQuery(req)) : RawQuery(req)},
+                          {"headers", std::move(headers)},
+                          {"body", token_request ? RedactForm(req.body) : req.body},
+                          {"status", status}});
+}
+
+Json RequestLog::Entries() const {
+  Json out = Json::array();
+  for (const Json& entry : entries_) out.push_back(entry);
+  return out;
+}
+
+}  // namespace emulator

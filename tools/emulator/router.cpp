@@ -1,0 +1,125 @@
+#include "router.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+#include "api.h"
+#include "drop_connection.h"
+
+namespace emulator {
+namespace {
+
+bool isLoopback(const std::string& address) {
+  return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
+}
+
+bool isTokenPath(const Segments& segments) {
+  return segments == Segments{"v1", "authorization", "token"};
+}
+
+bool isChange(const httplib::Request& req) {
+  return req.method == "POST" || req.method == "PUT" || req.method == "DELETE";
+}
+
+// In asynchronous mode a change is carried out at once and its answer kept as a task's result.
+void serveChangeAsTask(State& state, const httplib::Request& req, const Segments& segments,
+                       httplib::Response& res) {
+  httplib::Response outcome;
+  HandleRRSets(state, req, segments, outcome);
+  const std::string id = state.tasks.Create(state.async, outcome.status, outcome.body,
+                                            outcome.get_header_value("Content-Type"));
+  SendJson(res, 202, Json{{"taskId", id}});
+  res.set_header("X-Task-Id", id);
+}
+
+void serveApi(State& state, const httplib::Request& req, const Segments& segments,
+              httplib::Response& res) {
+  if (segments.empty() || segments[0] != "v1") return SendUnknownEndpoint(req, res);
+  if (isTokenPath(segments)) {
+    if (req.method != "POST") return SendUnknownEndpoint(req, res);
+    return HandleToken(state, req, res);
+  }
+  if (!HasValidBearer(state, req)) {
+    res.set_header("WWW-Authenticate", "Bearer");
+    return SendError(res, 401, kInvalidToken, "invalid_token: missing, unknown or expired token");
+  }
+  if (segments.size() >= 2 && segments[1] == "tasks") {
+    return HandleTasks(state, req, segments, res);
+  }
+  if (segments.size() >= 4 && segments[1] == "zones" && segments[3] == "rrsets") {
+    if (state.async.enabled && isChange(req)) return serveChangeAsTask(state, req, segments, res);
+    return HandleRRSets(state, req, segments, res);
+  }
+  SendUnknownEndpoint(req, res);
+}
+
+void serveWithFault(State& state, const httplib::Request& req, const Segments& segments,
+                    const std::optional<Fault>& fault, httplib::Response& res) {
+  if (fault && fault->status != 0) {
+    res.status = fault->status;
+    const bool json = ParseJson(fault->body).has_value();
+    res.set_content(fault->body, json ? "application/json" : "text/plain");
+    return;
+  }
+  serveApi(state, req, segments, res);
+}
+
+void logLine(const httplib::Request& req, int status) {
+  std::fprintf(stderr, "[emulator] %s %s %d\n", req.method.c_str(), RawPath(req).c_str(), status);
+}
+
+void handle(State& state, const httplib::Request& req, httplib::Response& res) {
+  const Segments segments = SplitPath(CollapseSlashes(req.path));
+  if (!segments.empty() && segments[0] == "__admin") {
+    if (!isLoopback(req.remote_addr)) {
+      SendError(res, 403, kInvalidInput, "the admin API answers loopback clients only");
+    } else {
+      std::lock_guard lock(state.mu);
+      HandleAdmin(state, req, segments, res);
+    }
+    return logLine(req, res.status);
+  }
+  std::optional<Fault> fault;
+  {
+    std::lock_guard lock(state.mu);
+    fault = state.faults.Take(req.method, CollapseSlashes(req.path));
+  }
+  if (fault && fault->delay_ms > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
+  }
+  std::lock_guard lock(state.mu);
+  ++state.stats.requests;
+  if (fault && fault->drop) {
+    DropConnection(req);
+    res.status = 500;
+    state.log.Add(req, isTokenPath(segments), 0);
+    return logLine(req, 0);
+  }
+  serveWithFault(state, req, segments, fault, res);
+  state.log.Add(req, isTokenPath(segments), res.status);
+  logLine(req, res.status);
+}
+
+}  // namespace
+
+void InstallRoutes(httplib::Server& server, State& state) {
+  auto handler = [&state](const httplib::Request& req, httplib::Response& res) {
+    try {
+      handle(state, req, res);
+    } catch (const std::exception& e) {
+      SendError(res, 500, kInvalidInput, std::string("internal error: ") + e.what());
+    }
+  };
+  const std::string any = "[\\s\\S]*";
+  server.Get(any, handler);
+  server.Post(any, handler);
+  server.Put(any, handler);
+  server.Patch(any, handler);
+  server.Delete(any, handler);
+  server.Options(any, handler);
+  server.set_payload_max_length(64 * 1024 * 1024);
+}
+
+}  // namespace emulator

@@ -1,0 +1,43 @@
+// Everything the emulator holds, behind one mutex that every handler takes.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "auth.h"
+#include "faults.h"
+#include "options.h"
+#include "request_log.h"
+#include "store.h"
+#include "tasks.h"
+
+namespace emulator {
+
+struct Config {
+  std::int64_t page_size = 100;
+  std::int64_t token_lifetime = 3600;
+  std::string schema_host;
+};
+
+struct Stats {
+  std::int64_t token_grants = 0;
+  std::int64_t requests = 0;
+};
+
+struct State {
+  explicit State(const Options& options)
+      : auth(options.users),
+        config{options.page_size, options.token_lifetime, options.schema_host} {}
+
+  std::mutex mu;
+  Auth auth;
+  Config config;
+  Store store;
+  Tasks tasks;
+  AsyncMode async;
+  Faults faults;
+  RequestLog log;
+  Stats stats;
+};
+
+}  // namespace emulator
