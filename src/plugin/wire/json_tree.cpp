@@ -86,7 +86,7 @@ class TreeBuilder {
     } else if (stack_.back().node.kind == Kind::kArray) {
       stack_.back().node.items.push_back(std::move(n));
     } else {
-      stack_.back().node.members.emplace_back(std::move(stack_.back().key), std::move(n));
+      stack_.back().node.members.push_back({std::move(stack_.back().key), std::move(n)});
     }
     return true;
   }
@@ -124,9 +124,9 @@ void dump(const JsonNode& node, std::string& out) {
       out += '{';
       for (size_t i = 0; i < node.members.size(); ++i) {
         if (i > 0) out += ',';
-        AppendJSONString(out, node.members[i].first);
+        AppendJSONString(out, node.members[i].key);
         out += ':';
-        dump(node.members[i].second, out);
+        dump(node.members[i].value, out);
       }
       out += '}';
       return;

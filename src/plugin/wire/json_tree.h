@@ -3,12 +3,13 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "base/result.h"
 
 namespace plugin::wire {
+
+struct JsonMember;
 
 struct JsonNode {
   enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject };
@@ -16,7 +17,12 @@ struct JsonNode {
   bool boolean = false;
   std::string text;  // a string's value, a number's text
   std::vector<JsonNode> items;
-  std::vector<std::pair<std::string, JsonNode>> members;  // in document order
+  std::vector<JsonMember> members;  // in document order
+};
+
+struct JsonMember {
+  std::string key;
+  JsonNode value;
 };
 
 // Parses one JSON document; nesting deeper than `maxDepth` arrays and objects is an error.
