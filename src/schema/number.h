@@ -31,7 +31,10 @@ class Number {
   std::optional<int64_t> AsInt64() const;
   // The nearest double.
   double AsDouble() const;
-  // Canonical plain decimal text without exponent: "3", "-0.25", "18446744073709551616".
+  // The double equal to this value, when one exists (infinities included).
+  std::optional<double> ExactDouble() const;
+  // Canonical plain decimal text without exponent: "3", "-0.25", "18446744073709551616"; every
+  // digit of an integer, the shortest round-trip text of a fractional double.
   std::string ToString() const;
 
   bool IsInteger() const;
