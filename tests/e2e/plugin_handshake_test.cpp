@@ -145,7 +145,9 @@ TEST_P(PluginServe, AnnouncesServesAndShutsDownPromptly) {
   EXPECT_EQ(h.network, "unix");
   EXPECT_EQ(h.address.rfind(plugin.socket_dir.path() + "/plugin", 0), 0u) << h.address;
   EXPECT_EQ(h.fields[4], "grpc");
-  if (c.tls) ASSERT_NO_FATAL_FAILURE(expectHostAcceptsCertificate(h.cert_der));
+  if (c.tls) {
+    ASSERT_NO_FATAL_FAILURE(expectHostAcceptsCertificate(h.cert_der));
+  }
 
   tfplugin5::GetProviderSchema::Response schema;
   auto status = getSchema(plugin.channel, &schema);
@@ -178,7 +180,7 @@ TEST_P(PluginServe, AnnouncesServesAndShutsDownPromptly) {
   EXPECT_NE(stat(h.address.c_str(), &st), 0) << "socket file left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PluginServe,
+INSTANTIATE_TEST_SUITE_P(Plugin, PluginServe,
                          testing::Values(ServeCase{"mtls", true, "5,6"},
                                          ServeCase{"mtls_v6_first", true, "6,5"},
                                          ServeCase{"plaintext", false, "5,6"}),
@@ -187,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PluginServe,
 TEST(PluginServe, AcceptsOnlyTheHostsCertificate) {
   HostCertificate host = testsupport::GenerateHostCertificate();
   HostCertificate stranger = testsupport::GenerateHostCertificate();
-  for (const HostCertificate* present : {static_cast<const HostCertificate*>(nullptr), &stranger}) {
+  for (const HostCertificate* present : std::vector<const HostCertificate*>{nullptr, &stranger}) {
     Plugin plugin;
     ASSERT_NO_FATAL_FAILURE(launch(&plugin, &host, "5,6", present));
     tfplugin5::GetProviderSchema::Response schema;

@@ -32,7 +32,9 @@ resource "plugintest_thing" "a" {
 
 class PluginTerraform : public testing::Test {
  protected:
-  PluginTerraform() : ws({{kSource, testsupport::DirName(KESTOVAR_PLUGINTEST_PROVIDER_PATH)}}) {
+  PluginTerraform()
+      : ws(std::map<std::string, std::string>{
+            {kSource, testsupport::DirName(KESTOVAR_PLUGINTEST_PROVIDER_PATH)}}) {
     ws.EnableTraceLog();
     ws.WriteMain(kConfig);
   }
@@ -54,7 +56,9 @@ TEST_F(PluginTerraform, HostReadsTheSchemaAndValidates) {
   EXPECT_TRUE(validate.ok()) << validate.out << validate.err;
   EXPECT_NE(validate.out.find("The configuration is valid"), std::string::npos) << validate.out;
 
-  EXPECT_EQ(ws.TraceLog().find("plugin failed to exit gracefully"), std::string::npos);
+  auto log = ws.TraceLog();
+  EXPECT_NE(log.find("plugin exited"), std::string::npos);
+  EXPECT_EQ(log.find("plugin failed to exit gracefully"), std::string::npos);
 }
 
 TEST_F(PluginTerraform, ApplyThenPlanIsEmptyThenDestroy) {
