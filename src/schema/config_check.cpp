@@ -8,7 +8,9 @@
 namespace schema {
 namespace {
 
-void validateObject(const SchemaMap& schema, const Value& object, const Path& path,
+// Inside a set element the host's paths cannot go further than the set: `pinned` keeps the
+// path where it is.
+void validateObject(const SchemaMap& schema, const Value& object, const Path& path, bool pinned,
                     const std::string& prefix, Diagnostics& out);
 
 void addValidation(const Validation& v, const Path& path, Diagnostics& out) {
@@ -34,8 +36,8 @@ void checkCount(const Schema& s, size_t count, const Path& path, const std::stri
   }
 }
 
-void validateValue(const Schema& s, const Value& v, const Path& path, const std::string& key,
-                   Diagnostics& out) {
+void validateValue(const Schema& s, const Value& v, const Path& path, bool pinned,
+                   const std::string& key, Diagnostics& out) {
   if (v.IsUnknown()) return;
   if (v.IsNull()) {
     if (s.HasDefault()) {
@@ -64,7 +66,7 @@ void validateValue(const Schema& s, const Value& v, const Path& path, const std:
     if (s.type == ValueType::kMap) {
       if (s.elem.schema) {
         for (const auto& [k, e] : v.Entries()) {
-          validateValue(*s.elem.schema, e, path.Key(k), key + "." + k, out);
+          validateValue(*s.elem.schema, e, pinned ? path : path.Key(k), pinned, key + "." + k, out);
         }
       }
     } else {
@@ -72,14 +74,14 @@ void validateValue(const Schema& s, const Value& v, const Path& path, const std:
       for (size_t i = 0; i < elements.size(); ++i) {
         const Value& e = elements[i];
         bool list = s.type == ValueType::kList;
-        Path ep = list ? path.Index(static_cast<int64_t>(i)) : path;
+        Path ep = list && !pinned ? path.Index(static_cast<int64_t>(i)) : path;
         if (s.elem.resource) {
           std::string ek = list ? std::to_string(i)
                                 : codes.Code(Datum(ObjectToDatum(s.elem.resource->schema, e)));
-          validateObject(s.elem.resource->schema, e, ep, key + "." + ek, out);
+          validateObject(s.elem.resource->schema, e, ep, pinned || !list, key + "." + ek, out);
         } else if (s.elem.schema) {
           std::string ek = list ? std::to_string(i) : codes.Code(ValueToDatum(*s.elem.schema, e));
-          validateValue(*s.elem.schema, e, ep, key + "." + ek, out);
+          validateValue(*s.elem.schema, e, ep, pinned || !list, key + "." + ek, out);
         }
       }
     }
@@ -88,13 +90,14 @@ void validateValue(const Schema& s, const Value& v, const Path& path, const std:
     addValidation(s.validate(ValueToDatum(s, v), key), path, out);
 }
 
-void validateObject(const SchemaMap& schema, const Value& object, const Path& path,
+void validateObject(const SchemaMap& schema, const Value& object, const Path& path, bool pinned,
                     const std::string& prefix, Diagnostics& out) {
   if (!object.IsKnown()) return;
   for (const auto& [name, s] : schema) {
     const Value* v = object.Attribute(name);
     if (v == nullptr) continue;
-    validateValue(s, *v, path.Attr(name), prefix.empty() ? name : prefix + "." + name, out);
+    validateValue(s, *v, pinned ? path : path.Attr(name), pinned,
+                  prefix.empty() ? name : prefix + "." + name, out);
   }
 }
 
@@ -109,7 +112,7 @@ Diagnostic MissingRequired(const Path& path) {
 
 Diagnostics ValidateConfig(const SchemaMap& schema, const Value& config) {
   Diagnostics out;
-  validateObject(schema, config, Path(), "", out);
+  validateObject(schema, config, Path(), false, "", out);
   return out;
 }
 
