@@ -12,9 +12,12 @@ std::string record(const std::string& type, const std::string& ttl, const std::s
 resource "kestovar_record" "www" {
   zone  = "example.com."
   name  = "www"
-  type  = ")" + type + R"("
-  ttl   = ")" + ttl + R"("
-  rdata = )" + rdata + R"(
+  type  = ")" +
+         type + R"("
+  ttl   = ")" +
+         ttl + R"("
+  rdata = )" +
+         rdata + R"(
 }
 )";
 }
@@ -75,7 +78,8 @@ TEST_F(RecordTest, LifecycleOfARecordSet) {
 }
 
 TEST_F(RecordTest, AsynchronousChangesGiveTheSameResults) {
-  emulator_.Admin("PUT", "/__admin/async", {{"enabled", true}, {"polls", 0}, {"final", "COMPLETE"}});
+  emulator_.Admin("PUT", "/__admin/async",
+                  {{"enabled", true}, {"polls", 0}, {"final", "COMPLETE"}});
   workspace_.WriteMain(Main(record("A", "300", R"(["10.0.0.1", "10.0.0.2"])")));
   Apply();
   auto stored = StoredRRSets();

@@ -27,17 +27,19 @@ TEST(RRSetResourceTest, KeyAndBodyCarryTheRecordFields) {
   auto body = r.RRSet();
   EXPECT_EQ(body.OwnerName, "app");
   EXPECT_EQ(body.TTL, 300);
-  EXPECT_EQ(body.ToJSON().dump(), R"({"ownerName":"app","rrtype":"A","ttl":300,"rdata":["10.0.0.1"]})");
+  EXPECT_EQ(body.ToJSON().dump(),
+            R"({"ownerName":"app","rrtype":"A","ttl":300,"rdata":["10.0.0.1"]})");
 
   r.RRType = "";
   EXPECT_EQ(r.RRSetKey().URI(), "zones/zone1./rrsets");
 }
 
 TEST(RRSetResourceTest, GoRenderings) {
-  rRSetResource r{"app", "A", std::vector<std::string>{"10.0.0.1", "10.0.0.2"}, 3600, nullptr,
-                  "zone1."};
-  EXPECT_EQ(r.String(),
-            "{OwnerName:app RRType:A RData:[10.0.0.1 10.0.0.2] TTL:3600 Profile:map[] Zone:zone1.}");
+  rRSetResource r{"app", "A",     std::vector<std::string>{"10.0.0.1", "10.0.0.2"},
+                  3600,  nullptr, "zone1."};
+  EXPECT_EQ(
+      r.String(),
+      "{OwnerName:app RRType:A RData:[10.0.0.1 10.0.0.2] TTL:3600 Profile:map[] Zone:zone1.}");
   EXPECT_EQ(r.GoString(),
             "kestovar.rRSetResource{OwnerName:\"app\", RRType:\"A\", RData:[]string{\"10.0.0.1\", "
             "\"10.0.0.2\"}, TTL:3600, Profile:map[string]interface {}(nil), Zone:\"zone1.\"}");
