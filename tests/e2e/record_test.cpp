@@ -133,6 +133,21 @@ TEST_F(RecordTest, ListingThatKeepsFailingFailsTheRefresh) {
   EXPECT_NE(plan.err.find("Response had non-successful Status"), std::string::npos) << plan.err;
 }
 
+TEST_F(RecordTest, ListingWithoutARecordSetIsAnErrorNamingIt) {
+  workspace_.WriteMain(Main(record("A", "300", R"(["10.0.0.1"])")));
+  Apply();
+  emulator_.Admin("POST", "/__admin/faults",
+                  {{"method", "GET"},
+                   {"path", "/v1/zones/example.com./rrsets"},
+                   {"count", 1},
+                   {"status", 200},
+                   {"body", R"({"zoneName":"example.com.","rrsets":[],)"
+                            R"("resultInfo":{"totalCount":0,"offset":0,"returnedCount":0}})"}});
+  auto plan = Plan();
+  EXPECT_EQ(plan.exit_code, 1);
+  EXPECT_NE(plan.err.find("zones/example.com./rrsets/A/www"), std::string::npos) << plan.err;
+}
+
 TEST_F(RecordTest, BadCredentialsFailTheFirstOperationClearly) {
   workspace_.WriteMain(Main(record("A", "300", R"(["10.0.0.1"])")));
   auto r = Terraform({"apply", "-auto-approve", "-input=false", "-no-color"},
