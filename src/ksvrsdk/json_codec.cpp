@@ -48,12 +48,6 @@ const char* jsonTypeName(const nlohmann::json& value) {
   }
 }
 
-base::Status typeError(const nlohmann::json& value, const char* record, const char* key,
-                       const char* want) {
-  return base::Error(fmt::format("json: cannot unmarshal {} into field {}.{} of type {}",
-                                 jsonTypeName(value), record, key, want));
-}
-
 // The member `key` of `object`, or nullptr when it is absent or null.
 const nlohmann::json* member(const nlohmann::json& object, const char* key) {
   if (!object.is_object()) return nullptr;
@@ -98,7 +92,7 @@ base::Status ReadString(const nlohmann::json& object, const char* record, const 
                         std::string* out) {
   const nlohmann::json* value = member(object, key);
   if (value == nullptr) return base::Ok();
-  if (!value->is_string()) return typeError(*value, record, key, "string");
+  if (!value->is_string()) return FieldTypeError(*value, record, key, "string");
   *out = value->get<std::string>();
   return base::Ok();
 }
@@ -116,14 +110,14 @@ base::Status ReadInt64(const nlohmann::json& object, const char* record, const c
     *out = static_cast<int64_t>(value->get<uint64_t>());
     return base::Ok();
   }
-  return typeError(*value, record, key, "int64");
+  return FieldTypeError(*value, record, key, "int64");
 }
 
 base::Status ReadBool(const nlohmann::json& object, const char* record, const char* key,
                       bool* out) {
   const nlohmann::json* value = member(object, key);
   if (value == nullptr) return base::Ok();
-  if (!value->is_boolean()) return typeError(*value, record, key, "bool");
+  if (!value->is_boolean()) return FieldTypeError(*value, record, key, "bool");
   *out = value->get<bool>();
   return base::Ok();
 }
@@ -132,7 +126,7 @@ base::Status ReadStrings(const nlohmann::json& object, const char* record, const
                          std::vector<std::string>* out) {
   const nlohmann::json* value = member(object, key);
   if (value == nullptr) return base::Ok();
-  if (!value->is_array()) return typeError(*value, record, key, "[]string");
+  if (!value->is_array()) return FieldTypeError(*value, record, key, "[]string");
   std::vector<std::string> items;
   items.reserve(value->size());
   for (const auto& item : *value) {
@@ -141,11 +135,17 @@ base::Status ReadStrings(const nlohmann::json& object, const char* record, const
     } else if (item.is_string()) {
       items.push_back(item.get<std::string>());
     } else {
-      return typeError(item, record, key, "string");
+      return FieldTypeError(item, record, key, "string");
     }
   }
   *out = std::move(items);
   return base::Ok();
+}
+
+base::Error FieldTypeError(const nlohmann::json& value, const char* record, const char* key,
+                           const char* want) {
+  return base::Error(fmt::format("json: cannot unmarshal {} into field {}.{} of type {}",
+                                 jsonTypeName(value), record, key, want));
 }
 
 base::Status ExpectObject(const nlohmann::json& value, const char* record) {

@@ -33,4 +33,38 @@ base::Status ReadStrings(const nlohmann::json& object, const char* record, const
 // A record's JSON value must be an object (or null, which decodes to the zero record).
 base::Status ExpectObject(const nlohmann::json& value, const char* record);
 
+// The error of a member `record`.`key` whose JSON type does not fit the field type `want`.
+base::Error FieldTypeError(const nlohmann::json& value, const char* record, const char* key,
+                           const char* want);
+
+// A nested record (a type with a static FromJSON); `out` is unchanged when `key` is absent.
+template <class T>
+base::Status ReadRecord(const nlohmann::json& object, const char* key, T* out) {
+  if (!object.is_object()) return base::Ok();
+  const auto it = object.find(key);
+  if (it == object.end()) return base::Ok();
+  auto r = T::FromJSON(*it);
+  if (!r.ok()) return r.error();
+  *out = std::move(r).value();
+  return base::Ok();
+}
+
+// A list of nested records; `out` is unchanged when `key` is absent or null.
+template <class T>
+base::Status ReadRecords(const nlohmann::json& object, const char* record, const char* key,
+                         const char* want, std::vector<T>* out) {
+  if (!object.is_object()) return base::Ok();
+  const auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return base::Ok();
+  if (!it->is_array()) return FieldTypeError(*it, record, key, want);
+  std::vector<T> items;
+  for (const auto& item : *it) {
+    auto r = T::FromJSON(item);
+    if (!r.ok()) return r.error();
+    items.push_back(std::move(r).value());
+  }
+  *out = std::move(items);
+  return base::Ok();
+}
+
 }  // namespace ksvrsdk

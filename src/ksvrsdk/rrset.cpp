@@ -3,15 +3,6 @@
 #include "ksvrsdk/json_codec.h"
 
 namespace ksvrsdk {
-namespace {
-
-base::Error listTypeError(const nlohmann::json& value, const char* field, const char* type) {
-  return base::Error("json: cannot unmarshal " + std::string(value.type_name()) + " into field " +
-                     field + " of type " + type);
-}
-
-}  // namespace
-
 nlohmann::ordered_json RRSet::ToJSON() const {
   nlohmann::ordered_json j;
   j["ownerName"] = OwnerName;
@@ -34,7 +25,7 @@ base::Result<RRSet> RRSet::FromJSON(const nlohmann::json& j) {
   if (j.is_null()) return r;
   if (const auto it = j.find("rdata"); it != j.end() && !it->is_null()) r.RData = std::move(rdata);
   if (const auto it = j.find("profile"); it != j.end() && !it->is_null()) {
-    if (!it->is_object()) return listTypeError(*it, "RRSet.profile", "RawProfile");
+    if (!it->is_object()) return FieldTypeError(*it, "RRSet", "profile", "RawProfile");
     r.Profile = *it;
   }
   return r;
@@ -51,28 +42,12 @@ nlohmann::ordered_json RRSetListDTO::ToJSON() const {
 
 base::Result<RRSetListDTO> RRSetListDTO::FromJSON(const nlohmann::json& j) {
   RRSetListDTO list;
-  for (base::Status s : {ExpectObject(j, "RRSetListDTO"),
-                         ReadString(j, "RRSetListDTO", "zoneName", &list.ZoneName)}) {
+  for (base::Status s :
+       {ExpectObject(j, "RRSetListDTO"), ReadString(j, "RRSetListDTO", "zoneName", &list.ZoneName),
+        ReadRecords(j, "RRSetListDTO", "rrsets", "[]RRSet", &list.Rrsets),
+        ReadRecord(j, "queryInfo", &list.Queryinfo),
+        ReadRecord(j, "resultInfo", &list.Resultinfo)}) {
     if (!s.ok()) return s.error();
-  }
-  if (j.is_null()) return list;
-  if (const auto it = j.find("rrsets"); it != j.end() && !it->is_null()) {
-    if (!it->is_array()) return listTypeError(*it, "RRSetListDTO.rrsets", "[]RRSet");
-    for (const auto& item : *it) {
-      auto rrset = RRSet::FromJSON(item);
-      if (!rrset.ok()) return rrset.error();
-      list.Rrsets.push_back(std::move(rrset).value());
-    }
-  }
-  if (const auto it = j.find("queryInfo"); it != j.end()) {
-    auto q = QueryInfo::FromJSON(*it);
-    if (!q.ok()) return q.error();
-    list.Queryinfo = *q;
-  }
-  if (const auto it = j.find("resultInfo"); it != j.end()) {
-    auto r = ResultInfo::FromJSON(*it);
-    if (!r.ok()) return r.error();
-    list.Resultinfo = *r;
   }
   return list;
 }

@@ -40,29 +40,12 @@ nlohmann::ordered_json TaskListDTO::ToJSON() const {
 }
 
 base::Result<TaskListDTO> TaskListDTO::FromJSON(const nlohmann::json& j) {
-  if (auto s = ExpectObject(j, "TaskListDTO"); !s.ok()) return s.error();
   TaskListDTO list;
-  if (j.is_null()) return list;
-  if (const auto it = j.find("tasks"); it != j.end() && !it->is_null()) {
-    if (!it->is_array()) {
-      return base::Error("json: cannot unmarshal " + std::string(it->type_name()) +
-                         " into field TaskListDTO.tasks of type []Task");
-    }
-    for (const auto& item : *it) {
-      auto task = Task::FromJSON(item);
-      if (!task.ok()) return task.error();
-      list.Tasks.push_back(std::move(task).value());
-    }
-  }
-  if (const auto it = j.find("queryInfo"); it != j.end()) {
-    auto q = QueryInfo::FromJSON(*it);
-    if (!q.ok()) return q.error();
-    list.Queryinfo = *q;
-  }
-  if (const auto it = j.find("resultInfo"); it != j.end()) {
-    auto r = ResultInfo::FromJSON(*it);
-    if (!r.ok()) return r.error();
-    list.Resultinfo = *r;
+  for (base::Status s : {ExpectObject(j, "TaskListDTO"),
+                         ReadRecords(j, "TaskListDTO", "tasks", "[]Task", &list.Tasks),
+                         ReadRecord(j, "queryInfo", &list.Queryinfo),
+                         ReadRecord(j, "resultInfo", &list.Resultinfo)}) {
+    if (!s.ok()) return s.error();
   }
   return list;
 }
