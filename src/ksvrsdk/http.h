@@ -37,6 +37,15 @@ struct Response {
 
 using ResponsePtr = std::shared_ptr<const Response>;
 
+// What a request ended with: the response when one came, and the error when it failed.
+struct Outcome {
+  ResponsePtr response;
+  base::Status status;
+
+  bool ok() const { return status.ok(); }
+  const base::Error& error() const { return status.error(); }
+};
+
 // Sends one request and returns the whole answer, or a transport error.
 class Transport {
  public:

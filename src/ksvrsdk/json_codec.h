@@ -27,8 +27,7 @@ base::Status ReadString(const nlohmann::json& object, const char* record, const 
                         std::string* out);
 base::Status ReadInt64(const nlohmann::json& object, const char* record, const char* key,
                        int64_t* out);
-base::Status ReadBool(const nlohmann::json& object, const char* record, const char* key,
-                      bool* out);
+base::Status ReadBool(const nlohmann::json& object, const char* record, const char* key, bool* out);
 base::Status ReadStrings(const nlohmann::json& object, const char* record, const char* key,
                          std::vector<std::string>* out);
 // A record's JSON value must be an object (or null, which decodes to the zero record).

@@ -22,15 +22,6 @@ namespace ksvrsdk {
 // Every pause of the library goes through this; tests count pauses instead of waiting.
 using Sleeper = std::function<void(std::chrono::milliseconds)>;
 
-// What a request ended with: the response when one came, and the error when it failed.
-struct Outcome {
-  ResponsePtr response;
-  base::Status status;
-
-  bool ok() const { return status.ok(); }
-  const base::Error& error() const { return status.error(); }
-};
-
 // Where the answer body of Do goes: nowhere, into a byte sink, or through a JSON decoder.
 class ResultTarget {
  public:

@@ -1,0 +1,63 @@
+#include <thread>
+
+#include "ksvrsdk/ksvrsdk.h"
+
+namespace ksvrsdk {
+
+Client::Client() : RRSets(*this), Tasks(*this) {}
+
+base::Result<std::unique_ptr<Client>> NewClient(const std::string& username,
+                                                const std::string& password,
+                                                const std::string& base_url,
+                                                ClientOptions options) {
+  auto config =
+      std::make_shared<const password::Config>(password::NewConfig(username, password, base_url));
+  auto url = URL::Parse(base_url);
+  if (!url.ok()) return url.error();
+  std::shared_ptr<Transport> transport =
+      options.transport ? std::move(options.transport) : NewCurlTransport();
+  std::unique_ptr<Client> client(new Client());
+  client->HTTPClient = password::NewHTTPClient(config, std::move(transport));
+  client->BaseURL = std::move(url).value();
+  client->UserAgent = "ksvrsdk/0.1";
+  client->Config = std::move(config);
+  client->sleeper_ =
+      options.sleeper
+          ? std::move(options.sleeper)
+          : Sleeper([](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); });
+  return client;
+}
+
+void Client::Sleep(std::chrono::milliseconds d) const { sleeper_(d); }
+
+Outcome Client::Get(const std::string& uri, const ResultTarget& result) const {
+  return Do("GET", uri, std::nullopt, result);
+}
+
+Outcome Client::Post(const std::string& uri, const Payload& payload,
+                     const ResultTarget& result) const {
+  return Do("POST", uri, payload, result);
+}
+
+Outcome Client::Put(const std::string& uri, const Payload& payload,
+                    const ResultTarget& result) const {
+  return Do("PUT", uri, payload, result);
+}
+
+Outcome Client::Delete(const std::string& uri, const Payload& payload) const {
+  return Do("DELETE", uri, payload, ResultTarget::None());
+}
+
+ResultTarget ResultTarget::Bytes(std::string* sink) {
+  ResultTarget target;
+  target.sink_ = sink;
+  return target;
+}
+
+ResultTarget ResultTarget::Decode(Decoder decoder) {
+  ResultTarget target;
+  target.decoder_ = std::move(decoder);
+  return target;
+}
+
+}  // namespace ksvrsdk

@@ -1,0 +1,51 @@
+#include <strings.h>
+
+#include <cctype>
+
+#include <fmt/format.h>
+
+#include "ksvrsdk/password/password.h"
+#include "ksvrsdk/url.h"
+
+namespace ksvrsdk::password {
+namespace {
+
+// "Get", "Post", … as Go's HTTP client names the operation in its errors.
+std::string operationName(const std::string& method) {
+  std::string name;
+  for (const char c : method) {
+    name.push_back(name.empty() ? c
+                                : static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  return name;
+}
+
+base::Error requestError(const HTTPRequest& request, const base::Error& cause) {
+  return base::Error(fmt::format("{} \"{}\": {}", operationName(request.method),
+                                 RedactURL(request.url), cause.message()));
+}
+
+}  // namespace
+
+HTTPClient::HTTPClient(std::shared_ptr<Transport> transport, std::shared_ptr<TokenSource> tokens)
+    : transport_(std::move(transport)), tokens_(std::move(tokens)) {}
+
+base::Result<ResponsePtr> HTTPClient::Do(const HTTPRequest& request) const {
+  auto token = tokens_->Token();
+  if (!token.ok()) return requestError(request, token.error());
+  HTTPRequest authorised = request;
+  std::erase_if(authorised.headers, [](const auto& header) {
+    return strcasecmp(header.first.c_str(), "Authorization") == 0;
+  });
+  authorised.headers.emplace_back("Authorization", token->Type() + " " + token->AccessToken);
+  auto response = transport_->RoundTrip(authorised);
+  if (!response.ok()) return requestError(request, response.error());
+  return response;
+}
+
+std::shared_ptr<HTTPClient> NewHTTPClient(std::shared_ptr<const Config> conf,
+                                          std::shared_ptr<Transport> transport) {
+  return std::make_shared<HTTPClient>(transport, NewTokenSource(std::move(conf), transport));
+}
+
+}  // namespace ksvrsdk::password

@@ -1,0 +1,91 @@
+// Sign-in by the OAuth 2.0 resource-owner password grant: its settings, the token sources and
+// the HTTP client that puts the bearer token on every request.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "ksvrsdk/http.h"
+
+namespace ksvrsdk::password {
+
+struct OAuthEndpoint {
+  std::string AuthURL;
+  std::string TokenURL;
+};
+
+// Settings of the password grant; shared read-only by the client and its token source.
+struct Config {
+  std::string ClientID;
+  std::string ClientSecret;
+  std::string Username;
+  std::string Password;
+  OAuthEndpoint Endpoint;
+  std::vector<std::string> Scopes;
+};
+
+// "<base_url>/v1/authorization/token"; the base URL text is used unchanged, so one ending in
+// "/" gives a doubled slash.
+std::string TokenURL(std::string_view base_url);
+// No authorisation URL; the token URL of `base_url`.
+OAuthEndpoint Endpoint(std::string_view base_url);
+// The grant settings for a user: no client id, secret or scopes.
+Config NewConfig(const std::string& username, const std::string& password,
+                 const std::string& base_url);
+
+struct Token {
+  std::string AccessToken;
+  std::string TokenType;
+  std::string RefreshToken;
+  // Absent when the grant answer gave no lifetime: such a token never runs out.
+  std::optional<std::chrono::steady_clock::time_point> Expiry;
+
+  // True while the token has an access token and is more than 10 seconds from its expiry.
+  bool Valid(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now()) const;
+  // The authorisation scheme: "Bearer" unless the grant answer named another.
+  std::string Type() const;
+};
+
+class TokenSource {
+ public:
+  virtual ~TokenSource() = default;
+  virtual base::Result<password::Token> Token() = 0;
+};
+
+// A token source that performs one password grant per call through `transport`. Its errors
+// never contain the password or a token.
+std::unique_ptr<TokenSource> NewGrantTokenSource(std::shared_ptr<const Config> conf,
+                                                 std::shared_ptr<Transport> transport);
+
+// Keeps the token of `source` while it is valid. Thread-safe: one grant runs at a time, and
+// callers that wait for it then share its token. The refresh token is never used: a token that
+// ran out is replaced by a new grant.
+std::shared_ptr<TokenSource> NewReuseTokenSource(std::unique_ptr<TokenSource> source);
+
+// The caching password-grant token source of `conf`.
+std::shared_ptr<TokenSource> NewTokenSource(std::shared_ptr<const Config> conf,
+                                            std::shared_ptr<Transport> transport);
+
+// Sends requests through a transport with "Authorization: Bearer <token>" added to its own copy
+// of each request. Errors (of the grant or of the transport) read
+// `<Method> "<url>": <cause>`, like the transport errors of Go's HTTP client.
+class HTTPClient {
+ public:
+  HTTPClient(std::shared_ptr<Transport> transport, std::shared_ptr<TokenSource> tokens);
+  base::Result<ResponsePtr> Do(const HTTPRequest& request) const;
+
+ private:
+  std::shared_ptr<Transport> transport_;
+  std::shared_ptr<TokenSource> tokens_;
+};
+
+// The HTTP client of `conf`: the caching token source over `transport`.
+std::shared_ptr<HTTPClient> NewHTTPClient(std::shared_ptr<const Config> conf,
+                                          std::shared_ptr<Transport> transport);
+
+}  // namespace ksvrsdk::password

@@ -1,0 +1,80 @@
+#include "ksvrsdk/rrset.h"
+
+#include "ksvrsdk/json_codec.h"
+
+namespace ksvrsdk {
+namespace {
+
+base::Error listTypeError(const nlohmann::json& value, const char* field, const char* type) {
+  return base::Error("json: cannot unmarshal " + std::string(value.type_name()) + " into field " +
+                     field + " of type " + type);
+}
+
+}  // namespace
+
+nlohmann::ordered_json RRSet::ToJSON() const {
+  nlohmann::ordered_json j;
+  j["ownerName"] = OwnerName;
+  j["rrtype"] = RRType;
+  j["ttl"] = TTL;
+  j["rdata"] = RData ? nlohmann::ordered_json(*RData) : nlohmann::ordered_json(nullptr);
+  if (!Profile.is_null() && !Profile.empty()) j["profile"] = nlohmann::ordered_json(Profile);
+  return j;
+}
+
+base::Result<RRSet> RRSet::FromJSON(const nlohmann::json& j) {
+  RRSet r;
+  std::vector<std::string> rdata;
+  for (base::Status s :
+       {ExpectObject(j, "RRSet"), ReadString(j, "RRSet", "ownerName", &r.OwnerName),
+        ReadString(j, "RRSet", "rrtype", &r.RRType), ReadInt64(j, "RRSet", "ttl", &r.TTL),
+        ReadStrings(j, "RRSet", "rdata", &rdata)}) {
+    if (!s.ok()) return s.error();
+  }
+  if (j.is_null()) return r;
+  if (const auto it = j.find("rdata"); it != j.end() && !it->is_null()) r.RData = std::move(rdata);
+  if (const auto it = j.find("profile"); it != j.end() && !it->is_null()) {
+    if (!it->is_object()) return listTypeError(*it, "RRSet.profile", "RawProfile");
+    r.Profile = *it;
+  }
+  return r;
+}
+
+nlohmann::ordered_json RRSetListDTO::ToJSON() const {
+  nlohmann::ordered_json rrsets = nlohmann::ordered_json::array();
+  for (const RRSet& r : Rrsets) rrsets.push_back(r.ToJSON());
+  return {{"zoneName", ZoneName},
+          {"rrsets", rrsets},
+          {"queryInfo", Queryinfo.ToJSON()},
+          {"resultInfo", Resultinfo.ToJSON()}};
+}
+
+base::Result<RRSetListDTO> RRSetListDTO::FromJSON(const nlohmann::json& j) {
+  RRSetListDTO list;
+  for (base::Status s : {ExpectObject(j, "RRSetListDTO"),
+                         ReadString(j, "RRSetListDTO", "zoneName", &list.ZoneName)}) {
+    if (!s.ok()) return s.error();
+  }
+  if (j.is_null()) return list;
+  if (const auto it = j.find("rrsets"); it != j.end() && !it->is_null()) {
+    if (!it->is_array()) return listTypeError(*it, "RRSetListDTO.rrsets", "[]RRSet");
+    for (const auto& item : *it) {
+      auto rrset = RRSet::FromJSON(item);
+      if (!rrset.ok()) return rrset.error();
+      list.Rrsets.push_back(std::move(rrset).value());
+    }
+  }
+  if (const auto it = j.find("queryInfo"); it != j.end()) {
+    auto q = QueryInfo::FromJSON(*it);
+    if (!q.ok()) return q.error();
+    list.Queryinfo = *q;
+  }
+  if (const auto it = j.find("resultInfo"); it != j.end()) {
+    auto r = ResultInfo::FromJSON(*it);
+    if (!r.ok()) return r.error();
+    list.Resultinfo = *r;
+  }
+  return list;
+}
+
+}  // namespace ksvrsdk

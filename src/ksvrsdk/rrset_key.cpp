@@ -1,0 +1,55 @@
+#include <fmt/format.h>
+
+#include "ksvrsdk/rrset.h"
+
+namespace ksvrsdk {
+
+std::string RRSetKey::URI() const {
+  std::string uri = fmt::format("zones/{}/rrsets", Zone);
+  if (!Type.empty()) {
+    uri += fmt::format("/{}", Type);
+    if (!Name.empty()) uri += fmt::format("/{}", Name);
+  }
+  return uri;
+}
+
+std::string RRSetKey::QueryURI(int64_t offset) const {
+  RRSetKey any = *this;
+  if (any.Type.empty()) any.Type = "ANY";
+  return fmt::format("{}?offset={}", any.URI(), offset);
+}
+
+std::string RRSetKey::AlertsURI() const { return fmt::format("{}/alerts", URI()); }
+
+std::string RRSetKey::AlertsQueryURI(int64_t offset) const {
+  if (offset == 0) return AlertsURI();
+  return fmt::format("{}?offset={}", AlertsURI(), offset);
+}
+
+std::string RRSetKey::EventsURI() const { return fmt::format("{}/events", URI()); }
+
+std::string RRSetKey::EventsQueryURI(const std::string& query, int64_t offset) const {
+  if (!query.empty()) {
+    return fmt::format("{}?sort=NAME&query={}&offset={}", EventsURI(), query, offset);
+  }
+  if (offset == 0) return EventsURI();
+  return fmt::format("{}?offset={}", EventsURI(), offset);
+}
+
+std::string RRSetKey::NotificationsURI() const { return fmt::format("{}/notifications", URI()); }
+
+std::string RRSetKey::NotificationsQueryURI(const std::string& query, int64_t offset) const {
+  if (!query.empty()) {
+    return fmt::format("{}?sort=NAME&query={}&offset={}", NotificationsURI(), query, offset);
+  }
+  return fmt::format("{}?offset={}", NotificationsURI(), offset);
+}
+
+std::string RRSetKey::ProbesURI() const { return fmt::format("{}/probes", URI()); }
+
+std::string RRSetKey::ProbesQueryURI(const std::string& query) const {
+  if (!query.empty()) return fmt::format("{}?sort=NAME&query={}", ProbesURI(), query);
+  return ProbesURI();
+}
+
+}  // namespace ksvrsdk

@@ -1,0 +1,39 @@
+#include "ksvrsdk/ksvrsdk.h"
+#include "ksvrsdk/page_walk.h"
+#include "ksvrsdk/rrset.h"
+
+namespace ksvrsdk {
+namespace {
+
+// The answer is one JSON value that nobody reads.
+ResultTarget discarded() {
+  return ResultTarget::Decode([](const nlohmann::json&) { return base::Ok(); });
+}
+
+}  // namespace
+
+Page<RRSet> RRSetsService::SelectWithOffset(const RRSetKey& key, int64_t offset) const {
+  RRSetListDTO list;
+  Page<RRSet> page;
+  page.outcome = client_.Get(key.QueryURI(offset), ResultTarget::Into(&list));
+  page.items = std::move(list.Rrsets);
+  page.info = list.Resultinfo;
+  return page;
+}
+
+Listing<RRSet> RRSetsService::Select(const RRSetKey& key) const {
+  return WalkPages<RRSet>(
+      client_, [&](int64_t offset) { return SelectWithOffset(key, offset); }, "");
+}
+
+Outcome RRSetsService::Create(const RRSetKey& key, const RRSet& rrset) const {
+  return client_.Post(key.URI(), rrset.ToJSON(), discarded());
+}
+
+Outcome RRSetsService::Update(const RRSetKey& key, const RRSet& rrset) const {
+  return client_.Put(key.URI(), rrset.ToJSON(), discarded());
+}
+
+Outcome RRSetsService::Delete(const RRSetKey& key) const { return client_.Delete(key.URI(), {}); }
+
+}  // namespace ksvrsdk

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "fake_service.h"
+
+namespace ksvrsdk {
+namespace {
+
+using testing::Answer;
+
+class DispatchTest : public testing::FakeServiceTest {
+ protected:
+  // Answers the change with 202, each poll with the next of `statuses` (the last repeats), and
+  // the result with `result_body`.
+  void StartTask(std::vector<std::string> statuses, std::string result_body = R"({"r":1})",
+                 int result_status = 200) {
+    Start([this, statuses, result_body,
+           result_status](const HTTPRequest& r) -> base::Result<ResponsePtr> {
+      if (r.url.ends_with("/v1/tasks/t1")) {
+        const size_t i = std::min(polls_++, statuses.size() - 1);
+        return Answer(200, R"({"taskId":"t1","taskStatusCode":")" + statuses[i] +
+                               R"(","message":"boom","resultUri":"zones/zone1./rrsets/A/app"})");
+      }
+      if (r.url.ends_with("/v1/zones/zone1./rrsets/A/app") && r.method == "GET") {
+        return Answer(result_status, result_body);
+      }
+      return Answer(202, R"({"taskId":"t1"})", {{"X-Task-Id", "t1"}});
+    });
+  }
+  size_t polls_ = 0;
+};
+
+TEST_F(DispatchTest, TaskWaitFlows) {
+  struct Case {
+    std::vector<std::string> statuses;
+    size_t polls;
+    size_t pauses;
+    std::string error;  // empty: success
+    std::string body;   // the body the result target receives
+  };
+  const Case cases[] = {
+      {{"PENDING", "PENDING", "COMPLETE"}, 3, 2, "", R"({"r":1})"},
+      {{"COMPLETE"}, 1, 0, "", R"({"r":1})"},
+      {{"IN_PROCESS"}, 5, 5, "", R"({"taskId":"t1"})"},
+      {{"ERROR"}, 1, 0, "task t1 failed with status ERROR: boom", ""},
+      {{"PENDING", "WEIRD", "COMPLETE"}, 3, 2, "", R"({"r":1})"},
+      {{"WEIRD"}, 5, 5, "", R"({"taskId":"t1"})"},
+  };
+  for (const auto& c : cases) {
+    polls_ = 0;
+    pauses_.clear();
+    StartTask(c.statuses);
+    std::string body;
+    const Outcome outcome = client_->Post(
+        "zones/zone1./rrsets/A/app", nlohmann::ordered_json::object(), ResultTarget::Bytes(&body));
+    EXPECT_EQ(polls_, c.polls) << c.statuses.front();
+    EXPECT_EQ(Pauses(), c.pauses) << c.statuses.front();
+    if (c.error.empty()) {
+      EXPECT_TRUE(outcome.ok()) << outcome.error().message();
+      EXPECT_EQ(body, c.body);
+    } else {
+      ASSERT_FALSE(outcome.ok());
+      EXPECT_EQ(outcome.error().message(), c.error);
+      EXPECT_EQ(outcome.response, nullptr);
+    }
+  }
+}
+
+TEST_F(DispatchTest, TaskResultIsCheckedAndDecoded) {
+  StartTask({"COMPLETE"}, R"([{"errorCode":70002,"errorMessage":"m"}])", 404);
+  const Outcome failed =
+      client_->Put("zones/zone1./rrsets/A/app", std::nullopt, ResultTarget::None());
+  ASSERT_FALSE(failed.ok());
+  ASSERT_NE(failed.error().As<ErrorResponseList>(), nullptr);
+  EXPECT_EQ(failed.response->request_url, "https://api.test/v1/zones/zone1./rrsets/A/app");
+
+  StartTask({"IN_PROCESS"});
+  const Outcome waited = client_->Delete("zones/zone1./rrsets/A/app", std::nullopt);
+  EXPECT_TRUE(waited.ok());
+  EXPECT_EQ(waited.response->status_code, 202);
+}
+
+TEST_F(DispatchTest, ResultTargets) {
+  Start([](const HTTPRequest& r) {
+    if (r.url.ends_with("/empty")) return Answer(200, "");
+    if (r.url.ends_with("/text")) return Answer(200, "not json");
+    return Answer(200, R"({"taskId":"a","taskStatusCode":7})");
+  });
+  Task task;
+  EXPECT_EQ(client_->Get("empty", ResultTarget::Into(&task)).error().message(), "EOF");
+  EXPECT_FALSE(client_->Get("text", ResultTarget::Into(&task)).ok());
+  const Outcome typed = client_->Get("typed", ResultTarget::Into(&task));
+  ASSERT_FALSE(typed.ok());
+  EXPECT_EQ(typed.error().message(),
+            "json: cannot unmarshal number into field Task.taskStatusCode of type string");
+  EXPECT_NE(typed.response, nullptr);
+  EXPECT_TRUE(client_->Get("empty", ResultTarget::None()).ok());
+}
+
+TEST_F(DispatchTest, FindResultByTaskIsRaw) {
+  Start([](const HTTPRequest&) { return Answer(404, "gone"); });
+  Task task;
+  task.ResultURI = "zones/zone1./rrsets/A/app";
+  auto raw = client_->Tasks.FindResultByTask(task);
+  ASSERT_TRUE(raw.ok());
+  EXPECT_EQ((*raw)->status_code, 404);
+  EXPECT_EQ((*raw)->body, "gone");
+  EXPECT_EQ(transport_->ServiceRequests().back().url,
+            "https://api.test/v1/zones/zone1./rrsets/A/app");
+  auto by_id = client_->Tasks.FindResult(TaskID{"t9"});
+  ASSERT_TRUE(by_id.ok());
+  EXPECT_EQ(transport_->ServiceRequests().back().url, "https://api.test/v1/tasks/t9/result");
+}
+
+TEST_F(DispatchTest, TokenIsGrantedOnceAndSentAsBearer) {
+  Start([](const HTTPRequest&) { return Answer(200, "{}"); });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([this] {
+      for (int i = 0; i < 10; ++i) EXPECT_TRUE(client_->Get("x", ResultTarget::None()).ok());
+    });
+  }
+  for (auto& t : threads) t.join();
+  const auto all = transport_->requests();
+  ASSERT_EQ(all.size(), 81u);
+  const HTTPRequest& grant = all.front();
+  EXPECT_TRUE(testing::IsTokenRequest(grant));
+  EXPECT_EQ(grant.method, "POST");
+  EXPECT_EQ(grant.url, "https://api.test//v1/authorization/token");
+  EXPECT_EQ(grant.body, "client_id=&grant_type=password&password=s3cr3t-pw&username=alice");
+  EXPECT_EQ(HeaderValue(grant.headers, "Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(HeaderValue(grant.headers, "Authorization"), "Basic Og==");
+  for (const auto& r : transport_->ServiceRequests()) {
+    EXPECT_EQ(HeaderValue(r.headers, "Authorization"), "Bearer tok-123");
+  }
+}
+
+TEST_F(DispatchTest, TokenLifetimes) {
+  struct Case {
+    std::string answer;
+    size_t grants;
+  };
+  const Case cases[] = {
+      {R"({"access_token":"a","expires_in":3600})", 1},
+      {R"({"access_token":"a"})", 1},
+      {R"({"access_token":"a","expires_in":0})", 1},
+      {R"({"access_token":"a","expires_in":"3600"})", 1},
+      {R"({"access_token":"a","expires_in":10})", 3},
+      {R"({"access_token":"a","expires_in":-5})", 3},
+      {R"({"access_token":"a","expires_in":1e300,"refresh_token":"r"})", 1},
+  };
+  for (const auto& c : cases) {
+    token_answer_ = c.answer;
+    Start([](const HTTPRequest&) { return Answer(200, "{}"); });
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(client_->Get("x", ResultTarget::None()).ok());
+    EXPECT_EQ(transport_->requests().size() - 3, c.grants) << c.answer;
+  }
+}
+
+TEST_F(DispatchTest, FailedGrantsAreTransportErrorsWithoutSecrets) {
+  struct Case {
+    int status;
+    std::string answer;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {401, R"({"error":"invalid_grant","error_description":"bad password s3cr3t-pw"})",
+       "oauth2: cannot fetch token: 401 (invalid_grant: bad password REDACTED)"},
+      {500, "s3cr3t-pw", "oauth2: cannot fetch token: 500 Internal Server Error"},
+      {200, R"({"token_type":"bearer"})", "oauth2: server response missing access_token"},
+      {200, "{\"access_token\":\"a\\r\\nX-Evil: 1\"}",
+       "oauth2: server response has an invalid access_token or token_type"},
+      {200, R"({"access_token":"a","expires_in":true})",
+       "oauth2: server response has an invalid expires_in"},
+  };
+  CaptureLogs();
+  for (const auto& c : cases) {
+    token_status_ = c.status;
+    token_answer_ = c.answer;
+    Start([](const HTTPRequest&) { return Answer(200, "{}"); });
+    const Outcome outcome = client_->Get("zones/z/rrsets?offset=0", ResultTarget::None());
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.response, nullptr);
+    EXPECT_EQ(outcome.error().message(),
+              "Get \"https://api.test/v1/zones/z/rrsets?offset=0\": " + c.cause);
+    EXPECT_TRUE(transport_->ServiceRequests().empty());
+  }
+  for (const auto& line : logs_) EXPECT_EQ(line.find("s3cr3t"), std::string::npos) << line;
+}
+
+TEST_F(DispatchTest, DebugLinesHideSecrets) {
+  CaptureLogs();
+  Start(
+      [](const HTTPRequest&) {
+        return Answer(201, "{}", {{"Content-Type", "application/json"}});
+      },
+      "https://bob:urlpass@api.test/");
+  EXPECT_TRUE(
+      client_->Post("zones/z/rrsets/A/a", nlohmann::ordered_json::object(), ResultTarget::None())
+          .ok());
+  ASSERT_EQ(logs_.size(), 2u);
+  EXPECT_EQ(
+      logs_[0],
+      "[DEBUG] HTTP Request: &{Method:POST URL:https://bob:xxxxx@api.test/v1/zones/z/rrsets/A/a "
+      "Header:map[Accept:[application/json] Content-Type:[application/json] "
+      "User-Agent:[ksvrsdk/0.1]]}\n");
+  EXPECT_EQ(logs_[1],
+            "[DEBUG] HTTP Response: &{Status:201 StatusCode:201 "
+            "Header:map[Content-Type:[application/json]]}\n");
+}
+
+TEST_F(DispatchTest, TransportErrorStillLogsResponse) {
+  CaptureLogs();
+  Start([](const HTTPRequest&) -> base::Result<ResponsePtr> {
+    return base::Error("connection reset");
+  });
+  const Outcome outcome = client_->Delete("zones/z/rrsets/A/a", std::nullopt);
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error().message(),
+            "Delete \"https://api.test/v1/zones/z/rrsets/A/a\": connection reset");
+  ASSERT_EQ(logs_.size(), 2u);
+  EXPECT_EQ(logs_[1], "[DEBUG] HTTP Response: <nil>\n");
+}
+
+}  // namespace
+}  // namespace ksvrsdk

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "ksvrsdk/json_codec.h"
+#include "ksvrsdk/rrset.h"
+#include "ksvrsdk/task.h"
+
+namespace ksvrsdk {
+namespace {
+
+TEST(EncodeJSONTest, GoEscapes) {
+  const nlohmann::ordered_json doc = {{"z", "a<b>&c\u2028\u2029\n\"\x01"}, {"a", {1, true}}};
+  EXPECT_EQ(EncodeJSON(doc),
+            "{\"z\":\"a\\u003cb\\u003e\\u0026c\\u2028\\u2029\\n\\\"\\u0001\",\"a\":[1,true]}\n");
+  EXPECT_EQ(EncodeJSON(nlohmann::ordered_json("bad \xff byte")), "\"bad \xEF\xBF\xBD byte\"\n");
+}
+
+TEST(EncodeJSONTest, RRSetRules) {
+  struct Case {
+    const char* name;
+    RRSet rrset;
+    std::string json;
+  };
+  RRSet with_profile{"app", "A", 300, std::vector<std::string>{"1.2.3.4", "5.6.7.8"},
+                     RawProfile{{"z", 1}, {"@context", "x&y"}}};
+  const Case cases[] = {
+      {"absent rdata, no profile, ttl 0", RRSet{"app", "A", 0, std::nullopt, nullptr},
+       R"({"ownerName":"app","rrtype":"A","ttl":0,"rdata":null})"},
+      {"empty rdata, empty profile",
+       RRSet{"a", "TXT", 5, std::vector<std::string>{}, RawProfile::object()},
+       R"({"ownerName":"a","rrtype":"TXT","ttl":5,"rdata":[]})"},
+      {"profile members sorted, & escaped", with_profile,
+       R"({"ownerName":"app","rrtype":"A","ttl":300,"rdata":["1.2.3.4","5.6.7.8"],)"
+       R"("profile":{"@context":"x\u0026y","z":1}})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EncodeJSON(c.rrset.ToJSON()), c.json + "\n") << c.name;
+}
+
+TEST(DecodeJSONTest, OneValue) {
+  EXPECT_EQ(DecodeOneJSONValue("").error().message(), "EOF");
+  EXPECT_EQ(DecodeOneJSONValue(" \n").error().message(), "EOF");
+  EXPECT_EQ(DecodeOneJSONValue("{\"a\":").error().message(), "unexpected EOF");
+  EXPECT_FALSE(DecodeOneJSONValue("<html>").ok());
+  auto first = DecodeOneJSONValue(R"({"a":1} trailing)");
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ((*first)["a"], 1);
+}
+
+TEST(DecodeJSONTest, RRSetLenient) {
+  auto r = RRSet::FromJSON(nlohmann::json::parse(
+      R"j({"ownerName":"app.zone1.","rrtype":"A (1)","ttl":86400,"rdata":["1.1.1.1"],"extra":{"x":1},)j"
+      R"("profile":{"@context":"http://schemas/tc","order":"FIXED"}})"));
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(r->OwnerName, "app.zone1.");
+  EXPECT_EQ(r->RRType, "A (1)");
+  EXPECT_EQ(r->TTL, 86400);
+  EXPECT_EQ(r->RData, (std::vector<std::string>{"1.1.1.1"}));
+  EXPECT_EQ(r->Profile["order"], "FIXED");
+
+  auto bare = RRSet::FromJSON(nlohmann::json::parse(R"({"rdata":null})"));
+  ASSERT_TRUE(bare.ok());
+  EXPECT_EQ(bare->TTL, 0);
+  EXPECT_FALSE(bare->RData.has_value());
+  EXPECT_TRUE(bare->Profile.is_null());
+  auto empty = RRSet::FromJSON(nlohmann::json::parse(R"({"rdata":[]})"));
+  ASSERT_TRUE(empty.ok());
+  EXPECT_EQ(empty->RData, std::vector<std::string>{});
+}
+
+TEST(DecodeJSONTest, WrongTypesNameTheField) {
+  struct Case {
+    std::string json;
+    std::string error;
+  };
+  const Case cases[] = {
+      {R"({"ttl":"300"})", "json: cannot unmarshal string into field RRSet.ttl of type int64"},
+      {R"({"ttl":1.5})", "json: cannot unmarshal number into field RRSet.ttl of type int64"},
+      {R"({"ttl":18446744073709551615})",
+       "json: cannot unmarshal number into field RRSet.ttl of type int64"},
+      {R"({"rdata":"1.1.1.1"})",
+       "json: cannot unmarshal string into field RRSet.rdata of type []string"},
+      {R"({"rdata":[1]})", "json: cannot unmarshal number into field RRSet.rdata of type string"},
+      {R"({"profile":[]})",
+       "json: cannot unmarshal array into field RRSet.profile of type RawProfile"},
+      {R"([])", "json: cannot unmarshal array into value of type RRSet"},
+  };
+  for (const auto& c : cases) {
+    auto r = RRSet::FromJSON(nlohmann::json::parse(c.json));
+    ASSERT_FALSE(r.ok()) << c.json;
+    EXPECT_EQ(r.error().message(), c.error);
+  }
+}
+
+TEST(DecodeJSONTest, Pages) {
+  auto list = RRSetListDTO::FromJSON(nlohmann::json::parse(
+      R"({"zoneName":"zone1.","rrsets":[{"ownerName":"a"},{"ownerName":"b"}],)"
+      R"("queryInfo":{"sort":"NAME","limit":100},"resultInfo":{"totalCount":3,"offset":0,"returnedCount":2}})"));
+  ASSERT_TRUE(list.ok()) << list.error().message();
+  ASSERT_EQ(list->Rrsets.size(), 2u);
+  EXPECT_EQ(list->Rrsets[1].OwnerName, "b");
+  EXPECT_EQ(list->Queryinfo.Limit, 100);
+  EXPECT_EQ(list->Resultinfo.String(), "{TotalCount:3 Offset:0 ReturnedCount:2}");
+
+  auto tasks = TaskListDTO::FromJSON(nlohmann::json::parse(
+      R"({"tasks":[{"taskId":"t1","taskStatusCode":"COMPLETE","message":"m","resultUri":"r"}]})"));
+  ASSERT_TRUE(tasks.ok());
+  ASSERT_EQ(tasks->Tasks.size(), 1u);
+  EXPECT_EQ(tasks->Tasks[0].ResultURI, "r");
+  EXPECT_EQ(tasks->Resultinfo.TotalCount, 0);
+  EXPECT_FALSE(TaskListDTO::FromJSON(nlohmann::json::parse(R"({"tasks":{}})")).ok());
+  EXPECT_FALSE(
+      RRSetListDTO::FromJSON(nlohmann::json::parse(R"({"resultInfo":{"offset":"0"}})")).ok());
+}
+
+}  // namespace
+}  // namespace ksvrsdk
