@@ -4,11 +4,16 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
 namespace schema {
 namespace {
+
+// Exponents beyond this are rejected: every double fits, and the canonical text of a short input
+// stays short (it is stored expanded, without exponent).
+constexpr long long kMaxExponent = 400;
 
 // Turns "[-]digits[.digits][e[+-]digits]" into canonical plain text: no exponent, no leading
 // zeros, no trailing fractional zeros, "0" for zero.
@@ -39,7 +44,7 @@ std::optional<std::string> canonicalDecimal(std::string_view s) {
     for (; i < s.size(); ++i) {
       if (!std::isdigit(static_cast<unsigned char>(s[i]))) return std::nullopt;
       exp = exp * 10 + (s[i] - '0');
-      if (exp > 100000) return std::nullopt;  // far beyond any number we keep
+      if (exp > kMaxExponent) return std::nullopt;
     }
     pointPos += expNeg ? -exp : exp;
   }
@@ -134,6 +139,36 @@ std::optional<int64_t> Number::AsInt64() const {
       return static_cast<int64_t>(v);
     }
   }
+}
+
+std::optional<double> Number::ExactDouble() const {
+  switch (repr_) {
+    case Repr::kInt64: {
+      double d = static_cast<double>(i_);
+      if (d >= 0x1p63 || static_cast<int64_t>(d) != i_) return std::nullopt;
+      return d;
+    }
+    case Repr::kUint64: {
+      double d = static_cast<double>(u_);
+      if (d >= 0x1p64 || static_cast<uint64_t>(d) != u_) return std::nullopt;
+      return d;
+    }
+    case Repr::kDouble:
+      if (std::isnan(d_)) return std::nullopt;
+      return d_;
+    case Repr::kDecimal: {
+      double d = 0;
+      auto parsed = std::from_chars(text_.data(), text_.data() + text_.size(), d);
+      if (parsed.ec != std::errc() || !std::isfinite(d)) return std::nullopt;
+      // A finite double has at most 1074 fractional digits: printing that many is exact.
+      char buf[1536];
+      auto printed = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, 1100);
+      if (printed.ec != std::errc()) return std::nullopt;
+      if (canonicalDecimal(std::string_view(buf, printed.ptr - buf)) != text_) return std::nullopt;
+      return d;
+    }
+  }
+  return std::nullopt;
 }
 
 double Number::AsDouble() const {

@@ -31,6 +31,8 @@ class Number {
   std::optional<int64_t> AsInt64() const;
   // The nearest double.
   double AsDouble() const;
+  // The double equal to this value, when one exists (infinities included).
+  std::optional<double> ExactDouble() const;
   // Canonical plain decimal text without exponent: "3", "-0.25", "18446744073709551616".
   std::string ToString() const;
 

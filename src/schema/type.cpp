@@ -118,7 +118,14 @@ const std::map<std::string, Type>& Type::attributes() const {
 std::string Type::ToJSON() const { return toJSONValue(*this).dump(); }
 
 base::Result<Type> Type::FromJSON(std::string_view json) {
-  auto j = nlohmann::json::parse(json, nullptr, false);
+  // Stop building the document as soon as it nests deeper than any accepted type could.
+  bool tooDeep = false;
+  auto limitDepth = [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+    if (depth > 2 * kMaxTypeDepth + 2) tooDeep = true;
+    return !tooDeep;
+  };
+  auto j = nlohmann::json::parse(json, limitDepth, false);
+  if (tooDeep) return base::Error("type expression nested too deeply");
   if (j.is_discarded()) return base::Error("type expression is not valid JSON");
   return fromJSONValue(j, 0);
 }

@@ -35,8 +35,13 @@ Value Value::List(Type element, std::vector<Value> elements) {
 Value Value::Set(Type element, std::vector<Value> elements) {
   std::vector<Value> unique;
   unique.reserve(elements.size());
+  // Only wholly known elements can be shown equal; elements with unknowns stay apart, as the host
+  // keeps them.
   for (auto& e : elements) {
-    if (std::find(unique.begin(), unique.end(), e) == unique.end()) unique.push_back(std::move(e));
+    bool duplicate = e.IsWhollyKnown() &&
+                     std::any_of(unique.begin(), unique.end(),
+                                 [&](const Value& u) { return u.IsWhollyKnown() && u == e; });
+    if (!duplicate) unique.push_back(std::move(e));
   }
   Value v(Type::Set(std::move(element)), State::kKnown);
   v.data_ = std::make_shared<const std::vector<Value>>(std::move(unique));
@@ -61,7 +66,8 @@ bool Value::IsWhollyKnown() const {
   if (state_ == State::kUnknown) return false;
   if (state_ == State::kNull) return true;
   if (auto* e = std::get_if<Elements_>(&data_)) {
-    return std::all_of((*e)->begin(), (*e)->end(), [](const Value& v) { return v.IsWhollyKnown(); });
+    return std::all_of((*e)->begin(), (*e)->end(),
+                       [](const Value& v) { return v.IsWhollyKnown(); });
   }
   if (auto* m = std::get_if<Entries_>(&data_)) {
     return std::all_of((*m)->begin(), (*m)->end(),

@@ -25,7 +25,7 @@ class Value {
   static Value Int(int64_t v) { return NumberValue(Number::Int(v)); }
   static Value Bool(bool b);
   static Value List(Type element, std::vector<Value> elements);
-  // Equal elements collapse into one; the first stays.
+  // Equal wholly known elements collapse into one; the first stays.
   static Value Set(Type element, std::vector<Value> elements);
   static Value Map(Type element, std::map<std::string, Value> entries);
   // The object's type is built from the attribute values' types.
@@ -42,8 +42,8 @@ class Value {
   const std::string& AsString() const;
   const Number& AsNumber() const;
   bool AsBool() const;
-  const std::vector<Value>& Elements() const;              // list and set
-  const std::map<std::string, Value>& Entries() const;     // map and object
+  const std::vector<Value>& Elements() const;           // list and set
+  const std::map<std::string, Value>& Entries() const;  // map and object
   // An object's attribute, or nullptr when it has none of that name.
   const Value* Attribute(const std::string& name) const;
 

@@ -1,0 +1,42 @@
+#include "plugin/controller.h"
+
+namespace plugin {
+
+void ShutdownSignal::Request() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    requested_ = true;
+  }
+  cv_.notify_all();
+}
+
+bool ShutdownSignal::Requested() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return requested_;
+}
+
+bool ShutdownSignal::WaitFor(std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(mu_);
+  return cv_.wait_for(lock, timeout, [this] { return requested_; });
+}
+
+void ShutdownSignal::Wait() const {
+  std::unique_lock<std::mutex> lock(mu_);
+  cv_.wait(lock, [this] { return requested_; });
+}
+
+grpc::Status ControllerService::Shutdown(grpc::ServerContext*, const Empty*, Empty*) {
+  signal_->Request();
+  return grpc::Status::OK;
+}
+
+grpc::Status StdioService::StreamStdio(grpc::ServerContext* context, const google::protobuf::Empty*,
+                                       grpc::ServerWriter<StdioData>*) {
+  // Cancellation is only observable by polling; shutdown wakes the wait at once.
+  while (!context->IsCancelled()) {
+    if (signal_->WaitFor(std::chrono::milliseconds(100))) break;
+  }
+  return grpc::Status::OK;
+}
+
+}  // namespace plugin

@@ -1,0 +1,23 @@
+// Our schema, diagnostics and attribute paths in the host's protobuf messages.
+#pragma once
+
+#include <google/protobuf/repeated_field.h>
+
+#include "schema/diagnostics.h"
+#include "schema/path.h"
+#include "schema/protocol.h"
+#include "tfplugin5.pb.h"
+
+namespace plugin {
+
+// Every block is emitted, empty where the schema has none, because the host dereferences them;
+// attribute types are the host's JSON type expressions.
+void ToProto(const schema::ProtocolSchema& in, tfplugin5::Schema* out);
+void ToProto(const schema::Block& in, tfplugin5::Schema::Block* out);
+
+void ToProto(const schema::Path& in, tfplugin5::AttributePath* out);
+
+void AppendDiagnostics(const schema::Diagnostics& in,
+                       google::protobuf::RepeatedPtrField<tfplugin5::Diagnostic>* out);
+
+}  // namespace plugin

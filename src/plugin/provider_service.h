@@ -1,0 +1,65 @@
+// The host's tfplugin5.Provider service over a schema::ProtocolProvider: decodes the host's
+// values with the types implied by the provider's schema (read once at construction), calls
+// the provider and encodes its answers. Every problem, including an unknown type name, a value
+// that does not decode and anything thrown, is answered as an error diagnostic in an OK reply.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "schema/protocol.h"
+#include "tfplugin5.grpc.pb.h"
+
+namespace plugin {
+
+class ProviderService final : public tfplugin5::Provider::Service {
+ public:
+  explicit ProviderService(std::shared_ptr<schema::ProtocolProvider> provider);
+
+  grpc::Status GetMetadata(grpc::ServerContext*, const tfplugin5::ProviderMetadata::Request*,
+                           tfplugin5::ProviderMetadata::Response* resp) override;
+  grpc::Status GetSchema(grpc::ServerContext*, const tfplugin5::GetProviderSchema::Request*,
+                         tfplugin5::GetProviderSchema::Response* resp) override;
+  grpc::Status PrepareProviderConfig(grpc::ServerContext*,
+                                     const tfplugin5::PrepareProviderConfig::Request* req,
+                                     tfplugin5::PrepareProviderConfig::Response* resp) override;
+  grpc::Status ValidateResourceTypeConfig(
+      grpc::ServerContext*, const tfplugin5::ValidateResourceTypeConfig::Request* req,
+      tfplugin5::ValidateResourceTypeConfig::Response* resp) override;
+  grpc::Status ValidateDataSourceConfig(
+      grpc::ServerContext*, const tfplugin5::ValidateDataSourceConfig::Request* req,
+      tfplugin5::ValidateDataSourceConfig::Response* resp) override;
+  grpc::Status UpgradeResourceState(grpc::ServerContext*,
+                                    const tfplugin5::UpgradeResourceState::Request* req,
+                                    tfplugin5::UpgradeResourceState::Response* resp) override;
+  grpc::Status Configure(grpc::ServerContext*, const tfplugin5::Configure::Request* req,
+                         tfplugin5::Configure::Response* resp) override;
+  grpc::Status ReadResource(grpc::ServerContext*, const tfplugin5::ReadResource::Request* req,
+                            tfplugin5::ReadResource::Response* resp) override;
+  grpc::Status PlanResourceChange(grpc::ServerContext*,
+                                  const tfplugin5::PlanResourceChange::Request* req,
+                                  tfplugin5::PlanResourceChange::Response* resp) override;
+  grpc::Status ApplyResourceChange(grpc::ServerContext*,
+                                   const tfplugin5::ApplyResourceChange::Request* req,
+                                   tfplugin5::ApplyResourceChange::Response* resp) override;
+  grpc::Status ImportResourceState(grpc::ServerContext*,
+                                   const tfplugin5::ImportResourceState::Request* req,
+                                   tfplugin5::ImportResourceState::Response* resp) override;
+  grpc::Status ReadDataSource(grpc::ServerContext*, const tfplugin5::ReadDataSource::Request* req,
+                              tfplugin5::ReadDataSource::Response* resp) override;
+  grpc::Status Stop(grpc::ServerContext*, const tfplugin5::Stop::Request*,
+                    tfplugin5::Stop::Response* resp) override;
+
+ private:
+  const schema::Type* resourceType(const std::string& name, schema::Diagnostics* diags) const;
+  const schema::Type* dataSourceType(const std::string& name, schema::Diagnostics* diags) const;
+
+  std::shared_ptr<schema::ProtocolProvider> provider_;
+  tfplugin5::GetProviderSchema::Response schema_;
+  schema::Type provider_type_;
+  std::map<std::string, schema::Type> resource_types_;
+  std::map<std::string, schema::Type> data_source_types_;
+};
+
+}  // namespace plugin

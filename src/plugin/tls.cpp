@@ -1,0 +1,126 @@
+#include "plugin/tls.h"
+
+#include <openssl/bn.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <memory>
+#include <vector>
+
+namespace plugin {
+
+namespace {
+
+template <class T, void (*F)(T*)>
+struct Deleter {
+  void operator()(T* p) const { F(p); }
+};
+template <class T, void (*F)(T*)>
+using Owned = std::unique_ptr<T, Deleter<T, F>>;
+
+using PKey = Owned<EVP_PKEY, EVP_PKEY_free>;
+using Cert = Owned<X509, X509_free>;
+using Bignum = Owned<BIGNUM, BN_free>;
+using Bio = Owned<BIO, BIO_free_all>;
+
+constexpr long kValiditySeconds = 30L * 365 * 24 * 3600;
+
+bool addExtension(X509* cert, int nid, const char* value) {
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+  if (ext == nullptr) return false;
+  bool ok = X509_add_ext(cert, ext, -1) == 1;
+  X509_EXTENSION_free(ext);
+  return ok;
+}
+
+// A random serial in [1, 2^127): positive and at most 16 octets.
+bool setRandomSerial(X509* cert) {
+  Bignum bn(BN_new());
+  if (!bn) return false;
+  do {
+    if (BN_rand(bn.get(), 127, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY) != 1) return false;
+  } while (BN_is_zero(bn.get()));
+  return BN_to_ASN1_INTEGER(bn.get(), X509_get_serialNumber(cert)) != nullptr;
+}
+
+bool buildCertificate(X509* cert, EVP_PKEY* key) {
+  if (X509_set_version(cert, 2) != 1 || !setRandomSerial(cert)) return false;
+  if (X509_gmtime_adj(X509_getm_notBefore(cert), -30) == nullptr ||
+      X509_gmtime_adj(X509_getm_notAfter(cert), kValiditySeconds) == nullptr) {
+    return false;
+  }
+  X509_NAME* name = X509_get_subject_name(cert);
+  const auto* cn = reinterpret_cast<const unsigned char*>("localhost");
+  if (X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, cn, -1, -1, 0) != 1 ||
+      X509_set_issuer_name(cert, name) != 1 || X509_set_pubkey(cert, key) != 1) {
+    return false;
+  }
+  return addExtension(cert, NID_basic_constraints, "critical,CA:TRUE") &&
+         addExtension(cert, NID_key_usage,
+                      "digitalSignature,keyEncipherment,keyAgreement,keyCertSign") &&
+         addExtension(cert, NID_ext_key_usage, "serverAuth,clientAuth") &&
+         addExtension(cert, NID_subject_alt_name, "DNS:localhost") &&
+         X509_sign(cert, key, EVP_sha256()) > 0;
+}
+
+std::string bioText(BIO* bio) {
+  char* data = nullptr;
+  long len = BIO_get_mem_data(bio, &data);
+  return len > 0 ? std::string(data, static_cast<size_t>(len)) : std::string();
+}
+
+base::Result<std::string> keyPEM(EVP_PKEY* key) {
+  Bio bio(BIO_new(BIO_s_mem()));
+  if (!bio ||
+      PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) != 1) {
+    return base::Error("cannot encode the TLS key");
+  }
+  return bioText(bio.get());
+}
+
+base::Result<std::string> certPEM(X509* cert) {
+  Bio bio(BIO_new(BIO_s_mem()));
+  if (!bio || PEM_write_bio_X509(bio.get(), cert) != 1) {
+    return base::Error("cannot encode the TLS certificate");
+  }
+  return bioText(bio.get());
+}
+
+// EVP_EncodeBlock writes one unbroken line; the host's decoder rejects '=' padding.
+base::Result<std::string> derBase64(X509* cert) {
+  int len = i2d_X509(cert, nullptr);
+  if (len <= 0) return base::Error("cannot encode the TLS certificate as DER");
+  std::vector<unsigned char> der(static_cast<size_t>(len));
+  unsigned char* p = der.data();
+  i2d_X509(cert, &p);
+  std::string out(static_cast<size_t>(4 * ((len + 2) / 3)) + 1, '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), der.data(), len);
+  out.resize(static_cast<size_t>(n));
+  while (!out.empty() && out.back() == '=') out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+base::Result<ServerIdentity> GenerateServerIdentity() {
+  PKey key(EVP_EC_gen("P-256"));
+  if (!key) return base::Error("cannot generate the TLS key");
+  Cert cert(X509_new());
+  if (!cert || !buildCertificate(cert.get(), key.get())) {
+    return base::Error("cannot build the TLS certificate");
+  }
+  auto key_pem = keyPEM(key.get());
+  if (!key_pem) return key_pem.error();
+  auto cert_pem = certPEM(cert.get());
+  if (!cert_pem) return cert_pem.error();
+  auto b64 = derBase64(cert.get());
+  if (!b64) return b64.error();
+  return ServerIdentity{std::move(*key_pem), std::move(*cert_pem), std::move(*b64)};
+}
+
+}  // namespace plugin

@@ -1,0 +1,318 @@
+#include "schema/provider.h"
+
+#include <fmt/format.h>
+
+#include <exception>
+
+#include "schema/block.h"
+#include "schema/config_check.h"
+#include "schema/convert.h"
+#include "schema/plan.h"
+
+namespace schema {
+namespace {
+
+Diagnostics& diagnosticsOf(Diagnostics& d) { return d; }
+template <class R>
+Diagnostics& diagnosticsOf(R& r) {
+  return r.diagnostics;
+}
+
+// Runs `f`, turning anything it throws into an error diagnostic of an otherwise empty answer.
+template <class R, class F>
+R guarded(F&& f) {
+  std::string what;
+  try {
+    return f();
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+    what = "unknown exception";
+  }
+  R r{};
+  diagnosticsOf(r).push_back(ErrorDiagnostic("Internal error in the provider", what));
+  return r;
+}
+
+Diagnostic unknownResourceType(const std::string& type_name) {
+  return ErrorDiagnostic("Unknown resource type",
+                         fmt::format("This provider has no resource type {}.", type_name));
+}
+
+void addError(Diagnostics& diags, const base::Status& status) {
+  if (!status.ok()) diags.push_back(ErrorDiagnostic(status.error().message()));
+}
+
+std::shared_ptr<const SchemaMap> withId(SchemaMap schema) {
+  if (schema.count("id") == 0) {
+    Schema id;
+    id.type = ValueType::kString;
+    id.optional = true;
+    id.computed = true;
+    schema.emplace("id", std::move(id));
+  }
+  return std::make_shared<const SchemaMap>(std::move(schema));
+}
+
+}  // namespace
+
+Provider::Provider(SchemaMap schema, ResourceMap resources, ConfigureFunc configure)
+    : schema_(std::make_shared<const SchemaMap>(std::move(schema))),
+      configure_(std::move(configure)) {
+  for (auto& [name, resource] : resources) {
+    auto s = withId(resource.schema);
+    Type type = ObjectType(*s);
+    resources_.emplace(name, ResourceType{std::move(s), std::move(resource), std::move(type)});
+  }
+}
+
+const Provider::ResourceType* Provider::find(const std::string& type_name) const {
+  auto it = resources_.find(type_name);
+  return it == resources_.end() ? nullptr : &it->second;
+}
+
+base::Result<Meta> Provider::meta() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!configured_) return base::Error("The provider has not been configured.");
+  return meta_;
+}
+
+GetSchemaResponse Provider::GetSchema() {
+  return guarded<GetSchemaResponse>([&] {
+    GetSchemaResponse r;
+    r.provider.block = ToBlock(*schema_, BlockFor::kProvider);
+    for (const auto& [name, rt] : resources_) {
+      r.resource_schemas[name].block =
+          ToBlock(*rt.schema, BlockFor::kResource, rt.resource.description);
+    }
+    return r;
+  });
+}
+
+PrepareProviderConfigResponse Provider::PrepareProviderConfig(const Value& config) {
+  return guarded<PrepareProviderConfigResponse>([&] {
+    PrepareProviderConfigResponse r;
+    r.diagnostics = ResolveProviderConfig(*schema_, config, true).diagnostics;
+    return r;
+  });
+}
+
+Diagnostics Provider::ValidateResourceTypeConfig(const std::string& type_name,
+                                                 const Value& config) {
+  return guarded<Diagnostics>([&] {
+    const ResourceType* rt = find(type_name);
+    if (rt == nullptr) return Diagnostics{unknownResourceType(type_name)};
+    return ValidateConfig(*rt->schema, config);
+  });
+}
+
+Diagnostics Provider::ValidateDataSourceConfig(const std::string& type_name, const Value&) {
+  return Diagnostics{ErrorDiagnostic(
+      "Unknown data source", fmt::format("This provider has no data source {}.", type_name))};
+}
+
+UpgradeResourceStateResponse Provider::UpgradeResourceState(const std::string& type_name, int64_t,
+                                                            const Value& state) {
+  return guarded<UpgradeResourceStateResponse>([&] {
+    UpgradeResourceStateResponse r;
+    const ResourceType* rt = find(type_name);
+    if (rt == nullptr) {
+      r.diagnostics.push_back(unknownResourceType(type_name));
+      return r;
+    }
+    r.upgraded_state = state.IsKnown() ? SettleObject(*rt->schema, state) : Value::Null(rt->type);
+    return r;
+  });
+}
+
+Diagnostics Provider::Configure(const std::string&, const Value& config) {
+  return guarded<Diagnostics>([&] {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (configured_) return Diagnostics{};
+    auto resolved = ResolveProviderConfig(*schema_, config, false);
+    if (HasError(resolved.diagnostics)) return resolved.diagnostics;
+    ResourceData data(schema_, resolved.config);
+    if (configure_) {
+      auto result = configure_(data);
+      if (!result.ok()) {
+        resolved.diagnostics.push_back(ErrorDiagnostic(result.error().message()));
+        return resolved.diagnostics;
+      }
+      meta_ = std::move(*result);
+    }
+    configured_ = true;
+    return resolved.diagnostics;
+  });
+}
+
+ReadResourceResponse Provider::ReadResource(const ReadResourceRequest& request) {
+  return guarded<ReadResourceResponse>([&] {
+    ReadResourceResponse r;
+    r.private_data = request.private_data;
+    r.new_state = request.current_state;
+    const ResourceType* rt = find(request.type_name);
+    if (rt == nullptr) {
+      r.diagnostics.push_back(unknownResourceType(request.type_name));
+      return r;
+    }
+    if (!request.current_state.IsKnown()) {
+      r.new_state = Value::Null(rt->type);
+      return r;
+    }
+    auto meta = this->meta();
+    if (!meta.ok()) {
+      addError(r.diagnostics, meta.error());
+      return r;
+    }
+    ResourceData data(rt->schema, request.current_state, request.current_state);
+    auto status = rt->resource.read ? rt->resource.read(data, *meta) : base::Ok();
+    if (!status.ok()) {
+      addError(r.diagnostics, status);
+      return r;
+    }
+    r.new_state = data.State();
+    return r;
+  });
+}
+
+PlanResourceChangeResponse Provider::PlanResourceChange(const PlanResourceChangeRequest& request) {
+  return guarded<PlanResourceChangeResponse>([&] {
+    PlanResourceChangeResponse r;
+    r.legacy_type_system = true;
+    r.planned_private = request.prior_private;
+    const ResourceType* rt = find(request.type_name);
+    if (rt == nullptr) {
+      r.diagnostics.push_back(unknownResourceType(request.type_name));
+      return r;
+    }
+    if (request.config.IsNull() || request.proposed_new_state.IsNull()) {
+      r.planned_state = Value::Null(rt->type);
+      return r;
+    }
+    r.planned_state = PlanObject(*rt->schema, request.config, request.prior_state, r.diagnostics);
+    if (request.prior_state.IsKnown()) {
+      r.requires_replace =
+          RequiresReplace(*rt->schema, request.prior_state, r.planned_state, !rt->resource.update);
+    }
+    return r;
+  });
+}
+
+ApplyResourceChangeResponse Provider::ApplyResourceChange(
+    const ApplyResourceChangeRequest& request) {
+  return guarded<ApplyResourceChangeResponse>([&] {
+    const ResourceType* rt = find(request.type_name);
+    if (rt == nullptr) {
+      ApplyResourceChangeResponse r;
+      r.new_state = request.prior_state;
+      r.diagnostics.push_back(unknownResourceType(request.type_name));
+      return r;
+    }
+    return apply(*rt, request);
+  });
+}
+
+ApplyResourceChangeResponse Provider::apply(const ResourceType& rt,
+                                            const ApplyResourceChangeRequest& request) {
+  ApplyResourceChangeResponse r;
+  r.legacy_type_system = true;
+  r.private_data = request.planned_private;
+  // Until an operation ran, the object is as it was.
+  r.new_state = request.prior_state.IsKnown() ? request.prior_state : Value::Null(rt.type);
+  auto meta = this->meta();
+  if (!meta.ok()) {
+    addError(r.diagnostics, meta.error());
+    return r;
+  }
+  const Resource& res = rt.resource;
+  bool destroying = !request.planned_state.IsKnown();
+  bool creating = !request.prior_state.IsKnown();
+
+  if (destroying) {
+    if (!request.prior_state.IsKnown()) return r;
+    ResourceData data(rt.schema, request.prior_state, request.prior_state);
+    auto status = res.destroy ? res.destroy(data, *meta) : base::Ok();
+    addError(r.diagnostics, status);
+    if (status.ok()) r.new_state = Value::Null(rt.type);
+    return r;
+  }
+
+  const char* operation = creating ? "create" : "update";
+  const CrudFunc& fn = creating ? res.create : res.update;
+  if (!fn) {
+    r.diagnostics.push_back(ErrorDiagnostic(
+        fmt::format("The resource type {} has no {} operation.", request.type_name, operation)));
+    return r;
+  }
+  ResourceData data(rt.schema, request.planned_state, request.prior_state);
+  auto status = fn(data, *meta);
+  if (status.ok()) {
+    r.new_state = data.State();
+    if (data.Id().empty()) {
+      r.diagnostics.push_back(ErrorDiagnostic(
+          fmt::format("The {} of {} left no object", operation, request.type_name),
+          "The operation finished without a resource identifier, so the object does not "
+          "exist."));
+    }
+    return r;
+  }
+  addError(r.diagnostics, status);
+  // A failed create whose object got an identifier is returned so the host keeps (and taints)
+  // it. A failed update keeps the prior values for what the operation did not write, so the
+  // next plan still shows the change that did not happen.
+  if (creating) {
+    r.new_state = data.State();
+  } else {
+    r.new_state = data.Id().empty() ? Value::Null(rt.type) : data.StateOver(request.prior_state);
+  }
+  return r;
+}
+
+ImportResourceStateResponse Provider::ImportResourceState(const std::string& type_name,
+                                                          const std::string& id) {
+  return guarded<ImportResourceStateResponse>([&] {
+    ImportResourceStateResponse r;
+    const ResourceType* rt = find(type_name);
+    if (rt == nullptr) {
+      r.diagnostics.push_back(unknownResourceType(type_name));
+      return r;
+    }
+    if (!rt->resource.importer) {
+      r.diagnostics.push_back(
+          ErrorDiagnostic("Import not supported",
+                          fmt::format("The resource type {} does not support import.", type_name)));
+      return r;
+    }
+    auto meta = this->meta();
+    if (!meta.ok()) {
+      addError(r.diagnostics, meta.error());
+      return r;
+    }
+    ResourceData data(rt->schema, Value::Null(rt->type));
+    data.SetId(id);
+    auto status = rt->resource.importer(data, *meta);
+    if (!status.ok()) {
+      addError(r.diagnostics, status);
+      return r;
+    }
+    if (data.Id().empty()) {
+      r.diagnostics.push_back(ErrorDiagnostic(
+          "Import found no object",
+          fmt::format("The import of {} \"{}\" left no resource identifier.", type_name, id)));
+      return r;
+    }
+    r.imported_resources.push_back({type_name, data.State(), ""});
+    return r;
+  });
+}
+
+ReadDataSourceResponse Provider::ReadDataSource(const std::string& type_name, const Value&) {
+  ReadDataSourceResponse r;
+  r.diagnostics.push_back(ErrorDiagnostic(
+      "Unknown data source", fmt::format("This provider has no data source {}.", type_name)));
+  return r;
+}
+
+std::string Provider::Stop() { return ""; }
+
+}  // namespace schema

@@ -1,0 +1,69 @@
+// A provider built from attribute schemas and resource types, served to the host through the
+// protocol-shaped interface. It plans, applies, reads, upgrades and validates by the schema's
+// rules and calls the resource types' operations with the value its configure function made.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "base/result.h"
+#include "schema/protocol.h"
+#include "schema/resource.h"
+#include "schema/resource_data.h"
+#include "schema/schema.h"
+
+namespace schema {
+
+// Builds the configured value (the client) from the provider block's resolved attributes.
+using ConfigureFunc = std::function<base::Result<Meta>(ResourceData& data)>;
+using ResourceMap = std::map<std::string, Resource>;
+
+class Provider : public ProtocolProvider {
+ public:
+  // Resource types without an `id` attribute get an optional and computed string `id`.
+  Provider(SchemaMap schema, ResourceMap resources, ConfigureFunc configure);
+
+  GetSchemaResponse GetSchema() override;
+  PrepareProviderConfigResponse PrepareProviderConfig(const Value& config) override;
+  Diagnostics ValidateResourceTypeConfig(const std::string& type_name,
+                                         const Value& config) override;
+  Diagnostics ValidateDataSourceConfig(const std::string& type_name, const Value& config) override;
+  UpgradeResourceStateResponse UpgradeResourceState(const std::string& type_name, int64_t version,
+                                                    const Value& state) override;
+  // Runs the configure function once; later calls change nothing.
+  Diagnostics Configure(const std::string& terraform_version, const Value& config) override;
+  ReadResourceResponse ReadResource(const ReadResourceRequest& request) override;
+  PlanResourceChangeResponse PlanResourceChange(const PlanResourceChangeRequest& request) override;
+  ApplyResourceChangeResponse ApplyResourceChange(
+      const ApplyResourceChangeRequest& request) override;
+  ImportResourceStateResponse ImportResourceState(const std::string& type_name,
+                                                  const std::string& id) override;
+  ReadDataSourceResponse ReadDataSource(const std::string& type_name, const Value& config) override;
+  std::string Stop() override;
+
+ private:
+  struct ResourceType {
+    std::shared_ptr<const SchemaMap> schema;  // with `id`
+    Resource resource;
+    Type type;
+  };
+
+  const ResourceType* find(const std::string& type_name) const;
+  // The configured value, or an error diagnostic when Configure has not succeeded.
+  base::Result<Meta> meta() const;
+  ApplyResourceChangeResponse apply(const ResourceType& rt,
+                                    const ApplyResourceChangeRequest& request);
+
+  std::shared_ptr<const SchemaMap> schema_;
+  std::map<std::string, ResourceType> resources_;
+  ConfigureFunc configure_;
+
+  mutable std::mutex mu_;
+  bool configured_ = false;
+  Meta meta_;
+};
+
+}  // namespace schema
