@@ -13,6 +13,7 @@
 #include "goplugin.grpc.pb.h"
 #include "support/plugin_host.h"
 #include "support/process.h"
+#include "tfplugin5.grpc.pb.h"
 
 namespace {
 
@@ -64,8 +65,14 @@ bool runOnce(const std::string& binary, const testsupport::HostCertificate* host
     while (stdio->Read(&data)) {
     }
   });
+  {
+    grpc::ClientContext schema_ctx;
+    tfplugin5::GetProviderSchema::Response schema;
+    if (!tfplugin5::Provider::NewStub(channel)->GetSchema(&schema_ctx, {}, &schema).ok())
+      return false;
+  }
   grpc::ClientContext ctx;
-  ctx.set_wait_for_ready(true);
+
   plugin::Empty empty;
   bool ok = plugin::GRPCController::NewStub(channel)->Shutdown(&ctx, {}, &empty).ok();
   auto t1 = Clock::now();

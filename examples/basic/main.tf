@@ -27,7 +27,7 @@ resource "kestovar_record" "spf" {
   zone  = var.zone
   name  = "mail"
   type  = "TXT"
-  rdata = ["\"v=spf1 -all\""]
+  rdata = ["v=spf1 -all"]
 }
 
 resource "kestovar_record" "docs" {

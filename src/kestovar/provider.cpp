@@ -21,7 +21,7 @@ schema::Schema stringSetting(bool required, const char* env, const char* descrip
 
 }  // namespace
 
-std::shared_ptr<schema::Provider> Provider() {
+schema::SchemaMap providerSchema() {
   schema::SchemaMap settings;
   settings["username"] = stringSetting(true, "KESTOVAR_USERNAME", "Kestovar Username.");
   // Marked sensitive so the host never shows the password in plans or output.
@@ -29,13 +29,16 @@ std::shared_ptr<schema::Provider> Provider() {
   settings["password"].sensitive = true;
   settings["baseurl"] = stringSetting(false, "KESTOVAR_BASEURL", "Kestovar Base URL");
   settings["baseurl"].default_value = kDefaultBaseURL;
+  return settings;
+}
 
+std::shared_ptr<schema::Provider> Provider() {
   schema::ResourceMap resources;
   resources["kestovar_record"] = resourceKestovarRecord();
   resources["kestovar_tcpool"] = resourceKestovarTcpool();
   resources["kestovar_rdpool"] = resourceKestovarRdpool();
 
-  return std::make_shared<schema::Provider>(std::move(settings), std::move(resources),
+  return std::make_shared<schema::Provider>(providerSchema(), std::move(resources),
                                             providerConfigure);
 }
 

@@ -12,6 +12,9 @@ namespace kestovar {
 // Pure: builds the definition; the environment is read later, when values are resolved.
 std::shared_ptr<schema::Provider> Provider();
 
+// The provider block's attributes: username, password and baseurl.
+schema::SchemaMap providerSchema();
+
 // Builds the one client of the process from the resolved provider block.
 base::Result<schema::Meta> providerConfigure(schema::ResourceData& d);
 

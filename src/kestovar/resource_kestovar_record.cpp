@@ -59,7 +59,10 @@ schema::Resource resourceKestovarRecord() {
 
 int64_t parseTTL(const std::string& text) {
   std::string_view s = text;
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+    if (!s.empty() && s.front() == '-') return 0;
+  }
   if (s.empty() || s.front() == '+') return 0;
   int64_t v = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);

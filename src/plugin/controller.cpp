@@ -25,9 +25,43 @@ void ShutdownSignal::Wait() const {
   cv_.wait(lock, [this] { return requested_; });
 }
 
-grpc::Status ControllerService::Shutdown(grpc::ServerContext*, const Empty*, Empty*) {
-  signal_->Request();
-  return grpc::Status::OK;
+void ActiveCalls::Enter() {
+  std::lock_guard<std::mutex> lock(mu_);
+  ++active_;
+}
+
+void ActiveCalls::Leave() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    --active_;
+  }
+  cv_.notify_all();
+}
+
+bool ActiveCalls::WaitIdle(std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(mu_);
+  return cv_.wait_for(lock, timeout, [this] { return active_ == 0; });
+}
+
+namespace {
+
+class ShutdownReactor final : public grpc::ServerUnaryReactor {
+ public:
+  explicit ShutdownReactor(ShutdownSignal* signal) : signal_(signal) { Finish(grpc::Status::OK); }
+  void OnDone() override {
+    signal_->Request();
+    delete this;
+  }
+
+ private:
+  ShutdownSignal* signal_;
+};
+
+}  // namespace
+
+grpc::ServerUnaryReactor* ControllerService::Shutdown(grpc::CallbackServerContext*, const Empty*,
+                                                      Empty*) {
+  return new ShutdownReactor(signal_);
 }
 
 grpc::Status StdioService::StreamStdio(grpc::ServerContext* context, const google::protobuf::Empty*,

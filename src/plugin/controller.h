@@ -25,11 +25,37 @@ class ShutdownSignal {
   bool requested_ = false;
 };
 
-class ControllerService final : public ::plugin::GRPCController::Service {
+// Calls in progress, so that shutdown can give them a moment to finish.
+class ActiveCalls {
+ public:
+  void Enter();
+  void Leave();
+  // Waits until no call is in progress; false when `timeout` passes first.
+  bool WaitIdle(std::chrono::milliseconds timeout) const;
+
+ private:
+  mutable std::mutex mu_;
+  mutable std::condition_variable cv_;
+  int active_ = 0;
+};
+
+class ActiveCall {
+ public:
+  explicit ActiveCall(ActiveCalls* calls) : calls_(calls) { calls_->Enter(); }
+  ~ActiveCall() { calls_->Leave(); }
+  ActiveCall(const ActiveCall&) = delete;
+  ActiveCall& operator=(const ActiveCall&) = delete;
+
+ private:
+  ActiveCalls* calls_;
+};
+
+class ControllerService final : public ::plugin::GRPCController::CallbackService {
  public:
   explicit ControllerService(ShutdownSignal* signal) : signal_(signal) {}
-  // Answers at once; the serving loop stops the server after the reply is out.
-  grpc::Status Shutdown(grpc::ServerContext*, const Empty*, Empty*) override;
+  // Answers at once and raises the signal only once the reply is fully sent, so stopping the
+  // server cannot cut it off.
+  grpc::ServerUnaryReactor* Shutdown(grpc::CallbackServerContext*, const Empty*, Empty*) override;
 
  private:
   ShutdownSignal* signal_;

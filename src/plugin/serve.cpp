@@ -20,7 +20,7 @@ namespace plugin {
 namespace {
 
 constexpr int kMaxMessageBytes = 256 << 20;
-// In-flight calls get this long after Shutdown before they are cancelled.
+// Provider calls still in progress at shutdown get this long to finish.
 constexpr auto kShutdownGrace = std::chrono::milliseconds(200);
 // Beyond this a handler that ignores cancellation no longer holds up the exit.
 constexpr auto kShutdownLimit = std::chrono::milliseconds(1000);
@@ -51,12 +51,13 @@ bool writeLine(const std::string& line) {
          std::fflush(stdout) == 0;
 }
 
-// Stops the server from a thread of its own, so that a handler ignoring cancellation cannot
-// keep the process alive; false when the limit passed.
+// Stops the server at once (cancelling what is left and closing connections, which the host
+// may keep open after its Shutdown call) from a thread of its own, so that a handler ignoring
+// cancellation cannot keep the process alive; false when the limit passed.
 bool stopServer(grpc::Server* server) {
   auto done = std::make_shared<ShutdownSignal>();
   std::thread([server, done] {
-    server->Shutdown(std::chrono::system_clock::now() + kShutdownGrace);
+    server->Shutdown(std::chrono::system_clock::now());
     done->Request();
   }).detach();
   return done->WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(kShutdownLimit));
@@ -114,6 +115,7 @@ int Serve(std::shared_ptr<schema::ProtocolProvider> provider) {
     base::Log("[ERROR] cannot write the handshake line");
   }
 
+  provider_service.WaitIdle(kShutdownGrace);
   bool stopped = stopServer(server.get());
   unlink(path->c_str());
   if (!stopped) {

@@ -109,6 +109,13 @@ std::string Number::ToString() const {
     case Repr::kDouble: {
       if (std::isnan(d_)) return "NaN";
       if (std::isinf(d_)) return d_ > 0 ? "+Inf" : "-Inf";
+      // Integers compare exactly, so an integral double prints every digit of its value; other
+      // doubles print the shortest text that reads back as the same double.
+      if (std::trunc(d_) == d_) {
+        char buf[400];
+        auto printed = std::to_chars(buf, buf + sizeof buf, d_, std::chars_format::fixed, 0);
+        return canonicalDecimal(std::string_view(buf, printed.ptr - buf)).value_or("0");
+      }
       return canonicalDecimal(fmt::format("{}", d_)).value_or("0");
     }
     case Repr::kDecimal:

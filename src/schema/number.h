@@ -33,7 +33,8 @@ class Number {
   double AsDouble() const;
   // The double equal to this value, when one exists (infinities included).
   std::optional<double> ExactDouble() const;
-  // Canonical plain decimal text without exponent: "3", "-0.25", "18446744073709551616".
+  // Canonical plain decimal text without exponent: "3", "-0.25", "18446744073709551616"; every
+  // digit of an integer, the shortest round-trip text of a fractional double.
   std::string ToString() const;
 
   bool IsInteger() const;

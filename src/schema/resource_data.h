@@ -52,8 +52,6 @@ class ResourceData {
   // The same over other values: what the operation wrote over `base`.
   Value StateOver(const Value& base, bool keep_without_id = false) const;
 
-  const SchemaMap& schema() const { return *schema_; }
-
  private:
   Datum lookup(const std::string& key, const Value& from, bool written) const;
 

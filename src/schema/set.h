@@ -36,7 +36,6 @@ class Set {
   // The element with that code, or nullptr.
   const Datum* Find(const std::string& code) const;
 
-  const SetHashFunc& hash_func() const { return hash_; }
   // Code → element, in set order.
   const std::map<std::string, Datum>& elements() const { return elements_; }
 

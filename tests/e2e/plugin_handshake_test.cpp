@@ -6,6 +6,7 @@
 #include <openssl/x509v3.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <future>
 #include <thread>
 
@@ -149,6 +150,7 @@ TEST_P(PluginServe, AnnouncesServesAndShutsDownPromptly) {
     ASSERT_NO_FATAL_FAILURE(expectHostAcceptsCertificate(h.cert_der));
   }
 
+  plugin.child->Kill(SIGINT);
   tfplugin5::GetProviderSchema::Response schema;
   auto status = getSchema(plugin.channel, &schema);
   ASSERT_TRUE(status.ok()) << status.error_message();

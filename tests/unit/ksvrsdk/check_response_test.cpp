@@ -79,9 +79,9 @@ TEST(CheckResponseTest, TypedFieldsStayReadable) {
   const base::Error prefixed = status.error().WithPrefix("not found: ");
   EXPECT_EQ(prefixed.As<ErrorResponseList>()->Responses[0].ErrorMessage, "gone");
 
-  const auto* single = CheckResponse(answer(400, "", R"({"error":"e","error_description":"d"})"))
-                           .error()
-                           .As<ErrorResponse>();
+  const base::Status single_status =
+      CheckResponse(answer(400, "", R"({"error":"e","error_description":"d"})"));
+  const auto* single = single_status.error().As<ErrorResponse>();
   ASSERT_NE(single, nullptr);
   EXPECT_EQ(single->ErrorStr, "e");
   EXPECT_EQ(single->ErrorDescription, "d");

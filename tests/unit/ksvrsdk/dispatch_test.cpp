@@ -82,6 +82,16 @@ TEST_F(DispatchTest, TaskResultIsCheckedAndDecoded) {
   EXPECT_EQ(waited.response->status_code, 202);
 }
 
+TEST_F(DispatchTest, AcceptedPollIsNotWaitedFor) {
+  Start([](const HTTPRequest&) {
+    return Answer(202, R"({"taskId":"t1"})", {{"X-Task-Id", "t1"}});
+  });
+  const Outcome outcome = client_->Post("zones/z/rrsets/A/a", std::nullopt, ResultTarget::None());
+  EXPECT_TRUE(outcome.ok());
+  EXPECT_EQ(transport_->ServiceRequests().size(), 6u);
+  EXPECT_EQ(Pauses(), 5u);
+}
+
 TEST_F(DispatchTest, ResultTargets) {
   Start([](const HTTPRequest& r) {
     if (r.url.ends_with("/empty")) return Answer(200, "");

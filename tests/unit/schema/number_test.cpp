@@ -21,6 +21,8 @@ TEST(Number, CanonicalText) {
       {Number::Uint(std::numeric_limits<uint64_t>::max()), "18446744073709551615"},
       {Number::Double(0.1), "0.1"},
       {Number::Double(1e21), "1000000000000000000000"},
+      {Number::Double(0x1p64), "18446744073709551616"},
+      {Number::Double(1e23), "99999999999999991611392"},
       {Number::Double(1e-7), "0.0000001"},
       {Number::Double(-0.0), "0"},
       {Number::Double(std::numeric_limits<double>::infinity()), "+Inf"},
@@ -45,6 +47,8 @@ TEST(Number, EqualityByValue) {
   EXPECT_EQ(Number::Int(3), Number::Double(3.0));
   EXPECT_EQ(Number::Uint(3), Decimal("3.000"));
   EXPECT_EQ(Number::Double(0.1), Decimal("0.1"));
+  EXPECT_EQ(Number::Double(0x1p64), Decimal("18446744073709551616"));
+  EXPECT_NE(Number::Double(0x1p64), Decimal("18446744073709552000"));
   EXPECT_NE(Number::Double(0.12345678901234567890), Decimal("0.12345678901234567890"));
   EXPECT_NE(Number::Int(1), Decimal("1.0000000000000000000001"));
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include "fixture.h"
 
@@ -183,6 +185,23 @@ TEST_F(ProviderTest, ConfigureResolvesDefaultsOnceAndReportsMissingRequired) {
   EXPECT_EQ(url_, "https://api.example/");
 }
 
+TEST_F(ProviderTest, ConcurrentCallsConfigureOnceAndServeEveryRead) {
+  Value config = Value::Object({{"username", Str("u")}, {"baseurl", Value::Null(Type::String())}});
+  Value state = Obj(PoolSchema(), {{"id", Str("gone")}});
+  std::vector<std::thread> threads;
+  std::atomic<int> nulls{0};
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] {
+      EXPECT_TRUE(provider_->Configure("1.11.4", config).empty());
+      auto read = provider_->ReadResource({"test_pool", state, ""});
+      if (read.diagnostics.empty() && read.new_state.IsNull()) ++nulls;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(service_->configured, 1);
+  EXPECT_EQ(nulls, 8);
+}
+
 TEST_F(ProviderTest, CreateReturnsPlannedValuesWithComputedFilledAndReplanIsNoOp) {
   configure();
   Value config = PoolConfig({{"rdata", RdataSet({Rdata("192.0.2.1"), Rdata("192.0.2.2")})}});
@@ -287,6 +306,28 @@ TEST_F(ProviderTest, UpgradeFillsMissingBlocksWithEmptyCollections) {
   EXPECT_EQ(Attr(r.upgraded_state, "rdata"), RdataSet({}));
   EXPECT_EQ(Attr(r.upgraded_state, "probe"), fixture::ProbeList({}));
   EXPECT_EQ(Attr(r.upgraded_state, "id"), Str("x"));
+}
+
+}  // namespace
+}  // namespace schema
+
+namespace schema {
+namespace {
+
+TEST(ProviderImport, DeclaredImporterGivesStateWithTheIdentifier) {
+  Resource pool = poolResource();
+  pool.importer = ImportStatePassthrough;
+  Provider provider({}, ResourceMap{{"test_pool", pool}}, [](ResourceData&) -> base::Result<Meta> {
+    return Meta(std::make_shared<Service>());
+  });
+  ASSERT_TRUE(provider.Configure("1.11.4", Value::Object({})).empty());
+  auto r = provider.ImportResourceState("test_pool", "pool.zone1.");
+  ASSERT_TRUE(r.diagnostics.empty());
+  ASSERT_EQ(r.imported_resources.size(), 1u);
+  EXPECT_EQ(r.imported_resources[0].type_name, "test_pool");
+  EXPECT_EQ(Attr(r.imported_resources[0].state, "id"), Str("pool.zone1."));
+  EXPECT_EQ(Attr(r.imported_resources[0].state, "rdata"), RdataSet({}));
+  EXPECT_TRUE(Attr(r.imported_resources[0].state, "zone").IsNull());
 }
 
 }  // namespace
