@@ -2,8 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/emulator.h"
-#include "support/terraform.h"
+#include "kestovar_fixture.h"
 
 namespace {
 
@@ -12,17 +11,8 @@ using nlohmann::json;
 const std::string kTCContext = "http://schemas.kestovar.com/TCPool.jsonschema";
 const std::string kRDContext = "http://schemas.kestovar.com/RDPool.jsonschema";
 
-const char* kHeader = R"(
-terraform {
-  required_providers {
-    kestovar = { source = "kestovar/kestovar" }
-  }
-}
-provider "kestovar" {}
-)";
-
 std::string tcpool(const std::string& name, int weight2) {
-  return std::string(kHeader) + R"(
+  return R"(
 resource "kestovar_tcpool" "web" {
   zone                         = "zone1."
   name                         = ")" +
@@ -50,7 +40,7 @@ resource "kestovar_tcpool" "web" {
 
 std::string rdpool(const std::string& name, const std::string& order, const std::string& extra,
                    const std::string& description = "spread") {
-  return std::string(kHeader) + R"(
+  return R"(
 resource "kestovar_rdpool" "spread" {
   zone        = "zone1."
   name        = ")" +
@@ -65,56 +55,38 @@ resource "kestovar_rdpool" "spread" {
 )";
 }
 
-class PoolE2E : public testing::Test {
+class PoolE2E : public e2e::KestovarTest {
  protected:
-  PoolE2E()
-      : emulator({"--user", "e2e:e2e-password"}),
-        ws({{"kestovar/kestovar", testsupport::DirName(KESTOVAR_PROVIDER_PATH)}}) {
-    ws.EnableTraceLog();
+  testsupport::ProcessResult apply(const std::string& resources) {
+    workspace_.WriteMain(Main(resources));
+    return Terraform({"apply", "-auto-approve", "-no-color"});
   }
-
-  // The host tolerates plans and states that do not follow the plan only with a warning.
-  void expectNoToleratedValues() {
-    const std::string log = ws.TraceLog();
-    EXPECT_EQ(log.find("but we are tolerating it"), std::string::npos);
-  }
-
-  testsupport::ProcessResult run(std::vector<std::string> args) {
-    args.push_back("-no-color");
-    return ws.Run(args, {{"KESTOVAR_USERNAME", "e2e"},
-                         {"KESTOVAR_PASSWORD", "e2e-password"},
-                         {"KESTOVAR_BASEURL", emulator.BaseURL()}});
-  }
-  testsupport::ProcessResult apply(const std::string& hcl) {
-    ws.WriteMain(hcl);
-    return run({"apply", "-auto-approve"});
-  }
-  // Exit code of `plan -detailed-exitcode`: 0 no changes, 2 changes.
   int plan() {
-    auto r = run({"plan", "-detailed-exitcode"});
+    auto r = Plan();
     EXPECT_NE(r.exit_code, 1) << r.out << r.err;
     return r.exit_code;
   }
-  json rrsets() { return emulator.Admin("GET", "/__admin/store")["rrsets"]; }
   json only() {
-    json all = rrsets();
+    json all = StoredRRSets();
     EXPECT_EQ(all.size(), 1u) << all.dump();
     return all.empty() ? json::object() : all[0];
   }
+  // The changing requests to record sets since the last call.
   std::vector<std::string> methods() {
     std::vector<std::string> out;
-    for (const auto& r : emulator.Admin("GET", "/__admin/requests")) {
+    for (const auto& r : emulator_.Admin("GET", "/__admin/requests")) {
       if (r["path"].get<std::string>().find("/rrsets/") != std::string::npos &&
           r["method"] != "GET") {
         out.push_back(r["method"]);
       }
     }
-    emulator.Admin("DELETE", "/__admin/requests");
+    emulator_.Admin("DELETE", "/__admin/requests");
     return out;
   }
-
-  testsupport::Emulator emulator;
-  testsupport::TerraformWorkspace ws;
+  // The host tolerates plans and states that do not follow the plan only with a warning.
+  void expectNoToleratedValues() {
+    EXPECT_EQ(workspace_.TraceLog().find("but we are tolerating it"), std::string::npos);
+  }
 };
 
 std::vector<int64_t> weights(const json& rrset) {
@@ -126,7 +98,7 @@ std::vector<int64_t> weights(const json& rrset) {
 const json kOrderedHosts = {"192.0.2.2", "192.0.2.1", "192.0.2.3"};
 
 TEST_F(PoolE2E, TcpoolLifecycle) {
-  ASSERT_TRUE(emulator.ok());
+  ASSERT_TRUE(emulator_.ok());
   auto created = apply(tcpool("pool1", 12));
   ASSERT_TRUE(created.ok()) << created.out << created.err;
   json stored = only();
@@ -143,6 +115,10 @@ TEST_F(PoolE2E, TcpoolLifecycle) {
             json::parse(R"({"rdata":"192.0.2.99","failoverDelay":30})"));
   EXPECT_EQ(stored["profile"]["@context"], kTCContext);
   EXPECT_EQ(methods(), std::vector<std::string>{"POST"});
+  auto state = StateAttributes("kestovar_tcpool.web");
+  EXPECT_EQ(state["id"], "pool1.zone1.");
+  EXPECT_EQ(state["hostname"], "pool1.zone1.");
+  EXPECT_EQ(state["rdata"].size(), 3u);
   EXPECT_EQ(plan(), 0);
 
   auto updated = apply(tcpool("pool1", 40));
@@ -159,21 +135,21 @@ TEST_F(PoolE2E, TcpoolLifecycle) {
   EXPECT_NE(renamed.out.find("1 added, 0 changed, 1 destroyed"), std::string::npos) << renamed.out;
   EXPECT_EQ(only()["ownerName"], "pool2.zone1.");
 
-  emulator.Admin("DELETE", "/__admin/store/rrsets/zone1./A/pool2.zone1.");
+  emulator_.Admin("DELETE", "/__admin/store/rrsets/zone1./A/pool2.zone1.");
   EXPECT_EQ(plan(), 2);
-  auto recreated = run({"apply", "-auto-approve"});
+  auto recreated = Terraform({"apply", "-auto-approve", "-no-color"});
   ASSERT_TRUE(recreated.ok()) << recreated.out << recreated.err;
   EXPECT_EQ(only()["rdata"], kOrderedHosts);
   EXPECT_EQ(plan(), 0);
 
-  auto destroyed = run({"destroy", "-auto-approve"});
+  auto destroyed = Terraform({"destroy", "-auto-approve", "-no-color"});
   ASSERT_TRUE(destroyed.ok()) << destroyed.out << destroyed.err;
-  EXPECT_TRUE(rrsets().empty());
+  EXPECT_TRUE(StoredRRSets().empty());
   expectNoToleratedValues();
 }
 
 TEST_F(PoolE2E, RdpoolLifecycle) {
-  ASSERT_TRUE(emulator.ok());
+  ASSERT_TRUE(emulator_.ok());
   auto created = apply(rdpool("spread1", "FIXED", ""));
   ASSERT_TRUE(created.ok()) << created.out << created.err;
   json stored = only();
@@ -198,20 +174,20 @@ TEST_F(PoolE2E, RdpoolLifecycle) {
   EXPECT_NE(renamed.out.find("1 added, 0 changed, 1 destroyed"), std::string::npos) << renamed.out;
   EXPECT_EQ(only()["ownerName"], "spread2.zone1.");
 
-  emulator.Admin("DELETE", "/__admin/store/rrsets/zone1./A/spread2.zone1.");
+  emulator_.Admin("DELETE", "/__admin/store/rrsets/zone1./A/spread2.zone1.");
   EXPECT_EQ(plan(), 2);
-  auto recreated = run({"apply", "-auto-approve"});
+  auto recreated = Terraform({"apply", "-auto-approve", "-no-color"});
   ASSERT_TRUE(recreated.ok()) << recreated.out << recreated.err;
   EXPECT_EQ(only()["ownerName"], "spread2.zone1.");
 
-  auto destroyed = run({"destroy", "-auto-approve"});
+  auto destroyed = Terraform({"destroy", "-auto-approve", "-no-color"});
   ASSERT_TRUE(destroyed.ok()) << destroyed.out << destroyed.err;
-  EXPECT_TRUE(rrsets().empty());
+  EXPECT_TRUE(StoredRRSets().empty());
   expectNoToleratedValues();
 }
 
 TEST_F(PoolE2E, RdpoolValidatorsRejectAtPlanTime) {
-  ASSERT_TRUE(emulator.ok());
+  ASSERT_TRUE(emulator_.ok());
   struct Case {
     std::string hcl;
     std::string error;
@@ -223,23 +199,23 @@ TEST_F(PoolE2E, RdpoolValidatorsRejectAtPlanTime) {
        "expected length of description to be in the range (0 - 255), got"},
   };
   for (const auto& c : cases) {
-    ws.WriteMain(c.hcl);
-    auto r = run({"plan"});
+    workspace_.WriteMain(Main(c.hcl));
+    auto r = Terraform({"plan", "-no-color"});
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
   }
-  EXPECT_TRUE(emulator.Admin("GET", "/__admin/requests").empty());
+  EXPECT_TRUE(emulator_.Admin("GET", "/__admin/requests").empty());
 }
 
 TEST_F(PoolE2E, ProfileOfAnotherPoolKindFailsTheRead) {
-  ASSERT_TRUE(emulator.ok());
+  ASSERT_TRUE(emulator_.ok());
   auto created = apply(tcpool("pool1", 12));
   ASSERT_TRUE(created.ok()) << created.out << created.err;
   json stored = only();
   stored["profile"] = {{"@context", kRDContext}, {"order", "FIXED"}, {"description", ""}};
-  emulator.Admin("POST", "/__admin/store/rrsets", stored);
+  emulator_.Admin("POST", "/__admin/store/rrsets", stored);
 
-  auto r = run({"plan"});
+  auto r = Terraform({"plan", "-no-color"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("RRSet.profile could not be unmarshalled: incorrect JSON-LD @context for "
                        "TCPoolProfile " +
