@@ -37,6 +37,39 @@ resource "kestovar_record" "docs" {
   rdata = ["www.example.com."]
 }
 
+# A traffic-controller pool: the service answers with the healthy records by priority and
+# weight, and falls back to the backup record when none is left.
+resource "kestovar_tcpool" "app" {
+  zone                         = var.zone
+  name                         = "app"
+  description                  = "app servers"
+  ttl                          = 60
+  backup_record_rdata          = "192.0.2.99"
+  backup_record_failover_delay = 30
+
+  rdata {
+    host   = "192.0.2.20"
+    weight = 4
+  }
+  rdata {
+    host     = "192.0.2.21"
+    priority = 2
+  }
+}
+
+# A resource-distribution pool: the records are handed out in a fixed order.
+resource "kestovar_rdpool" "static" {
+  zone        = var.zone
+  name        = "static"
+  order       = "FIXED"
+  description = "static content"
+  rdata       = ["192.0.2.30", "192.0.2.31"]
+}
+
 output "www_hostname" {
   value = kestovar_record.www.hostname
+}
+
+output "app_hostname" {
+  value = kestovar_tcpool.app.hostname
 }

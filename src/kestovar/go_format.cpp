@@ -94,4 +94,8 @@ std::string GoSyntaxJSONObject(const nlohmann::json& object) {
   return goSyntaxMapBody(object);
 }
 
+std::string GoSyntaxError(const base::Error& error) {
+  return "&errors.errorString{s:" + base::GoQuote(error.message()) + "}";
+}
+
 }  // namespace kestovar

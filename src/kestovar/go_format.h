@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
+
 namespace kestovar {
 
 // %v of a list of strings: [a b].
@@ -19,5 +21,7 @@ std::string GoJSON(const nlohmann::json& value);
 // %#v of a JSON object held as a generic map: map[string]interface {}{"k":"v"}, or
 // map[string]interface {}(nil) when null.
 std::string GoSyntaxJSONObject(const nlohmann::json& object);
+// %#v of a plain error, as Go prints an errors.New value: &errors.errorString{s:"..."}.
+std::string GoSyntaxError(const base::Error& error);
 
 }  // namespace kestovar

@@ -1,7 +1,9 @@
 #include "kestovar/provider.h"
 
 #include "kestovar/config.h"
+#include "kestovar/resource_kestovar_rdpool.h"
 #include "kestovar/resource_kestovar_record.h"
+#include "kestovar/resource_kestovar_tcpool.h"
 
 namespace kestovar {
 
@@ -33,6 +35,8 @@ schema::SchemaMap providerSchema() {
 std::shared_ptr<schema::Provider> Provider() {
   schema::ResourceMap resources;
   resources["kestovar_record"] = resourceKestovarRecord();
+  resources["kestovar_tcpool"] = resourceKestovarTcpool();
+  resources["kestovar_rdpool"] = resourceKestovarRdpool();
 
   return std::make_shared<schema::Provider>(providerSchema(), std::move(resources),
                                             providerConfigure);

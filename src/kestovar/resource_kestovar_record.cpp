@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/gofmt.h"
 #include "base/log.h"
+#include "kestovar/go_format.h"
 
 namespace kestovar {
 
@@ -22,11 +22,6 @@ schema::Schema requiredForceNewString() {
 std::string getOkString(const schema::ResourceData& d, const std::string& key) {
   auto [value, ok] = d.GetOk(key);
   return ok ? value.AsString() : std::string();
-}
-
-// %#v of a framework error, as Go prints an errors.New value.
-std::string goSyntaxError(const base::Error& error) {
-  return "&errors.errorString{s:" + base::GoQuote(error.message()) + "}";
 }
 
 }  // namespace
@@ -118,7 +113,7 @@ base::Status populateResourceDataFromRRSet(const ksvrsdk::RRSet& rrset, schema::
     }
   }
   if (auto st = d.Set("rdata", makeSetFromStrings(rdata)); !st.ok()) {
-    return base::Error("kestovar_record.rdata set failed: " + goSyntaxError(st.error()));
+    return base::Error("kestovar_record.rdata set failed: " + GoSyntaxError(st.error()));
   }
 
   (void)d.Set("hostname", hostnameOf(rrset.OwnerName, zone));

@@ -1,0 +1,147 @@
+#include "kestovar/resource_kestovar_rdpool.h"
+
+#include <fmt/format.h>
+
+#include "base/log.h"
+#include "kestovar/go_format.h"
+#include "ksvrsdk/profile.h"
+#include "schema/validators.h"
+
+namespace kestovar {
+
+using schema::ValueType;
+
+schema::Resource resourceKestovarRdpool() {
+  schema::Resource r;
+  r.schema = {
+      {"zone", {.type = ValueType::kString, .required = true, .force_new = true}},
+      {"name", {.type = ValueType::kString, .required = true, .force_new = true}},
+      {"rdata",
+       {.type = ValueType::kSet,
+        .required = true,
+        .elem = schema::ElemOf(ValueType::kString),
+        .set = schema::HashStringElement}},
+      {"order",
+       {.type = ValueType::kString,
+        .optional = true,
+        .default_value = "ROUND_ROBIN",
+        .validate = schema::StringInSlice({"ROUND_ROBIN", "FIXED", "RANDOM"}, false)}},
+      {"description",
+       {.type = ValueType::kString,
+        .optional = true,
+        .validate = schema::StringLenBetween(0, 255)}},
+      {"ttl", {.type = ValueType::kInt, .optional = true, .default_value = 3600}},
+      {"hostname", {.type = ValueType::kString, .computed = true}},
+  };
+  r.create = resourceKestovarRdpoolCreate;
+  r.read = resourceKestovarRdpoolRead;
+  r.update = resourceKestovarRdpoolUpdate;
+  r.destroy = resourceKestovarRdpoolDelete;
+  return r;
+}
+
+base::Result<rRSetResource> newRRSetResourceFromRdpool(const schema::ResourceData& d) {
+  ksvrsdk::RDPoolProfile profile;
+  profile.Context = std::string(ksvrsdk::ProfileSchemaRDPool);
+  profile.Order = d.GetString("order");
+  profile.Description = d.GetString("description");
+
+  rRSetResource r;
+  r.OwnerName = d.GetString("name");
+  r.RRType = "A";
+  r.RData = stringsOfSet(d.GetSet("rdata"));
+  r.TTL = d.GetInt("ttl");
+  r.Profile = profile.RawProfile();
+  r.Zone = d.GetString("zone");
+  return r;
+}
+
+base::Status resourceKestovarRdpoolCreate(schema::ResourceData& d, const schema::Meta& meta) {
+  base::Log("[INFO] kestovar_rdpool create");
+  auto client = clientOf(meta);
+  if (!client.ok()) return client.error();
+  auto r = newRRSetResourceFromRdpool(d);
+  if (!r.ok()) return r.error();
+  base::Logf("[INFO] kestovar_rdpool create: {}", r->GoString());
+
+  auto created = (*client)->RRSets.Create(r->RRSetKey(), r->RRSet());
+  if (!created.ok()) {
+    return created.error().WithPrefix(fmt::format("create failed: {} -> ", r->GoString()));
+  }
+
+  d.SetId(r->ID());
+  base::Logf("[INFO] kestovar_rdpool.id: {}", d.Id());
+  return resourceKestovarRdpoolRead(d, meta);
+}
+
+base::Status resourceKestovarRdpoolRead(schema::ResourceData& d, const schema::Meta& meta) {
+  base::Log("[INFO] kestovar_rdpool read");
+  auto client = clientOf(meta);
+  if (!client.ok()) return client.error();
+  auto r = newRRSetResourceFromRdpool(d);
+  if (!r.ok()) return r.error();
+
+  const auto key = r->RRSetKey();
+  auto listing = (*client)->RRSets.Select(key);
+  if (!listing.status.ok()) {
+    if (isNotFound(listing.status.error())) {
+      d.SetId("");
+      return base::Ok();
+    }
+    return listing.status.error().WithPrefix("resource not found: ");
+  }
+  if (listing.items.empty()) {
+    return base::Error("resource not found: the service listed no record set for " + key.URI());
+  }
+  const ksvrsdk::RRSet& rrset = listing.items.front();
+
+  (void)d.Set("hostname", hostnameOf(rrset.OwnerName, d.GetString("zone")));
+
+  if (rrset.Profile.is_null()) {
+    return base::Error("RRSet.profile missing: invalid RDPool schema in: " + GoStringRRSet(rrset));
+  }
+  auto profile = ksvrsdk::GetRDPoolProfile(rrset.Profile);
+  if (!profile.ok()) {
+    return base::Error("RRSet.profile could not be unmarshalled: " + profile.error().message() +
+                       "\n");
+  }
+
+  (void)d.Set("ttl", rrset.TTL);
+  (void)d.Set("description", profile->Description);
+  (void)d.Set("order", profile->Order);
+
+  if (auto st =
+          d.Set("rdata", makeSetFromStrings(rrset.RData.value_or(std::vector<std::string>{})));
+      !st.ok()) {
+    return base::Error("rdata set failed: " + GoSyntaxError(st.error()));
+  }
+  return base::Ok();
+}
+
+base::Status resourceKestovarRdpoolUpdate(schema::ResourceData& d, const schema::Meta& meta) {
+  base::Log("[INFO] kestovar_rdpool update");
+  auto client = clientOf(meta);
+  if (!client.ok()) return client.error();
+  auto r = newRRSetResourceFromRdpool(d);
+  if (!r.ok()) return r.error();
+  base::Logf("[INFO] kestovar_rdpool update: {}", r->String());
+
+  auto updated = (*client)->RRSets.Update(r->RRSetKey(), r->RRSet());
+  if (!updated.ok()) return updated.error().WithPrefix("resource update failed: ");
+  return resourceKestovarRdpoolRead(d, meta);
+}
+
+base::Status resourceKestovarRdpoolDelete(schema::ResourceData& d, const schema::Meta& meta) {
+  base::Log("[INFO] kestovar_rdpool delete");
+  auto client = clientOf(meta);
+  if (!client.ok()) return client.error();
+  auto r = newRRSetResourceFromRdpool(d);
+  if (!r.ok()) return r.error();
+  base::Logf("[INFO] kestovar_rdpool delete: {}", r->String());
+
+  auto deleted = (*client)->RRSets.Delete(r->RRSetKey());
+  if (!deleted.ok()) return deleted.error().WithPrefix("resource delete failed: ");
+  return base::Ok();
+}
+
+}  // namespace kestovar

@@ -1,0 +1,238 @@
+#include "kestovar/resource_kestovar_tcpool.h"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "base/log.h"
+#include "kestovar/go_format.h"
+#include "schema/string_hash.h"
+
+namespace kestovar {
+
+namespace {
+
+using schema::ValueType;
+
+schema::Resource rdataBlock() {
+  schema::Resource block;
+  block.schema = {
+      {"host", {.type = ValueType::kString, .required = true}},
+      {"failover_delay", {.type = ValueType::kInt, .optional = true, .default_value = 0}},
+      {"priority", {.type = ValueType::kInt, .optional = true, .default_value = 1}},
+      {"run_probes", {.type = ValueType::kBool, .optional = true, .default_value = true}},
+      {"state", {.type = ValueType::kString, .optional = true, .default_value = "NORMAL"}},
+      {"threshold", {.type = ValueType::kInt, .optional = true, .default_value = 1}},
+      {"weight", {.type = ValueType::kInt, .optional = true, .default_value = 2}},
+  };
+  return block;
+}
+
+schema::Datum blockOf(const std::string& host, const ksvrsdk::SBRDataInfo& info) {
+  return schema::Datum::Map{
+      {"host", host},
+      {"failover_delay", info.FailoverDelay},
+      {"priority", info.Priority},
+      {"run_probes", info.RunProbes},
+      {"state", info.State},
+      {"threshold", info.Threshold},
+      {"weight", info.Weight},
+  };
+}
+
+int64_t intOf(const schema::Datum::Map& block, const std::string& name) {
+  auto it = block.find(name);
+  return it == block.end() ? 0 : it->second.AsInt();
+}
+
+}  // namespace
+
+schema::Resource resourceKestovarTcpool() {
+  schema::Resource r;
+  r.schema = {
+      {"zone", {.type = ValueType::kString, .required = true, .force_new = true}},
+      {"name", {.type = ValueType::kString, .required = true, .force_new = true}},
+      {"description", {.type = ValueType::kString, .required = true}},
+      {"rdata",
+       {.type = ValueType::kSet,
+        .required = true,
+        .elem = schema::ElemOf(rdataBlock()),
+        .set = hashRdatas}},
+      {"ttl", {.type = ValueType::kInt, .optional = true, .default_value = 3600}},
+      {"run_probes", {.type = ValueType::kBool, .optional = true, .default_value = true}},
+      {"act_on_probes", {.type = ValueType::kBool, .optional = true, .default_value = true}},
+      {"max_to_lb", {.type = ValueType::kInt, .optional = true}},
+      {"backup_record_rdata", {.type = ValueType::kString, .optional = true}},
+      {"backup_record_failover_delay", {.type = ValueType::kInt, .optional = true}},
+      {"hostname", {.type = ValueType::kString, .computed = true}},
+  };
+  r.create = resourceKestovarTcpoolCreate;
+  r.read = resourceKestovarTcpoolRead;
+  r.update = resourceKestovarTcpoolUpdate;
+  r.destroy = resourceKestovarTcpoolDelete;
+  return r;
+}
+
+int64_t hashRdatas(const schema::Datum& block) {
+  const auto& m = block.AsMap();
+  auto it = m.find("host");
+  const std::string host = it == m.end() ? std::string() : it->second.AsString();
+  int64_t hash = schema::HashString(host);
+  base::Logf("[DEBUG] hashRdatas(): {} -> {}", host, hash);
+  return hash;
+}
+
+std::vector<ksvrsdk::SBRDataInfo> unzipRdataInfos(const schema::Datum::List& blocks) {
+  std::vector<ksvrsdk::SBRDataInfo> infos;
+  infos.reserve(blocks.size());
+  for (const auto& block : blocks) {
+    const auto& m = block.AsMap();
+    ksvrsdk::SBRDataInfo info;
+    if (auto it = m.find("state"); it != m.end()) info.State = it->second.AsString();
+    if (auto it = m.find("run_probes"); it != m.end()) info.RunProbes = it->second.AsBool();
+    info.Priority = intOf(m, "priority");
+    info.FailoverDelay = intOf(m, "failover_delay");
+    info.Threshold = intOf(m, "threshold");
+    info.Weight = intOf(m, "weight");
+    infos.push_back(std::move(info));
+  }
+  return infos;
+}
+
+base::Result<schema::Datum::List> zipRData(const std::vector<std::string>& rdata,
+                                           const std::vector<ksvrsdk::SBRDataInfo>& infos) {
+  if (infos.size() > rdata.size()) {
+    return base::Error(
+        fmt::format("RRSet.profile.rdataInfo has {} elements but the record set has only {} rdata",
+                    infos.size(), rdata.size()));
+  }
+  schema::Datum::List blocks;
+  blocks.reserve(infos.size());
+  for (size_t i = 0; i < infos.size(); ++i) blocks.push_back(blockOf(rdata[i], infos[i]));
+  return blocks;
+}
+
+base::Result<schema::Set> makeSetFromRdata(const std::vector<std::string>& rdata,
+                                           const std::vector<ksvrsdk::SBRDataInfo>& infos) {
+  auto blocks = zipRData(rdata, infos);
+  if (!blocks.ok()) return blocks.error();
+  return schema::NewSet(hashRdatas, *blocks);
+}
+
+base::Result<rRSetResource> newRRSetResourceFromTcpool(const schema::ResourceData& d) {
+  const schema::Datum::List blocks = d.GetSet("rdata").List();
+
+  ksvrsdk::TCPoolProfile profile;
+  profile.Context = std::string(ksvrsdk::ProfileSchemaTCPool);
+  profile.ActOnProbes = d.GetBool("act_on_probes");
+  profile.Description = d.GetString("description");
+  profile.MaxToLB = d.GetInt("max_to_lb");
+  profile.RunProbes = d.GetBool("run_probes");
+  profile.RDataInfo = unzipRdataInfos(blocks);
+  if (std::string backup = d.GetString("backup_record_rdata"); !backup.empty()) {
+    profile.BackupRecord =
+        ksvrsdk::BackupRecord{std::move(backup), d.GetInt("backup_record_failover_delay")};
+  }
+
+  rRSetResource r;
+  r.OwnerName = d.GetString("name");
+  r.RRType = "A";
+  r.RData = unzipRdataHosts(blocks);
+  r.TTL = d.GetInt("ttl");
+  r.Profile = profile.RawProfile();
+  r.Zone = d.GetString("zone");
+  return r;
+}
+
+base::Status resourceKestovarTcpoolCreate(schema::ResourceData& d, const schema::Meta& meta) {
+  auto client = clientOf(meta);
+  if (!client.ok()) return client.error();
+  auto r = newRRSetResourceFromTcpool(d);
+  if (!r.ok()) return r.error();
+  base::Logf("[INFO] kestovar_tcpool create: {}", r->GoString());
+
+  auto created = (*client)->RRSets.Create(r->RRSetKey(), r->RRSet());
+  if (!created.ok()) {
+    return created.error().WithPrefix(fmt::format("create failed: {} -> ", r->GoString()));
+  }
+
+  d.SetId(r->ID());
+  base::Logf("[INFO] kestovar_tcpool.id: {}", d.Id());
+  return resourceKestovarTcpoolRead(d, meta);
+}
+
+base::Status resourceKestovarTcpoolRead(schema::ResourceData& d, const schema::Meta& meta) {
+  auto client = clientOf(meta);
+  if (!client.ok()) return client.error();
+  auto r = newRRSetResourceFromTcpool(d);
+  if (!r.ok()) return r.error();
+
+  const auto key = r->RRSetKey();
+  auto listing = (*client)->RRSets.Select(key);
+  if (!listing.status.ok()) {
+    if (isNotFound(listing.status.error())) {
+      d.SetId("");
+      return base::Ok();
+    }
+    return listing.status.error().WithPrefix("resource not found: ");
+  }
+  if (listing.items.empty()) {
+    return base::Error("resource not found: the service listed no record set for " + key.URI());
+  }
+  const ksvrsdk::RRSet& rrset = listing.items.front();
+
+  (void)d.Set("ttl", rrset.TTL);
+  (void)d.Set("hostname", hostnameOf(rrset.OwnerName, d.GetString("zone")));
+
+  if (rrset.Profile.is_null()) {
+    return base::Error("RRSet.profile missing: invalid TCPool schema in: " + GoStringRRSet(rrset));
+  }
+  auto profile = ksvrsdk::GetTCPoolProfile(rrset.Profile);
+  if (!profile.ok()) {
+    return base::Error("RRSet.profile could not be unmarshalled: " + profile.error().message() +
+                       "\n");
+  }
+
+  (void)d.Set("description", profile->Description);
+  (void)d.Set("run_probes", profile->RunProbes);
+  (void)d.Set("act_on_probes", profile->ActOnProbes);
+  (void)d.Set("max_to_lb", profile->MaxToLB);
+  if (profile->BackupRecord) {
+    (void)d.Set("backup_record_rdata", profile->BackupRecord->RData);
+    (void)d.Set("backup_record_failover_delay", profile->BackupRecord->FailoverDelay);
+  }
+
+  auto rdata =
+      makeSetFromRdata(rrset.RData.value_or(std::vector<std::string>{}), profile->RDataInfo);
+  if (!rdata.ok()) return rdata.error();
+  if (auto st = d.Set("rdata", *rdata); !st.ok()) {
+    return base::Error("rdata set failed: " + GoSyntaxError(st.error()));
+  }
+  return base::Ok();
+}
+
+base::Status resourceKestovarTcpoolUpdate(schema::ResourceData& d, const schema::Meta& meta) {
+  auto client = clientOf(meta);
+  if (!client.ok()) return client.error();
+  auto r = newRRSetResourceFromTcpool(d);
+  if (!r.ok()) return r.error();
+  base::Logf("[INFO] kestovar_tcpool update: {}", r->String());
+
+  auto updated = (*client)->RRSets.Update(r->RRSetKey(), r->RRSet());
+  if (!updated.ok()) return updated.error().WithPrefix("resource update failed: ");
+  return resourceKestovarTcpoolRead(d, meta);
+}
+
+base::Status resourceKestovarTcpoolDelete(schema::ResourceData& d, const schema::Meta& meta) {
+  auto client = clientOf(meta);
+  if (!client.ok()) return client.error();
+  auto r = newRRSetResourceFromTcpool(d);
+  if (!r.ok()) return r.error();
+  base::Logf("[INFO] kestovar_tcpool delete: {}", r->String());
+
+  auto deleted = (*client)->RRSets.Delete(r->RRSetKey());
+  if (!deleted.ok()) return deleted.error().WithPrefix("resource delete failed: ");
+  return base::Ok();
+}
+
+}  // namespace kestovar
