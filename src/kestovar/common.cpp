@@ -4,7 +4,6 @@
 
 #include "base/gofmt.h"
 #include "kestovar/go_format.h"
-#include "schema/string_hash.h"
 
 namespace kestovar {
 

@@ -7,29 +7,28 @@
 
 namespace kestovar {
 
-namespace {
-
-schema::Schema stringSetting(bool required, const char* env, const char* description) {
-  schema::Schema s;
-  s.type = schema::ValueType::kString;
-  s.required = required;
-  s.optional = !required;
-  s.env_default = env;
-  s.description = description;
-  return s;
-}
-
-}  // namespace
-
 schema::SchemaMap providerSchema() {
-  schema::SchemaMap settings;
-  settings["username"] = stringSetting(true, "KESTOVAR_USERNAME", "Kestovar Username.");
-  // Marked sensitive so the host never shows the password in plans or output.
-  settings["password"] = stringSetting(true, "KESTOVAR_PASSWORD", "Kestovar User Password");
-  settings["password"].sensitive = true;
-  settings["baseurl"] = stringSetting(false, "KESTOVAR_BASEURL", "Kestovar Base URL");
-  settings["baseurl"].default_value = kDefaultBaseURL;
-  return settings;
+  using schema::ValueType;
+  return {
+      {"username",
+       {.type = ValueType::kString,
+        .required = true,
+        .env_default = "KESTOVAR_USERNAME",
+        .description = "Kestovar Username."}},
+      // Sensitive so the host never shows the password in plans or output.
+      {"password",
+       {.type = ValueType::kString,
+        .required = true,
+        .sensitive = true,
+        .env_default = "KESTOVAR_PASSWORD",
+        .description = "Kestovar User Password"}},
+      {"baseurl",
+       {.type = ValueType::kString,
+        .optional = true,
+        .default_value = kDefaultBaseURL,
+        .env_default = "KESTOVAR_BASEURL",
+        .description = "Kestovar Base URL"}},
+  };
 }
 
 std::shared_ptr<schema::Provider> Provider() {

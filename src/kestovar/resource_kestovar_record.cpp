@@ -11,14 +11,6 @@ namespace kestovar {
 
 namespace {
 
-schema::Schema requiredForceNewString() {
-  schema::Schema s;
-  s.type = schema::ValueType::kString;
-  s.required = true;
-  s.force_new = true;
-  return s;
-}
-
 std::string getOkString(const schema::ResourceData& d, const std::string& key) {
   auto [value, ok] = d.GetOk(key);
   return ok ? value.AsString() : std::string();
@@ -27,29 +19,20 @@ std::string getOkString(const schema::ResourceData& d, const std::string& key) {
 }  // namespace
 
 schema::Resource resourceKestovarRecord() {
+  using schema::ValueType;
   schema::Resource r;
-  r.schema["zone"] = requiredForceNewString();
-  r.schema["name"] = requiredForceNewString();
-  r.schema["type"] = requiredForceNewString();
-
-  schema::Schema rdata;
-  rdata.type = schema::ValueType::kSet;
-  rdata.required = true;
-  rdata.elem = schema::ElemOf(schema::ValueType::kString);
-  rdata.set = schema::HashStringElement;
-  r.schema["rdata"] = rdata;
-
-  schema::Schema ttl;
-  ttl.type = schema::ValueType::kString;
-  ttl.optional = true;
-  ttl.default_value = "3600";
-  r.schema["ttl"] = ttl;
-
-  schema::Schema hostname;
-  hostname.type = schema::ValueType::kString;
-  hostname.computed = true;
-  r.schema["hostname"] = hostname;
-
+  r.schema = {
+      {"zone", {.type = ValueType::kString, .required = true, .force_new = true}},
+      {"name", {.type = ValueType::kString, .required = true, .force_new = true}},
+      {"type", {.type = ValueType::kString, .required = true, .force_new = true}},
+      {"rdata",
+       {.type = ValueType::kSet,
+        .required = true,
+        .elem = schema::ElemOf(ValueType::kString),
+        .set = schema::HashStringElement}},
+      {"ttl", {.type = ValueType::kString, .optional = true, .default_value = "3600"}},
+      {"hostname", {.type = ValueType::kString, .computed = true}},
+  };
   r.create = resourceKestovarRecordCreate;
   r.read = resourceKestovarRecordRead;
   r.update = resourceKestovarRecordUpdate;
