@@ -8,8 +8,17 @@
 namespace kestovar {
 
 namespace {
+
 constexpr int64_t kNotFoundCode = 70002;
+
+// The service's "no such record set" answer: an error list whose first entry has code 70002.
+bool isNotFound(const base::Error& error) {
+  const auto* list = error.As<ksvrsdk::ErrorResponseList>();
+  return list != nullptr && !list->Responses.empty() &&
+         list->Responses.front().ErrorCode == kNotFoundCode;
 }
+
+}  // namespace
 
 ksvrsdk::RRSetKey rRSetResource::RRSetKey() const {
   return ksvrsdk::RRSetKey{Zone, RRType, OwnerName};
@@ -74,10 +83,19 @@ std::string hostnameOf(const std::string& owner_name, const std::string& zone) {
   return fmt::format("{}.{}", owner_name, zone);
 }
 
-bool isNotFound(const base::Error& error) {
-  const auto* list = error.As<ksvrsdk::ErrorResponseList>();
-  return list != nullptr && !list->Responses.empty() &&
-         list->Responses.front().ErrorCode == kNotFoundCode;
+
+base::Result<std::optional<ksvrsdk::RRSet>> readRecordSet(const ksvrsdk::Client& client,
+                                                          const ksvrsdk::RRSetKey& key,
+                                                          const std::string& error_prefix) {
+  auto listing = client.RRSets.Select(key);
+  if (!listing.status.ok()) {
+    if (isNotFound(listing.status.error())) return std::optional<ksvrsdk::RRSet>();
+    return listing.status.error().WithPrefix(error_prefix);
+  }
+  if (listing.items.empty()) {
+    return base::Error(error_prefix + "the service listed no record set for " + key.URI());
+  }
+  return std::optional<ksvrsdk::RRSet>(std::move(listing.items.front()));
 }
 
 base::Result<ksvrsdk::Client*> clientOf(const schema::Meta& meta) {

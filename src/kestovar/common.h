@@ -51,9 +51,12 @@ std::optional<std::vector<std::string>> stringsOfSet(const schema::Set& set);
 // joined by "."; the zone alone when the owner name is empty.
 std::string hostnameOf(const std::string& owner_name, const std::string& zone);
 
-// Whether a listing error is the service's "no such record set" answer: an error list whose
-// first entry has code 70002.
-bool isNotFound(const base::Error& error);
+// The record set of `key` as the service lists it now: the first record set of the answer, or
+// nullopt when the service says it no longer exists. Other failures, and an answer without any
+// record set, are errors whose text starts with `error_prefix`.
+base::Result<std::optional<ksvrsdk::RRSet>> readRecordSet(const ksvrsdk::Client& client,
+                                                          const ksvrsdk::RRSetKey& key,
+                                                          const std::string& error_prefix);
 
 // The client the provider configured, or an error when there is none.
 base::Result<ksvrsdk::Client*> clientOf(const schema::Meta& meta);

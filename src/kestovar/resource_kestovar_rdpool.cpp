@@ -81,19 +81,13 @@ base::Status resourceKestovarRdpoolRead(schema::ResourceData& d, const schema::M
   auto r = newRRSetResourceFromRdpool(d);
   if (!r.ok()) return r.error();
 
-  const auto key = r->RRSetKey();
-  auto listing = (*client)->RRSets.Select(key);
-  if (!listing.status.ok()) {
-    if (isNotFound(listing.status.error())) {
-      d.SetId("");
-      return base::Ok();
-    }
-    return listing.status.error().WithPrefix("resource not found: ");
+  auto found = readRecordSet(**client, r->RRSetKey(), "resource not found: ");
+  if (!found.ok()) return found.error();
+  if (!found->has_value()) {
+    d.SetId("");
+    return base::Ok();
   }
-  if (listing.items.empty()) {
-    return base::Error("resource not found: the service listed no record set for " + key.URI());
-  }
-  const ksvrsdk::RRSet& rrset = listing.items.front();
+  const ksvrsdk::RRSet& rrset = **found;
 
   (void)d.Set("hostname", hostnameOf(rrset.OwnerName, d.GetString("zone")));
 

@@ -124,19 +124,13 @@ base::Status resourceKestovarRecordRead(schema::ResourceData& d, const schema::M
   auto r = newRRSetResource(d);
   if (!r.ok()) return r.error();
 
-  const auto key = r->RRSetKey();
-  auto listing = (*client)->RRSets.Select(key);
-  if (!listing.status.ok()) {
-    if (isNotFound(listing.status.error())) {
-      d.SetId("");
-      return base::Ok();
-    }
-    return listing.status.error().WithPrefix("not found: ");
+  auto found = readRecordSet(**client, r->RRSetKey(), "not found: ");
+  if (!found.ok()) return found.error();
+  if (!found->has_value()) {
+    d.SetId("");
+    return base::Ok();
   }
-  if (listing.items.empty()) {
-    return base::Error("not found: the service listed no record set for " + key.QueryURI(0));
-  }
-  return populateResourceDataFromRRSet(listing.items.front(), d);
+  return populateResourceDataFromRRSet(**found, d);
 }
 
 base::Status resourceKestovarRecordUpdate(schema::ResourceData& d, const schema::Meta& meta) {
