@@ -37,20 +37,30 @@ bool headerSafe(std::string_view text) {
   return true;
 }
 
+void replaceAll(std::string* text, const std::string& secret) {
+  if (secret.empty()) return;
+  for (size_t at = text->find(secret); at != std::string::npos; at = text->find(secret, at)) {
+    text->replace(at, secret.size(), "REDACTED");
+    at += 8;
+  }
+}
+
 // The text of a failed grant answer: its status line and the OAuth error fields, never the
-// raw body.
-std::string grantFailure(const Response& response) {
+// raw body. The service's own texts could echo the password, so it is masked in them.
+std::string grantFailure(const Response& response, const std::string& password) {
   std::string text = "oauth2: cannot fetch token: " + response.status;
   auto body = DecodeOneJSONValue(response.body);
   if (!body.ok() || !body->is_object()) return text;
   std::string code;
   std::string description;
   if (!ReadString(*body, "token", "error", &code).ok() || code.empty()) return text;
-  text += " (" + code;
+  std::string detail = code;
   if (ReadString(*body, "token", "error_description", &description).ok() && !description.empty()) {
-    text += ": " + description;
+    detail += ": " + description;
   }
-  return text + ")";
+  replaceAll(&detail, password);
+  replaceAll(&detail, formEscape(password));
+  return text + " (" + detail + ")";
 }
 
 std::string base64(std::string_view bytes) {
@@ -67,14 +77,6 @@ std::string base64(std::string_view bytes) {
     out.push_back(i + 2 < bytes.size() ? kAlphabet[chunk & 63] : '=');
   }
   return out;
-}
-
-void replaceAll(std::string* text, const std::string& secret) {
-  if (secret.empty()) return;
-  for (size_t at = text->find(secret); at != std::string::npos; at = text->find(secret, at)) {
-    text->replace(at, secret.size(), "REDACTED");
-    at += 8;
-  }
 }
 
 // Lifetimes are kept within a century so that the expiry time cannot overflow.
@@ -128,16 +130,6 @@ class tokenSource : public TokenSource {
       : conf_(std::move(conf)), transport_(std::move(transport)) {}
 
   base::Result<password::Token> Token() override {
-    auto token = grant();
-    if (token.ok()) return token;
-    std::string text = token.error().message();
-    replaceAll(&text, conf_->Password);
-    replaceAll(&text, formEscape(conf_->Password));
-    return base::Error(text);
-  }
-
- private:
-  base::Result<password::Token> grant() const {
     HTTPRequest request;
     request.method = "POST";
     request.url = conf_->Endpoint.TokenURL;
@@ -154,7 +146,7 @@ class tokenSource : public TokenSource {
     }
     const Response& answer = **response;
     if (answer.status_code < 200 || answer.status_code > 299) {
-      return base::Error(grantFailure(answer));
+      return base::Error(grantFailure(answer, conf_->Password));
     }
     return parseGrant(answer);
   }

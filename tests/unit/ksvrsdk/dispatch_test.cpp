@@ -236,3 +236,27 @@ TEST_F(DispatchTest, TransportErrorStillLogsResponse) {
 
 }  // namespace
 }  // namespace ksvrsdk
+
+namespace ksvrsdk {
+namespace {
+
+class UnreachableTransport : public Transport {
+ public:
+  base::Result<ResponsePtr> RoundTrip(const HTTPRequest&) override {
+    return base::Error("Failed to connect to 127.0.0.1 port 1: Couldn't connect to server");
+  }
+};
+
+TEST(GrantTest, ShortPasswordsLeaveTransportErrorsReadable) {
+  auto conf = std::make_shared<const password::Config>(
+      password::NewConfig("u", "p", "http://127.0.0.1:1/"));
+  auto token =
+      password::NewGrantTokenSource(conf, std::make_shared<UnreachableTransport>())->Token();
+  ASSERT_FALSE(token.ok());
+  EXPECT_EQ(token.error().message(),
+            "oauth2: cannot fetch token: Post \"http://127.0.0.1:1//v1/authorization/token\": "
+            "Failed to connect to 127.0.0.1 port 1: Couldn't connect to server");
+}
+
+}  // namespace
+}  // namespace ksvrsdk
