@@ -1,7 +1,6 @@
 #include "ksvrsdk/json_codec.h"
 
 #include <limits>
-#include <sstream>
 
 #include <fmt/format.h>
 
@@ -56,6 +55,30 @@ const nlohmann::json* member(const nlohmann::json& object, const char* key) {
   return &*it;
 }
 
+// Copying, comparing and printing a JSON value recurse once per level of nesting, so a hostile
+// answer nested deeply enough would overflow the stack; such documents are refused while parsing.
+constexpr size_t kMaxDepth = 1000;
+
+class boundedDOMParser : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+ public:
+  using Base = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
+  explicit boundedDOMParser(nlohmann::json& root) : Base(root) {}
+
+  bool start_object(size_t size) { return ++depth_ <= kMaxDepth && Base::start_object(size); }
+  bool end_object() {
+    --depth_;
+    return Base::end_object();
+  }
+  bool start_array(size_t size) { return ++depth_ <= kMaxDepth && Base::start_array(size); }
+  bool end_array() {
+    --depth_;
+    return Base::end_array();
+  }
+
+ private:
+  size_t depth_ = 0;
+};
+
 std::string parseErrorText(const nlohmann::json::parse_error& e) {
   const std::string what = e.what();
   if (what.find("unexpected end of input") != std::string::npos) return "unexpected EOF";
@@ -76,10 +99,13 @@ std::string EncodeJSON(const nlohmann::ordered_json& document) {
 
 base::Result<nlohmann::json> DecodeOneJSONValue(std::string_view body) {
   if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) return base::Error("EOF");
-  std::istringstream in{std::string(body)};
   nlohmann::json value;
+  boundedDOMParser parser(value);
   try {
-    in >> value;
+    // Parse errors throw; a false return without one is the depth bound.
+    if (!nlohmann::json::sax_parse(body, &parser, nlohmann::json::input_format_t::json, false)) {
+      return base::Error("exceeded max depth");
+    }
   } catch (const nlohmann::json::parse_error& e) {
     return base::Error(parseErrorText(e));
   } catch (const nlohmann::json::exception& e) {

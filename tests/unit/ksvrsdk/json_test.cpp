@@ -45,6 +45,19 @@ TEST(DecodeJSONTest, OneValue) {
   EXPECT_EQ((*first)["a"], 1);
 }
 
+TEST(DecodeJSONTest, DeepNestingIsRefused) {
+  const auto nested = [](size_t depth) {
+    return R"({"rrsets":[{"profile":{"a":)" + std::string(depth, '[') + std::string(depth, ']') +
+           "}}]}";
+  };
+  EXPECT_TRUE(DecodeOneJSONValue(nested(990)).ok());
+  for (size_t depth : {997, 2000000}) {
+    auto doc = DecodeOneJSONValue(nested(depth));
+    ASSERT_FALSE(doc.ok()) << depth;
+    EXPECT_EQ(doc.error().message(), "exceeded max depth");
+  }
+}
+
 TEST(DecodeJSONTest, RRSetLenient) {
   auto r = RRSet::FromJSON(nlohmann::json::parse(
       R"j({"ownerName":"app.zone1.","rrtype":"A (1)","ttl":86400,"rdata":["1.1.1.1"],"extra":{"x":1},)j"
