@@ -7,6 +7,7 @@
 
 #include "ksvrsdk/json_codec.h"
 #include "ksvrsdk/password/password.h"
+#include "ksvrsdk/url.h"
 
 namespace ksvrsdk::password {
 namespace {
@@ -142,7 +143,8 @@ class tokenSource : public TokenSource {
     auto response = transport_->RoundTrip(request);
     if (!response.ok()) {
       return base::Error(fmt::format("oauth2: cannot fetch token: Post \"{}\": {}",
-                                     conf_->Endpoint.TokenURL, response.error().message()));
+                                     RedactURL(conf_->Endpoint.TokenURL),
+                                     response.error().message()));
     }
     const Response& answer = **response;
     if (answer.status_code < 200 || answer.status_code > 299) {

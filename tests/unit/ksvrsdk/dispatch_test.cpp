@@ -258,5 +258,16 @@ TEST(GrantTest, ShortPasswordsLeaveTransportErrorsReadable) {
             "Failed to connect to 127.0.0.1 port 1: Couldn't connect to server");
 }
 
+TEST(GrantTest, TransportErrorsHideTheURLPassword) {
+  auto conf = std::make_shared<const password::Config>(
+      password::NewConfig("u", "p", "http://bob:urlpass@127.0.0.1:1/"));
+  auto token =
+      password::NewGrantTokenSource(conf, std::make_shared<UnreachableTransport>())->Token();
+  ASSERT_FALSE(token.ok());
+  EXPECT_EQ(token.error().message(),
+            "oauth2: cannot fetch token: Post \"http://bob:xxxxx@127.0.0.1:1//v1/authorization/"
+            "token\": Failed to connect to 127.0.0.1 port 1: Couldn't connect to server");
+}
+
 }  // namespace
 }  // namespace ksvrsdk
