@@ -52,7 +52,8 @@ base::Result<URL> URL::Parse(std::string_view text) {
   const std::string input(text);
   const CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, input.c_str(), 0);
   if (rc != CURLUE_OK) {
-    return base::Error(fmt::format("parse {}: {}", base::GoQuote(text), curl_url_strerror(rc)));
+    return base::Error(
+        fmt::format("parse {}: {}", base::GoQuote(RedactURL(text)), curl_url_strerror(rc)));
   }
   URL url;
   url.Scheme = part(handle.get(), CURLUPART_SCHEME);

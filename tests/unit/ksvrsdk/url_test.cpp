@@ -49,6 +49,11 @@ TEST(URLTest, ParseErrors) {
     ASSERT_FALSE(url.ok()) << text;
     EXPECT_EQ(url.error().message().rfind("parse \"", 0), 0u) << url.error().message();
   }
+  EXPECT_EQ(URL::Parse("https://bob:urlpass@host:99999999/")
+                .error()
+                .message()
+                .rfind("parse \"https://bob:xxxxx@host:99999999/\": ", 0),
+            0u);
 }
 
 TEST(URLTest, EscapedPathKeepsPathCharacters) {
