@@ -10,11 +10,6 @@ void ShutdownSignal::Request() {
   cv_.notify_all();
 }
 
-bool ShutdownSignal::Requested() const {
-  std::lock_guard<std::mutex> lock(mu_);
-  return requested_;
-}
-
 bool ShutdownSignal::WaitFor(std::chrono::milliseconds timeout) const {
   std::unique_lock<std::mutex> lock(mu_);
   return cv_.wait_for(lock, timeout, [this] { return requested_; });

@@ -14,7 +14,6 @@ namespace plugin {
 class ShutdownSignal {
  public:
   void Request();
-  bool Requested() const;
   // Waits until requested; false when `timeout` passes first.
   bool WaitFor(std::chrono::milliseconds timeout) const;
   void Wait() const;

@@ -50,10 +50,13 @@ void validateValue(const Schema& s, const Value& v, const Path& path, bool pinne
     }
     return;
   }
-  if (s.type == ValueType::kInt && !v.AsNumber().IsInteger()) {
+  // Integers are 64-bit: a larger whole number would reach the service clamped.
+  if (s.type == ValueType::kInt && !v.AsNumber().AsInt64()) {
     out.push_back(ErrorDiagnostic(
         "Incorrect attribute value type",
-        fmt::format("Inappropriate value for attribute \"{}\": a whole number is required.", key),
+        fmt::format("Inappropriate value for attribute \"{}\": {}.", key,
+                    v.AsNumber().IsInteger() ? "the number does not fit a 64-bit integer"
+                                             : "a whole number is required"),
         path));
     return;
   }

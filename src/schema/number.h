@@ -22,10 +22,6 @@ class Number {
   static base::Result<Number> FromDecimal(std::string_view text);
 
   Repr repr() const { return repr_; }
-  int64_t int64_value() const { return i_; }
-  uint64_t uint64_value() const { return u_; }
-  double double_value() const { return d_; }
-  const std::string& decimal_text() const { return text_; }
 
   // The value as an int64 when it is an integer in range.
   std::optional<int64_t> AsInt64() const;

@@ -46,6 +46,10 @@ Value planBlocks(const Schema& s, const Value& config, const Value& prior, const
     return Value::List(element, std::move(planned));
   }
   Set codes(s.set);
+  std::map<std::string, const Value*> priorByCode;  // the first prior element of each code
+  for (const auto& pe : priorElements) {
+    if (pe.IsKnown()) priorByCode.emplace(codes.Code(Datum(ObjectToDatum(inner, pe))), &pe);
+  }
   for (const auto& ce : elements) {
     if (!ce.IsKnown()) {
       planned.push_back(ce);
@@ -56,13 +60,8 @@ Value planBlocks(const Schema& s, const Value& config, const Value& prior, const
     Value fresh = planObjectAt(inner, ce, Value::Null(element), false, path, ignored);
     const Value* match = nullptr;
     if (fresh.IsWhollyKnown()) {
-      std::string code = codes.Code(Datum(ObjectToDatum(inner, fresh)));
-      for (const auto& pe : priorElements) {
-        if (pe.IsKnown() && codes.Code(Datum(ObjectToDatum(inner, pe))) == code) {
-          match = &pe;
-          break;
-        }
-      }
+      auto it = priorByCode.find(codes.Code(Datum(ObjectToDatum(inner, fresh))));
+      if (it != priorByCode.end()) match = it->second;
     }
     planned.push_back(match ? planObjectAt(inner, ce, *match, true, path, diags)
                             : planObjectAt(inner, ce, Value::Null(element), false, path, diags));

@@ -43,6 +43,23 @@ void addError(Diagnostics& diags, const base::Status& status) {
   if (!status.ok()) diags.push_back(ErrorDiagnostic(status.error().message()));
 }
 
+// Runs a create or update; what it throws counts as its failure, so that the answer still
+// carries what it wrote before (a new object's identifier above all).
+bool runOperation(const CrudFunc& fn, ResourceData& data, const Meta& meta, Diagnostics& diags) {
+  std::string what;
+  try {
+    auto status = fn(data, meta);
+    addError(diags, status);
+    return status.ok();
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+    what = "unknown exception";
+  }
+  diags.push_back(ErrorDiagnostic("Internal error in the provider", what));
+  return false;
+}
+
 std::shared_ptr<const SchemaMap> withId(SchemaMap schema) {
   if (schema.count("id") == 0) {
     Schema id;
@@ -245,8 +262,7 @@ ApplyResourceChangeResponse Provider::apply(const ResourceType& rt,
     return r;
   }
   ResourceData data(rt.schema, request.planned_state, request.prior_state);
-  auto status = fn(data, *meta);
-  if (status.ok()) {
+  if (runOperation(fn, data, *meta, r.diagnostics)) {
     r.new_state = data.State();
     if (data.Id().empty()) {
       r.diagnostics.push_back(ErrorDiagnostic(
@@ -256,7 +272,6 @@ ApplyResourceChangeResponse Provider::apply(const ResourceType& rt,
     }
     return r;
   }
-  addError(r.diagnostics, status);
   // A failed create whose object got an identifier is returned so the host keeps (and taints)
   // it. A failed update keeps the prior values for what the operation did not write, so the
   // next plan still shows the change that did not happen.

@@ -101,8 +101,8 @@ bool ResourceData::HasChange(const std::string& key) const {
   return lookup(key, prior_, false) != Get(key);
 }
 
-Value ResourceData::StateOver(const Value& values, bool keep_without_id) const {
-  if (id_.empty() && !keep_without_id) return Value::Null(ObjectType(*schema_));
+Value ResourceData::StateOver(const Value& values) const {
+  if (id_.empty()) return Value::Null(ObjectType(*schema_));
   std::map<std::string, Value> attrs;
   for (const auto& [name, s] : *schema_) {
     const Value* v = values.IsKnown() ? values.Attribute(name) : nullptr;

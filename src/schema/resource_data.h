@@ -47,10 +47,10 @@ class ResourceData {
 
   // The resource's state: written attributes (see DatumToValue) over the values handed in,
   // with unknowns settled to null and `id` holding the identifier. Null when the identifier
-  // is empty and `keep_without_id` is false.
-  Value State(bool keep_without_id = false) const { return StateOver(values_, keep_without_id); }
+  // is empty.
+  Value State() const { return StateOver(values_); }
   // The same over other values: what the operation wrote over `base`.
-  Value StateOver(const Value& base, bool keep_without_id = false) const;
+  Value StateOver(const Value& base) const;
 
  private:
   Datum lookup(const std::string& key, const Value& from, bool written) const;

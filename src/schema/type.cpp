@@ -98,14 +98,6 @@ Type Type::Object(std::map<std::string, Type> attributes) {
   return t;
 }
 
-bool Type::IsPrimitive() const {
-  return kind_ == TypeKind::kString || kind_ == TypeKind::kNumber || kind_ == TypeKind::kBool;
-}
-
-bool Type::IsCollection() const {
-  return kind_ == TypeKind::kList || kind_ == TypeKind::kSet || kind_ == TypeKind::kMap;
-}
-
 const Type& Type::element() const {
   static const Type dynamic;
   return element_ ? *element_ : dynamic;

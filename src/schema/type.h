@@ -26,8 +26,6 @@ class Type {
   static Type Object(std::map<std::string, Type> attributes);
 
   TypeKind kind() const { return kind_; }
-  bool IsPrimitive() const;
-  bool IsCollection() const;  // list, set or map
 
   // Element type of a list, set or map; Dynamic for other kinds.
   const Type& element() const;

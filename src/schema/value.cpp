@@ -1,8 +1,70 @@
 #include "schema/value.h"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_map>
 
 namespace schema {
+namespace {
+
+size_t mix(size_t seed, size_t h) {
+  return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+// Equal values hash alike; a set hashes its distinct element hashes, so order and repeated
+// elements do not count.
+size_t hashOf(const Value& v) {
+  size_t h = static_cast<size_t>(v.type().kind());
+  if (!v.IsKnown()) return mix(h, v.IsNull() ? 1 : 2);
+  switch (v.type().kind()) {
+    case TypeKind::kString:
+      return mix(h, std::hash<std::string>()(v.AsString()));
+    case TypeKind::kNumber:
+      return mix(h, std::hash<std::string>()(v.AsNumber().ToString()));
+    case TypeKind::kBool:
+      return mix(h, v.AsBool() ? 3 : 4);
+    case TypeKind::kList:
+      for (const auto& e : v.Elements()) h = mix(h, hashOf(e));
+      return h;
+    case TypeKind::kSet: {
+      std::vector<size_t> hashes;
+      for (const auto& e : v.Elements()) hashes.push_back(hashOf(e));
+      std::sort(hashes.begin(), hashes.end());
+      hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+      for (size_t e : hashes) h = mix(h, e);
+      return h;
+    }
+    case TypeKind::kMap:
+    case TypeKind::kObject:
+      for (const auto& [k, e] : v.Entries())
+        h = mix(mix(h, std::hash<std::string>()(k)), hashOf(e));
+      return h;
+    case TypeKind::kDynamic:
+      break;
+  }
+  return h;
+}
+
+// Values by hash, so that membership takes one lookup instead of a scan.
+class ValueIndex {
+ public:
+  void Add(const Value& v) { index_.emplace(hashOf(v), &v); }
+  bool Contains(const Value& v) const {
+    auto [lo, hi] = index_.equal_range(hashOf(v));
+    return std::any_of(lo, hi, [&](const auto& kv) { return *kv.second == v; });
+  }
+
+ private:
+  std::unordered_multimap<size_t, const Value*> index_;
+};
+
+bool containsAll(const std::vector<Value>& of, const std::vector<Value>& in) {
+  ValueIndex index;
+  for (const auto& v : in) index.Add(v);
+  return std::all_of(of.begin(), of.end(), [&](const Value& v) { return index.Contains(v); });
+}
+
+}  // namespace
 
 Value Value::Null(Type type) { return Value(std::move(type), State::kNull); }
 
@@ -37,11 +99,15 @@ Value Value::Set(Type element, std::vector<Value> elements) {
   unique.reserve(elements.size());
   // Only wholly known elements can be shown equal; elements with unknowns stay apart, as the host
   // keeps them.
+  std::unordered_multimap<size_t, size_t> known;  // hash → position in `unique`
   for (auto& e : elements) {
-    bool duplicate = e.IsWhollyKnown() &&
-                     std::any_of(unique.begin(), unique.end(),
-                                 [&](const Value& u) { return u.IsWhollyKnown() && u == e; });
-    if (!duplicate) unique.push_back(std::move(e));
+    if (e.IsWhollyKnown()) {
+      size_t h = hashOf(e);
+      auto [lo, hi] = known.equal_range(h);
+      if (std::any_of(lo, hi, [&](const auto& kv) { return unique[kv.second] == e; })) continue;
+      known.emplace(h, unique.size());
+    }
+    unique.push_back(std::move(e));
   }
   Value v(Type::Set(std::move(element)), State::kKnown);
   v.data_ = std::make_shared<const std::vector<Value>>(std::move(unique));
@@ -120,11 +186,7 @@ bool Value::operator==(const Value& other) const {
     const auto& a = **e;
     const auto& b = *std::get<Elements_>(other.data_);
     if (a.size() != b.size()) return false;
-    if (type_.kind() == TypeKind::kSet) {
-      return std::all_of(a.begin(), a.end(), [&](const Value& x) {
-        return std::find(b.begin(), b.end(), x) != b.end();
-      });
-    }
+    if (type_.kind() == TypeKind::kSet) return containsAll(a, b) && containsAll(b, a);
     return a == b;
   }
   if (auto* m = std::get_if<Entries_>(&data_)) return **m == *std::get<Entries_>(other.data_);

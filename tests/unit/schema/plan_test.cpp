@@ -104,6 +104,33 @@ TEST(Plan, SetBlocksNamedAsAWholeWhenAForceNewFieldChanges) {
             std::vector<Path>{Path::Root("item")});
 }
 
+TEST(Plan, SetBlockElementsFindTheirPriorElementByCodeOnce) {
+  int hashes = 0;
+  SchemaMap inner = {
+      {"key", {.type = ValueType::kString, .required = true}},
+      {"note", {.type = ValueType::kString, .optional = true, .default_value = "n"}}};
+  SchemaMap s = {{"item",
+                  {.type = ValueType::kSet,
+                   .optional = true,
+                   .elem = ElemOf(Resource{.schema = inner}),
+                   .set = [&](const Datum& d) {
+                     ++hashes;
+                     return HashString(d.AsMap().at("key").AsString());
+                   }}}};
+  Type t = ObjectType(inner);
+  std::vector<Value> configured, stored;
+  for (int i = 0; i < 400; ++i) {
+    std::string key = "k" + std::to_string(i);
+    configured.push_back(Value::Object({{"key", Str(key)}, {"note", Value::Null(Type::String())}}));
+    stored.push_back(Value::Object({{"key", Str(key)}, {"note", Str("n")}}));
+  }
+  Value prior = Value::Object({{"item", Value::Set(t, stored)}});
+  Diagnostics diags;
+  Value planned = PlanObject(s, Value::Object({{"item", Value::Set(t, configured)}}), prior, diags);
+  EXPECT_EQ(planned, prior);
+  EXPECT_LE(hashes, 2 * 400);
+}
+
 TEST(Plan, EnvironmentDefaultsAndNullConfigInBlocks) {
   SchemaMap s = {{"region",
                   {.type = ValueType::kString,

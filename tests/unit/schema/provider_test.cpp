@@ -251,6 +251,15 @@ TEST_F(ProviderTest, FailedCreateAfterTheIdentifierReturnsStateWithTheError) {
   EXPECT_TRUE(Attr(r.new_state, "hostname").IsNull());
 }
 
+TEST_F(ProviderTest, CreateThatThrowsAfterTheIdentifierStillReturnsTheObject) {
+  configure();
+  service_->throw_on_read = true;
+  auto r = create(PoolConfig());
+  ASSERT_EQ(r.diagnostics.size(), 1u);
+  EXPECT_EQ(r.diagnostics[0].detail, "boom");
+  EXPECT_EQ(Attr(r.new_state, "id"), Str("pool.zone1."));
+}
+
 TEST_F(ProviderTest, ReadOfAVanishedObjectAndDeleteGiveNull) {
   configure();
   Value state = create(PoolConfig()).new_state;

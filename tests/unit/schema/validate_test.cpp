@@ -57,6 +57,19 @@ TEST(ValidateConfig, ReportsEachProblemAtItsPathAndSkipsUnknowns) {
   EXPECT_EQ(diags[2].attribute, Path::Root("ttl"));
 }
 
+TEST(ValidateConfig, IntegersMustFitSixtyFourBits) {
+  auto check = [](const char* text) {
+    Value config = PoolConfig({{"max", Value::NumberValue(Number::FromDecimal(text).value())}});
+    return ValidateConfig(PoolSchema(), config);
+  };
+  EXPECT_TRUE(check("-9223372036854775808").empty());
+  Diagnostics diags = check("9223372036854775808");
+  ASSERT_EQ(diags.size(), 1u);
+  EXPECT_EQ(diags[0].detail,
+            "Inappropriate value for attribute \"max\": the number does not fit a 64-bit integer.");
+  EXPECT_EQ(diags[0].attribute, Path::Root("max"));
+}
+
 TEST(ValidateConfig, ValidatesInsideListBlocksWithTheIndexInThePath) {
   SchemaMap inner = {
       {"mode",
