@@ -20,8 +20,14 @@ struct Collected {
   std::string body;
 };
 
-size_t onBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Collected*>(user)->body.append(data, size * count);
+// Callbacks run inside libcurl's C code: nothing may be thrown through it. Returning fewer bytes
+// than given makes libcurl end the transfer with a write error instead.
+size_t onBody(char* data, size_t size, size_t count, void* user) noexcept {
+  try {
+    static_cast<Collected*>(user)->body.append(data, size * count);
+  } catch (...) {
+    return 0;
+  }
   return size * count;
 }
 
@@ -33,15 +39,19 @@ std::string_view trimmed(std::string_view s) {
 }
 
 // Each status line (there are several after "100 Continue") starts the headers afresh.
-size_t onHeader(char* data, size_t size, size_t count, void* user) {
+size_t onHeader(char* data, size_t size, size_t count, void* user) noexcept {
   auto* out = static_cast<Collected*>(user);
   const std::string_view line(data, size * count);
-  if (line.rfind("HTTP/", 0) == 0) {
-    out->status_line = std::string(trimmed(line));
-    out->headers.clear();
-  } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
-    out->headers.emplace_back(std::string(trimmed(line.substr(0, colon))),
-                              std::string(trimmed(line.substr(colon + 1))));
+  try {
+    if (line.rfind("HTTP/", 0) == 0) {
+      out->status_line = std::string(trimmed(line));
+      out->headers.clear();
+    } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
+      out->headers.emplace_back(std::string(trimmed(line.substr(0, colon))),
+                                std::string(trimmed(line.substr(colon + 1))));
+    }
+  } catch (...) {
+    return 0;
   }
   return size * count;
 }

@@ -177,7 +177,9 @@ TEST_P(PluginServe, AnnouncesServesAndShutsDownPromptly) {
 
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_LT(exit_after, 100ms);
+  // Well below the host's 2 s grace before it kills the process; the latency itself is measured
+  // by bench/plugin_startup.sh.
+  EXPECT_LT(exit_after, 1s);
   struct stat st;
   EXPECT_NE(stat(h.address.c_str(), &st), 0) << "socket file left behind";
 }
