@@ -83,7 +83,6 @@ std::string hostnameOf(const std::string& owner_name, const std::string& zone) {
   return fmt::format("{}.{}", owner_name, zone);
 }
 
-
 base::Result<std::optional<ksvrsdk::RRSet>> readRecordSet(const ksvrsdk::Client& client,
                                                           const ksvrsdk::RRSetKey& key,
                                                           const std::string& error_prefix) {
