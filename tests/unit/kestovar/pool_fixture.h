@@ -13,6 +13,7 @@
 #include "schema/convert.h"
 #include "schema/plan.h"
 #include "schema/resource_data.h"
+#include "support/schema_values.h"
 #include "unit/ksvrsdk/fake_service.h"
 
 namespace kestovar::testing {
@@ -20,19 +21,10 @@ namespace kestovar::testing {
 using schema::SchemaMap;
 using schema::Value;
 
-inline Value Str(const std::string& s) { return Value::String(s); }
-inline Value Int(int64_t i) { return Value::Int(i); }
+using testsupport::Int;
+using testsupport::Obj;
+using testsupport::Str;
 inline Value Bool(bool b) { return Value::Bool(b); }
-
-// An object of the schema's type: the given attributes, null (empty for blocks) elsewhere.
-inline Value Obj(const SchemaMap& schema, std::map<std::string, Value> given) {
-  for (const auto& [name, s] : schema) {
-    if (given.count(name)) continue;
-    Value none = Value::Null(s.HostType());
-    given.emplace(name, s.IsBlock() ? schema::SettleValue(s, none) : none);
-  }
-  return Value::Object(std::move(given));
-}
 
 inline Value StringSet(const std::vector<std::string>& items) {
   std::vector<Value> values;

@@ -11,6 +11,7 @@
 #include "schema/string_hash.h"
 #include "schema/validators.h"
 #include "schema/value.h"
+#include "support/schema_values.h"
 
 namespace fixture {
 
@@ -76,18 +77,9 @@ inline const SchemaMap& PoolSchema() {
   return s;
 }
 
-inline Value Str(const std::string& s) { return Value::String(s); }
-inline Value Int(int64_t i) { return Value::Int(i); }
-
-// An object of the schema's type: the given attributes, null (empty for blocks) elsewhere.
-inline Value Obj(const SchemaMap& schema, std::map<std::string, Value> given) {
-  for (const auto& [name, s] : schema) {
-    if (given.count(name)) continue;
-    Value none = Value::Null(s.HostType());
-    given.emplace(name, s.IsBlock() ? schema::SettleValue(s, none) : none);
-  }
-  return Value::Object(std::move(given));
-}
+using testsupport::Int;
+using testsupport::Obj;
+using testsupport::Str;
 
 inline Value RdataSet(std::vector<Value> elements) {
   return Value::Set(schema::ObjectType(RdataSchema()), std::move(elements));
