@@ -14,8 +14,16 @@ using schema::ValueType;
 schema::Resource resourceKestovarRdpool() {
   schema::Resource r;
   r.schema = {
-      {"zone", {.type = ValueType::kString, .required = true, .force_new = true}},
-      {"name", {.type = ValueType::kString, .required = true, .force_new = true}},
+      {"zone",
+       {.type = ValueType::kString,
+        .required = true,
+        .force_new = true,
+        .validate = schema::PathSegment()}},
+      {"name",
+       {.type = ValueType::kString,
+        .required = true,
+        .force_new = true,
+        .validate = schema::PathSegment()}},
       {"rdata",
        {.type = ValueType::kSet,
         .required = true,
@@ -64,14 +72,8 @@ base::Status resourceKestovarRdpoolCreate(schema::ResourceData& d, const schema:
   if (!r.ok()) return r.error();
   base::Logf("[INFO] kestovar_rdpool create: {}", r->GoString());
 
-  auto created = (*client)->RRSets.Create(r->RRSetKey(), r->RRSet());
-  if (!created.ok()) {
-    return created.error().WithPrefix(fmt::format("create failed: {} -> ", r->GoString()));
-  }
-
-  d.SetId(r->ID());
-  base::Logf("[INFO] kestovar_rdpool.id: {}", d.Id());
-  return resourceKestovarRdpoolRead(d, meta);
+  return createRecordSet({**client, *r, d, meta, resourceKestovarRdpoolRead, "kestovar_rdpool",
+                          fmt::format("create failed: {} -> ", r->GoString())});
 }
 
 base::Status resourceKestovarRdpoolRead(schema::ResourceData& d, const schema::Meta& meta) {
@@ -120,9 +122,8 @@ base::Status resourceKestovarRdpoolUpdate(schema::ResourceData& d, const schema:
   if (!r.ok()) return r.error();
   base::Logf("[INFO] kestovar_rdpool update: {}", r->String());
 
-  auto updated = (*client)->RRSets.Update(r->RRSetKey(), r->RRSet());
-  if (!updated.ok()) return updated.error().WithPrefix("resource update failed: ");
-  return resourceKestovarRdpoolRead(d, meta);
+  return updateRecordSet({**client, *r, d, meta, resourceKestovarRdpoolRead, "kestovar_rdpool",
+                          "resource update failed: "});
 }
 
 base::Status resourceKestovarRdpoolDelete(schema::ResourceData& d, const schema::Meta& meta) {
@@ -133,9 +134,8 @@ base::Status resourceKestovarRdpoolDelete(schema::ResourceData& d, const schema:
   if (!r.ok()) return r.error();
   base::Logf("[INFO] kestovar_rdpool delete: {}", r->String());
 
-  auto deleted = (*client)->RRSets.Delete(r->RRSetKey());
-  if (!deleted.ok()) return deleted.error().WithPrefix("resource delete failed: ");
-  return base::Ok();
+  return deleteRecordSet({**client, *r, d, meta, resourceKestovarRdpoolRead, "kestovar_rdpool",
+                          "resource delete failed: "});
 }
 
 }  // namespace kestovar

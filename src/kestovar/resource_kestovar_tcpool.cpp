@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "kestovar/go_format.h"
 #include "schema/string_hash.h"
+#include "schema/validators.h"
 
 namespace kestovar {
 
@@ -45,13 +46,30 @@ int64_t intOf(const schema::Datum::Map& block, const std::string& name) {
   return it == block.end() ? 0 : it->second.AsInt();
 }
 
+// The service's profile has no backup record: the state stops claiming one, so a lost backup
+// record shows as drift. The failover delay goes with the record; a delay configured without a
+// record was never sent and stays as configured.
+void clearBackupRecord(schema::ResourceData& d) {
+  if (d.GetString("backup_record_rdata").empty()) return;
+  (void)d.Set("backup_record_rdata", schema::Datum());
+  (void)d.Set("backup_record_failover_delay", schema::Datum());
+}
+
 }  // namespace
 
 schema::Resource resourceKestovarTcpool() {
   schema::Resource r;
   r.schema = {
-      {"zone", {.type = ValueType::kString, .required = true, .force_new = true}},
-      {"name", {.type = ValueType::kString, .required = true, .force_new = true}},
+      {"zone",
+       {.type = ValueType::kString,
+        .required = true,
+        .force_new = true,
+        .validate = schema::PathSegment()}},
+      {"name",
+       {.type = ValueType::kString,
+        .required = true,
+        .force_new = true,
+        .validate = schema::PathSegment()}},
       {"description", {.type = ValueType::kString, .required = true}},
       {"rdata",
        {.type = ValueType::kSet,
@@ -151,14 +169,8 @@ base::Status resourceKestovarTcpoolCreate(schema::ResourceData& d, const schema:
   if (!r.ok()) return r.error();
   base::Logf("[INFO] kestovar_tcpool create: {}", r->GoString());
 
-  auto created = (*client)->RRSets.Create(r->RRSetKey(), r->RRSet());
-  if (!created.ok()) {
-    return created.error().WithPrefix(fmt::format("create failed: {} -> ", r->GoString()));
-  }
-
-  d.SetId(r->ID());
-  base::Logf("[INFO] kestovar_tcpool.id: {}", d.Id());
-  return resourceKestovarTcpoolRead(d, meta);
+  return createRecordSet({**client, *r, d, meta, resourceKestovarTcpoolRead, "kestovar_tcpool",
+                          fmt::format("create failed: {} -> ", r->GoString())});
 }
 
 base::Status resourceKestovarTcpoolRead(schema::ResourceData& d, const schema::Meta& meta) {
@@ -194,6 +206,8 @@ base::Status resourceKestovarTcpoolRead(schema::ResourceData& d, const schema::M
   if (profile->BackupRecord) {
     (void)d.Set("backup_record_rdata", profile->BackupRecord->RData);
     (void)d.Set("backup_record_failover_delay", profile->BackupRecord->FailoverDelay);
+  } else {
+    clearBackupRecord(d);
   }
 
   auto rdata =
@@ -212,9 +226,8 @@ base::Status resourceKestovarTcpoolUpdate(schema::ResourceData& d, const schema:
   if (!r.ok()) return r.error();
   base::Logf("[INFO] kestovar_tcpool update: {}", r->String());
 
-  auto updated = (*client)->RRSets.Update(r->RRSetKey(), r->RRSet());
-  if (!updated.ok()) return updated.error().WithPrefix("resource update failed: ");
-  return resourceKestovarTcpoolRead(d, meta);
+  return updateRecordSet({**client, *r, d, meta, resourceKestovarTcpoolRead, "kestovar_tcpool",
+                          "resource update failed: "});
 }
 
 base::Status resourceKestovarTcpoolDelete(schema::ResourceData& d, const schema::Meta& meta) {
@@ -224,9 +237,8 @@ base::Status resourceKestovarTcpoolDelete(schema::ResourceData& d, const schema:
   if (!r.ok()) return r.error();
   base::Logf("[INFO] kestovar_tcpool delete: {}", r->String());
 
-  auto deleted = (*client)->RRSets.Delete(r->RRSetKey());
-  if (!deleted.ok()) return deleted.error().WithPrefix("resource delete failed: ");
-  return base::Ok();
+  return deleteRecordSet({**client, *r, d, meta, resourceKestovarTcpoolRead, "kestovar_tcpool",
+                          "resource delete failed: "});
 }
 
 }  // namespace kestovar

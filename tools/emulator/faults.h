@@ -13,11 +13,13 @@ namespace emulator {
 struct Fault {
   std::string method = "*";  // "*" matches every method
   std::string path;          // prefix of the request path (after collapsing slashes)
+  std::string suffix;        // and its end ("" matches every path)
   std::int64_t count = 1;
   int status = 0;  // 0: after the delay, the normal answer
   std::string body;
   std::int64_t delay_ms = 0;
-  bool drop = false;  // close the connection without an answer
+  bool drop = false;   // close the connection without an answer
+  bool apply = false;  // with `drop` or `status`: carry the request out first, then fail it
 };
 
 // Reads a fault from its admin JSON; nullopt and `error` when a member is wrong.

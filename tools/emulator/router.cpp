@@ -93,6 +93,10 @@ void handle(State& state, const httplib::Request& req, httplib::Response& res) {
   }
   std::lock_guard lock(state.mu);
   ++state.stats.requests;
+  if (fault && fault->apply && (fault->drop || fault->status != 0)) {
+    httplib::Response discarded;
+    serveApi(state, req, segments, discarded);
+  }
   if (fault && fault->drop) {
     DropConnection(req);
     res.status = 500;  // reaches the client only if its socket was not found
