@@ -65,13 +65,15 @@ base::Status readBack(const RecordSetChange& change, const char* what) {
 // service holds; the identifier stays whatever it finds.
 base::Status settleUnknown(const RecordSetChange& change, const ksvrsdk::Outcome& outcome) {
   const std::string id = change.data.Id();
-  base::Logf("[INFO] {}: the outcome of the change is unknown; looking the record set up",
-             change.type_name);
-  std::string found = "the service lists the record set";
+  const std::string uri = change.record.RRSetKey().URI();
+  base::Logf("[INFO] {}: the outcome of the change is unknown; looking {} up", change.type_name,
+             uri);
+  std::string found = "the service lists the record set " + uri;
   if (auto read = change.read(change.data, change.meta); !read.ok()) {
-    found = fmt::format("looking the record set up failed too ({})", read.error().message());
+    found = fmt::format("looking the record set {} up failed too ({})", uri,
+                        read.error().message());
   } else if (change.data.Id().empty()) {
-    found = "the service does not list the record set (yet)";
+    found = fmt::format("the service does not list the record set {} (yet)", uri);
   }
   change.data.SetId(id);
   return base::Error(fmt::format("{}{}; the outcome is unknown and {}, {}", change.failed,
@@ -149,15 +151,15 @@ base::Status deleteRecordSet(const RecordSetChange& change) {
     case ChangeOutcome::kUnknown:
       break;
   }
-  base::Logf("[INFO] {}: the outcome of the delete is unknown; looking the record set up",
-             change.type_name);
+  base::Logf("[INFO] {}: the outcome of the delete is unknown; looking {} up", change.type_name,
+             key.URI());
   auto found = readRecordSet(change.client, key, "");
   if (found.ok() && !found->has_value()) return base::Ok();
   return base::Error(fmt::format(
       "{}{}; the outcome is unknown and {}", change.failed, unknownCause(outcome),
-      found.ok()
-          ? std::string("the service still lists the record set")
-          : fmt::format("looking the record set up failed too ({})", found.error().message())));
+      found.ok() ? "the service still lists the record set " + key.URI()
+                 : fmt::format("looking the record set {} up failed too ({})", key.URI(),
+                               found.error().message())));
 }
 
 ksvrsdk::RRSetKey rRSetResource::RRSetKey() const {

@@ -1,0 +1,145 @@
+// Every fault point of a change, for every resource type at once: after the faulty apply and a
+// clean one, the emulator holds exactly what the state says.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include "reliability_fixture.h"
+
+namespace e2e {
+namespace {
+
+using nlohmann::json;
+
+enum class Phase { kCreate, kUpdate, kDelete };
+
+struct FaultRow {
+  std::string name;
+  Phase phase;
+  std::function<void(const testsupport::Emulator&)> arm;
+  std::map<std::string, std::string> env;  // for the faulty apply
+};
+
+void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
+
+// Enough uses for every request of the faulty apply, resends included.
+constexpr int kEvery = 1000;
+
+json fault(const std::string& method, const std::string& path, json more) {
+  json f = {{"method", method}, {"path", path}, {"count", kEvery}};
+  f.update(more);
+  return f;
+}
+
+std::function<void(const testsupport::Emulator&)> faults(std::vector<json> list) {
+  return [list](const testsupport::Emulator& emulator) {
+    for (const auto& f : list) emulator.Admin("POST", "/__admin/faults", f);
+  };
+}
+
+std::function<void(const testsupport::Emulator&)> async(const std::string& final,
+                                                        std::vector<json> more = {}) {
+  return [final, more](const testsupport::Emulator& emulator) {
+    emulator.Admin("PUT", "/__admin/async", {{"enabled", true}, {"polls", 0}, {"final", final}});
+    for (const auto& f : more) emulator.Admin("POST", "/__admin/faults", f);
+  };
+}
+
+const char* kZones = "/v1/zones/";
+
+// One fault for the first matching request of each resource: a resend would meet no fault.
+std::function<void(const testsupport::Emulator&)> oncePerResource(const std::string& method,
+                                                                  json more) {
+  std::vector<json> list;
+  for (const auto& kind : AllKinds()) {
+    json f = fault(method, std::string(kZones) + "example.com./rrsets/A/" + Tag(kind), more);
+    f["count"] = 1;
+    list.push_back(std::move(f));
+  }
+  return faults(std::move(list));
+}
+
+std::vector<FaultRow> rows() {
+  const json not_found = json::array({{{"errorCode", 70002}, {"errorMessage", "Data not found."}}});
+  return {
+      {"RefusedBeforeSending",
+       Phase::kCreate,
+       nullptr,
+       {{"KESTOVAR_BASEURL", "http://127.0.0.1:1/"}}},
+      {"CreateAnswered4xx", Phase::kCreate,
+       faults({fault("POST", kZones,
+                     {{"status", 400},
+                      {"body", R"({"errorCode":2000,"errorMessage":"refused on purpose"})"}})})},
+      {"CreateAnswered5xx", Phase::kCreate,
+       faults({fault("POST", kZones, {{"status", 503}, {"body", "busy"}})})},
+      {"CreateTaskError", Phase::kCreate, async("ERROR")},
+      {"CreateTaskNeverFinishing", Phase::kCreate, async("IN_PROCESS")},
+      {"CreateAppliedThenDropped", Phase::kCreate,
+       oncePerResource("POST", {{"apply", true}, {"drop", true}})},
+      {"CreateAppliedThenReadBackNotFound", Phase::kCreate,
+       oncePerResource("GET", {{"status", 404}, {"body", not_found.dump()}})},
+      {"CreateTaskCompleteThenResultFetchFailing", Phase::kCreate,
+       async("COMPLETE",
+             {fault("GET", "/v1/tasks/", {{"suffix", "/result"}, {"status", 503}, {"body", ""}})})},
+      {"UpdateAppliedThenDropped", Phase::kUpdate,
+       oncePerResource("PUT", {{"apply", true}, {"drop", true}})},
+      {"DeleteAppliedThenDropped", Phase::kDelete,
+       oncePerResource("DELETE", {{"apply", true}, {"drop", true}})},
+  };
+}
+
+class FaultMatrix : public ReliabilityTest, public ::testing::WithParamInterface<FaultRow> {};
+
+TEST_P(FaultMatrix, NothingIsLostAndACleanApplyConverges) {
+  const FaultRow& row = GetParam();
+  const auto started = std::chrono::steady_clock::now();
+  workspace_.WriteMain(Main(ResourcesOfEveryKind(300)));
+  if (row.phase != Phase::kCreate) {
+    Apply();
+    workspace_.WriteMain(Main(row.phase == Phase::kUpdate ? ResourcesOfEveryKind(600) : ""));
+  }
+  if (row.arm) row.arm(emulator_);
+
+  auto faulty = ApplyOnce(row.env);
+  // Each error names the record set or the request that failed.
+  EXPECT_EQ(faulty.exit_code != 0, faulty.err.find("Error: ") != std::string::npos) << faulty.err;
+  for (size_t at = faulty.err.find("Error: "); at != std::string::npos;) {
+    const size_t next = faulty.err.find("Error: ", at + 1);
+    const std::string error = faulty.err.substr(at, next - at);
+    EXPECT_NE(error.find("example.com./rrsets/A/"), std::string::npos) << error;
+    at = next;
+  }
+  // Whatever the service holds now is in the state, or the next apply would orphan it.
+  const auto stored = Stored();
+  const auto in_state = InState();
+  int orphans = 0;
+  for (const auto& key : stored) orphans += in_state.count(key) == 0 ? 1 : 0;
+  EXPECT_EQ(orphans, 0) << faulty.out << faulty.err;
+
+  emulator_.Admin("DELETE", "/__admin/faults");
+  emulator_.Admin("PUT", "/__admin/async", {{"enabled", false}});
+  ExpectConverged();
+  if (row.phase == Phase::kDelete) {
+    EXPECT_TRUE(Stored().empty());
+  } else {
+    for (const auto& rrset : StoredRRSets()) {
+      EXPECT_EQ(rrset["ttl"], row.phase == Phase::kUpdate ? 600 : 300) << rrset;
+    }
+    EXPECT_EQ(Stored().size(), AllKinds().size());
+  }
+  ExpectNoSecretsInTraceLog();
+  EXPECT_EQ(crashes_, 0);
+  EXPECT_EQ(hangs_, 0);
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+  std::printf("[matrix] %s: faulty apply exit %d, orphans %d, crashes %d, hangs %d, %llds\n",
+              row.name.c_str(), faulty.exit_code, orphans, crashes_, hangs_,
+              static_cast<long long>(seconds.count()));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFaultPoint, FaultMatrix, ::testing::ValuesIn(rows()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace e2e

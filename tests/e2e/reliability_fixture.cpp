@@ -1,0 +1,147 @@
+#include "reliability_fixture.h"
+
+#include <fmt/format.h>
+
+namespace e2e {
+namespace {
+
+constexpr const char* kZone = "example.com.";
+
+std::string record(const std::string& name, int ttl) {
+  return fmt::format(R"(
+resource "kestovar_record" "{0}" {{
+  zone  = "{1}"
+  name  = "{0}"
+  type  = "A"
+  ttl   = "{2}"
+  rdata = ["10.0.0.1"]
+}}
+)",
+                     name, kZone, ttl);
+}
+
+std::string tcpool(const std::string& name, int ttl) {
+  return fmt::format(R"(
+resource "kestovar_tcpool" "{0}" {{
+  zone        = "{1}"
+  name        = "{0}"
+  description = "web"
+  ttl         = {2}
+  rdata {{
+    host = "10.0.1.1"
+  }}
+  rdata {{
+    host   = "10.0.1.2"
+    weight = 4
+  }}
+  backup_record_rdata = "10.0.1.9"
+}}
+)",
+                     name, kZone, ttl);
+}
+
+std::string rdpool(const std::string& name, int ttl) {
+  return fmt::format(R"(
+resource "kestovar_rdpool" "{0}" {{
+  zone  = "{1}"
+  name  = "{0}"
+  ttl   = {2}
+  order = "FIXED"
+  rdata = ["10.0.2.1", "10.0.2.2"]
+}}
+)",
+                     name, kZone, ttl);
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+const std::vector<ResourceKind>& AllKinds() {
+  static const std::vector<ResourceKind> kinds = {
+      {"kestovar_record", record},
+      {"kestovar_tcpool", tcpool},
+      {"kestovar_rdpool", rdpool},
+  };
+  return kinds;
+}
+
+std::string Tag(const ResourceKind& kind) {
+  return kind.type.substr(std::string("kestovar_").size());
+}
+
+std::string ResourcesOfEveryKind(int ttl, int copies) {
+  std::string hcl;
+  for (const auto& kind : AllKinds()) {
+    for (int i = 0; i < copies; ++i) {
+      hcl += kind.hcl(copies == 1 ? Tag(kind) : fmt::format("{}{}", Tag(kind), i), ttl);
+    }
+  }
+  return hcl;
+}
+
+std::set<ReliabilityTest::Key> ReliabilityTest::Stored() const {
+  std::set<Key> keys;
+  for (const auto& rrset : StoredRRSets()) {
+    keys.emplace(rrset["ownerName"].get<std::string>(), rrset["rrtype"].get<std::string>());
+  }
+  return keys;
+}
+
+std::set<ReliabilityTest::Key> ReliabilityTest::InState() {
+  std::set<Key> keys;
+  auto shown = Terraform({"show", "-json"});
+  EXPECT_EQ(shown.exit_code, 0) << shown.err;
+  auto state = nlohmann::json::parse(shown.out, nullptr, false);
+  if (state.is_discarded() || !state.contains("values")) return keys;
+  for (const auto& res : state["values"]["root_module"]["resources"]) {
+    const auto& values = res["values"];
+    const std::string type = values.contains("type") ? values["type"].get<std::string>() : "A";
+    keys.emplace(values["name"].get<std::string>() + "." + values["zone"].get<std::string>(), type);
+  }
+  return keys;
+}
+
+testsupport::ProcessResult ReliabilityTest::Run(const std::vector<std::string>& args,
+                                                const std::map<std::string, std::string>& extra) {
+  auto r = Terraform(args, extra);
+  if (r.timed_out) ++hangs_;
+  for (const char* crash : {"plugin crashed", "panic:", "Plugin did not respond",
+                            "ERROR: AddressSanitizer", "runtime error:"}) {
+    if (contains(r.out, crash) || contains(r.err, crash)) ++crashes_;
+  }
+  EXPECT_FALSE(r.timed_out) << args[0] << " hung";
+  EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 1) << r.exit_code << r.out << r.err;
+  return r;
+}
+
+testsupport::ProcessResult ReliabilityTest::ApplyOnce(
+    const std::map<std::string, std::string>& extra) {
+  return Run({"apply", "-auto-approve", "-input=false", "-no-color"}, extra);
+}
+
+void ReliabilityTest::ExpectConverged() {
+  auto apply = ApplyOnce();
+  EXPECT_EQ(apply.exit_code, 0) << apply.out << apply.err;
+  auto plan = Run({"plan", "-detailed-exitcode", "-input=false", "-no-color"});
+  EXPECT_EQ(plan.exit_code, 0) << plan.out << plan.err;
+  EXPECT_EQ(Stored(), InState());
+}
+
+void ReliabilityTest::ExpectNoSecretsInTraceLog() {
+  const std::string log = workspace_.TraceLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_FALSE(contains(log, kPassword));
+  for (const auto& grant : emulator_.Admin("GET", "/__admin/tokens")) {
+    EXPECT_FALSE(contains(log, grant["access_token"].get<std::string>()));
+    EXPECT_FALSE(contains(log, grant["refresh_token"].get<std::string>()));
+  }
+  for (const char* header : {"Authorization:", "authorization:", "Bearer "}) {
+    EXPECT_FALSE(contains(log, header)) << header;
+  }
+  EXPECT_FALSE(contains(log, "plugin failed to exit gracefully"));
+}
+
+}  // namespace e2e
