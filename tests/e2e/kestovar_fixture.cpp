@@ -8,11 +8,15 @@ KestovarTest::KestovarTest()
   workspace_.EnableTraceLog();
 }
 
+std::map<std::string, std::string> KestovarTest::ProviderEnv() const {
+  return {{"KESTOVAR_USERNAME", kUser},
+          {"KESTOVAR_PASSWORD", kPassword},
+          {"KESTOVAR_BASEURL", emulator_.BaseURL()}};
+}
+
 testsupport::ProcessResult KestovarTest::Terraform(
     const std::vector<std::string>& args, const std::map<std::string, std::string>& extra) {
-  std::map<std::string, std::string> env = {{"KESTOVAR_USERNAME", kUser},
-                                            {"KESTOVAR_PASSWORD", kPassword},
-                                            {"KESTOVAR_BASEURL", emulator_.BaseURL()}};
+  std::map<std::string, std::string> env = ProviderEnv();
   for (const auto& [k, v] : extra) env[k] = v;
   return workspace_.Run(args, env);
 }

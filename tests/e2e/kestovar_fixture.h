@@ -21,6 +21,8 @@ class KestovarTest : public ::testing::Test {
 
   KestovarTest();
 
+  // The provider's settings as a user passes them: the account and the emulator's URL.
+  std::map<std::string, std::string> ProviderEnv() const;
   // Runs the host with the provider's environment; `extra` adds to or overrides it.
   testsupport::ProcessResult Terraform(const std::vector<std::string>& args,
                                        const std::map<std::string, std::string>& extra = {});
