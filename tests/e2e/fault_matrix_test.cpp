@@ -141,5 +141,68 @@ TEST_P(FaultMatrix, NothingIsLostAndACleanApplyConverges) {
 INSTANTIATE_TEST_SUITE_P(EveryFaultPoint, FaultMatrix, ::testing::ValuesIn(rows()),
                          [](const auto& info) { return info.param.name; });
 
+class HostileInput : public ReliabilityTest {
+ protected:
+  // Service requests the emulator saw (the admin API is not logged).
+  size_t ServiceRequests() const { return emulator_.Admin("GET", "/__admin/requests").size(); }
+};
+
+TEST_F(HostileInput, KeysThatWouldReaddressThePathAreRefusedBeforeAnyRequest) {
+  for (const auto& kind : AllKinds()) {
+    SCOPED_TRACE(kind.type);
+    std::string hcl = kind.hcl("x", 300);
+    hcl.replace(hcl.find("\"x\"", hcl.find('{')), 3, "\"../../../other.zone./rrsets/A/www\"");
+    workspace_.WriteMain(Main(hcl));
+    auto plan = Run({"plan", "-input=false", "-no-color"});
+    EXPECT_EQ(plan.exit_code, 1);
+    EXPECT_NE(plan.err.find("expected name to be usable as one segment of a request path"),
+              std::string::npos)
+        << plan.err;
+
+    // Known only while applying: refused before the request (the host validates the value again
+    // once it is known).
+    hcl = kind.hcl("x", 300);
+    hcl.replace(hcl.find("\"x\"", hcl.find('{')), 3, "terraform_data.name.output");
+    workspace_.WriteMain(
+        Main(hcl + "resource \"terraform_data\" \"name\" {\n  input = \"..\"\n}\n"));
+    auto apply = ApplyOnce();
+    EXPECT_EQ(apply.exit_code, 1);
+    EXPECT_NE(apply.err.find("name"), std::string::npos) << apply.err;
+    EXPECT_NE(apply.err.find("it is \"..\""), std::string::npos) << apply.err;
+    EXPECT_EQ(ServiceRequests(), 0u);
+    EXPECT_TRUE(Stored().empty());
+  }
+  workspace_.WriteMain(Main(R"(
+resource "kestovar_record" "r" {
+  zone  = "example.com."
+  name  = "r"
+  type  = "A"
+  ttl   = "abc"
+  rdata = ["10.0.0.1"]
+}
+)"));
+  auto plan = Run({"plan", "-input=false", "-no-color"});
+  EXPECT_EQ(plan.exit_code, 1);
+  EXPECT_NE(plan.err.find("expected ttl to be a whole number, got \"abc\""), std::string::npos)
+      << plan.err;
+  EXPECT_EQ(crashes_ + hangs_, 0);
+}
+
+TEST_F(ReliabilityTest, ATcpoolWhoseBackupRecordWasLostShowsDrift) {
+  workspace_.WriteMain(Main(AllKinds()[1].hcl("pool", 300)));
+  Apply();
+  auto stored = StoredRRSets();
+  ASSERT_EQ(stored.size(), 1u);
+  json lost = stored[0];
+  ASSERT_TRUE(lost["profile"].contains("backupRecord"));
+  lost["profile"].erase("backupRecord");
+  emulator_.Admin("POST", "/__admin/store/rrsets", lost);
+  auto plan = Run({"plan", "-detailed-exitcode", "-input=false", "-no-color"});
+  EXPECT_EQ(plan.exit_code, 2) << plan.out << plan.err;
+  EXPECT_NE(plan.out.find("backup_record_rdata"), std::string::npos) << plan.out;
+  Apply();
+  EXPECT_TRUE(StoredRRSets()[0]["profile"].contains("backupRecord"));
+}
+
 }  // namespace
 }  // namespace e2e

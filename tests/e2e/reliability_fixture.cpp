@@ -113,7 +113,7 @@ testsupport::ProcessResult ReliabilityTest::Run(const std::vector<std::string>& 
     if (contains(r.out, crash) || contains(r.err, crash)) ++crashes_;
   }
   EXPECT_FALSE(r.timed_out) << args[0] << " hung";
-  EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 1) << r.exit_code << r.out << r.err;
+  EXPECT_TRUE(r.exit_code >= 0 && r.exit_code <= 2) << r.exit_code << r.out << r.err;
   return r;
 }
 
