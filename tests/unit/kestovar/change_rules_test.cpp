@@ -362,7 +362,7 @@ TEST_F(ChangeRulesTest, KeyPartsThatWouldReaddressThePathAreRefusedBeforeAnyRequ
 }
 
 TEST(RecordTTL, MustBeAWholeNumber) {
-  const auto& validate = resourceKestovarRecord().schema.at("ttl").validate;
+  const auto validate = resourceKestovarRecord().schema.at("ttl").validate;
   ASSERT_TRUE(validate);
   for (const char* good : {"3600", "+300", "-5", "0"}) {
     EXPECT_TRUE(validate(schema::Datum(good), "ttl").errors.empty()) << good;
