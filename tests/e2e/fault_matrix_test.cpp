@@ -133,9 +133,11 @@ TEST_P(FaultMatrix, NothingIsLostAndACleanApplyConverges) {
   EXPECT_EQ(hangs_, 0);
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-  std::printf("[matrix] %s: faulty apply exit %d, orphans %d, crashes %d, hangs %d, %llds\n",
-              row.name.c_str(), faulty.exit_code, orphans, crashes_, hangs_,
-              static_cast<long long>(seconds.count()));
+  std::printf(
+      "[matrix] %s: faulty apply exit %d, orphans %d, crashes %d, hangs %d, forced kills %d, "
+      "%llds\n",
+      row.name.c_str(), faulty.exit_code, orphans, crashes_, hangs_, ForcedKills(),
+      static_cast<long long>(seconds.count()));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFaultPoint, FaultMatrix, ::testing::ValuesIn(rows()),

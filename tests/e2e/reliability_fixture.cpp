@@ -6,6 +6,8 @@ namespace e2e {
 namespace {
 
 constexpr const char* kZone = "example.com.";
+// What the host logs when the plug-in did not exit after Shutdown and was killed.
+constexpr const char* kForcedKill = "plugin failed to exit gracefully";
 
 std::string record(const std::string& name, int ttl) {
   return fmt::format(R"(
@@ -130,6 +132,16 @@ void ReliabilityTest::ExpectConverged() {
   EXPECT_EQ(Stored(), InState());
 }
 
+int ReliabilityTest::ForcedKills() const {
+  const std::string log = workspace_.TraceLog();
+  int kills = 0;
+  for (size_t at = log.find(kForcedKill); at != std::string::npos;
+       at = log.find(kForcedKill, at + 1)) {
+    ++kills;
+  }
+  return kills;
+}
+
 void ReliabilityTest::ExpectNoSecretsInTraceLog() {
   const std::string log = workspace_.TraceLog();
   ASSERT_FALSE(log.empty());
@@ -141,7 +153,7 @@ void ReliabilityTest::ExpectNoSecretsInTraceLog() {
   for (const char* header : {"Authorization:", "authorization:", "Bearer "}) {
     EXPECT_FALSE(contains(log, header)) << header;
   }
-  EXPECT_FALSE(contains(log, "plugin failed to exit gracefully"));
+  EXPECT_EQ(ForcedKills(), 0);
 }
 
 }  // namespace e2e

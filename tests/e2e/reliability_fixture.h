@@ -45,7 +45,11 @@ class ReliabilityTest : public KestovarTest {
   // exactly what the state says.
   void ExpectConverged();
 
-  // No password, token or Authorization header in the host's TRACE log of the whole test.
+  // How often the host had to kill the plug-in in this test (its TRACE log says so).
+  int ForcedKills() const;
+
+  // No password, token or Authorization header in the host's TRACE log of the whole test, and
+  // no forced kill of the plug-in.
   void ExpectNoSecretsInTraceLog();
 
   int crashes_ = 0;
