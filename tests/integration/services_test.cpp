@@ -306,6 +306,11 @@ TEST_F(ServicesIntegrationTest, NotificationRoundTrip) {
   ASSERT_TRUE(client_->Notifications.Delete(key).ok());
   EXPECT_EQ(NotFoundCode(client_->Notifications.Find(key).outcome.status), 70002);
   EXPECT_EQ(client_->Notifications.Select(pool_, "").items.size(), 2u);
+
+  // The notifications go with their record set.
+  ASSERT_TRUE(client_->RRSets.Delete(pool_).ok());
+  CreatePool();
+  EXPECT_TRUE(client_->Notifications.Select(pool_, "").items.empty());
 }
 
 TEST_F(ServicesIntegrationTest, AlertsRaisedByTheService) {

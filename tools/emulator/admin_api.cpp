@@ -72,6 +72,7 @@ void removeRRSet(State& state, const Segments& segments, httplib::Response& res)
     SendErrorList(res, 404, kNotFound, "Data not found.");
     return;
   }
+  state.pool_items.RemoveRecord({zone, QualifyName(segments[5], zone), segments[4]});
   SendNoContent(res);
 }
 

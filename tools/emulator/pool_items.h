@@ -27,6 +27,8 @@ class PoolItems {
   // The item of `collection` whose id member equals `id`; nullptr when there is none.
   Json* Find(const PoolRecordKey& record, const std::string& collection, const std::string& id);
   bool Remove(const PoolRecordKey& record, const std::string& collection, const std::string& id);
+  // Drops every item of a record set that is gone.
+  void RemoveRecord(const PoolRecordKey& record) { items_.erase(record); }
   // Every item as {"zone","ownerName","rrtype","collection","item"}.
   Json All() const;
   void Clear() { items_.clear(); }
