@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/gofmt.h"
 #include "ksvrsdk/json_codec.h"
 
 namespace ksvrsdk {
@@ -96,7 +97,7 @@ class rfc3339Reader {
 };
 
 base::Error parseError(std::string_view text, std::string_view reason) {
-  return base::Error(fmt::format("parsing time \"{}\" as RFC 3339: {}", text, reason));
+  return base::Error(fmt::format("parsing time {} as RFC 3339: {}", base::GoQuote(text), reason));
 }
 
 }  // namespace

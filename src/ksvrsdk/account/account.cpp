@@ -32,9 +32,7 @@ base::Result<Account> Account::FromJSON(const nlohmann::json& j) {
 }
 
 nlohmann::ordered_json AccountListDTO::ToJSON() const {
-  nlohmann::ordered_json accounts = nlohmann::ordered_json::array();
-  for (const Account& a : Accounts) accounts.push_back(a.ToJSON());
-  return {{"accounts", accounts}, {"resultInfo", Resultinfo.ToJSON()}};
+  return {{"accounts", JSONList(Accounts)}, {"resultInfo", Resultinfo.ToJSON()}};
 }
 
 base::Result<AccountListDTO> AccountListDTO::FromJSON(const nlohmann::json& j) {

@@ -77,6 +77,8 @@ TEST(TimeTest, RejectsWhatIsNotRFC3339) {
     EXPECT_NE(t.error().message().find("\"" + c.text + "\""), std::string::npos)
         << t.error().message();
   }
+  EXPECT_EQ(Time::Parse("x\n").error().message(),
+            "parsing time \"x\\n\" as RFC 3339: expected a date YYYY-MM-DD");
 }
 
 TEST(TimeTest, UnsetAndOutOfRange) {
