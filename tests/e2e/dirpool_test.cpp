@@ -202,4 +202,35 @@ TEST_F(DirpoolE2E, TwoGeoGroupsInOneRecordFailTheCreate) {
   EXPECT_TRUE(StoredRRSets().empty());
 }
 
+TEST_F(DirpoolE2E, SameHostTwiceIsOneRecordAndThenNoChange) {
+  ASSERT_TRUE(emulator_.ok());
+  workspace_.WriteMain(Main(R"(
+resource "kestovar_dirpool" "twice" {
+  zone        = "zone1."
+  name        = "dir2"
+  type        = "A"
+  description = "twice"
+  rdata {
+    host = "192.0.2.20"
+    geo_info {
+      codes = ["DE"]
+    }
+  }
+  rdata {
+    host = "192.0.2.20"
+    geo_info {
+      codes = ["FR"]
+    }
+  }
+}
+)"));
+  auto created = Terraform({"apply", "-auto-approve", "-no-color"});
+  ASSERT_TRUE(created.ok()) << created.out << created.err;
+  json stored = only();
+  EXPECT_EQ(stored["rdata"], json({"192.0.2.20"}));
+  EXPECT_EQ(stored["profile"]["rdataInfo"].size(), 1u);
+  EXPECT_EQ(plan(), 0);
+  expectNoToleratedValues();
+}
+
 }  // namespace
