@@ -7,7 +7,6 @@
 #include "base/log.h"
 #include "kestovar/attribute_map.h"
 #include "kestovar/dirpool_format.h"
-#include "kestovar/go_format.h"
 #include "kestovar/resource_kestovar_tcpool.h"
 #include "schema/string_hash.h"
 

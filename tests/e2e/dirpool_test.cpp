@@ -200,6 +200,7 @@ TEST_F(DirpoolE2E, TwoGeoGroupsInOneRecordFailTheCreate) {
   EXPECT_NE(r.err.find("geo_info: only 0 or 1 blocks alowed, got: 2"), std::string::npos) << r.err;
   EXPECT_TRUE(changes().empty());
   EXPECT_TRUE(StoredRRSets().empty());
+  expectNoToleratedValues();
 }
 
 TEST_F(DirpoolE2E, SameHostTwiceIsOneRecordAndThenNoChange) {

@@ -69,8 +69,8 @@ rRSetResource built(const schema::ResourceData& d) {
   return r.ok() ? *r : rRSetResource{};
 }
 
-// The pool of the end-to-end example: a geo group, an IP group and an all-non-configured
-// record, and a no-response block.
+// A geo group, an IP group with a range, a CIDR block and an address, and an
+// all-non-configured record.
 Value examplePlan(Attrs more = {}) {
   return planned(
       {{{"host", Str("192.0.2.10")},
