@@ -103,6 +103,7 @@ const Datum& attributeOf(const Datum::Map& block, const std::string& name) {
   return it == block.end() ? kNil : it->second;
 }
 
+// The wording, spelling included, is the provider's fixed text that users match on.
 base::Error tooManyBlocks(const std::string& name, size_t count) {
   return base::Error(fmt::format("{}: only 0 or 1 blocks alowed, got: {}", name, count));
 }
