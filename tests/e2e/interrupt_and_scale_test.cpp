@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <random>
-#include <thread>
 
 #include "reliability_fixture.h"
 
@@ -20,11 +19,14 @@ class InterruptAndScale : public ReliabilityTest {
 };
 
 TEST_F(InterruptAndScale, InterruptsAtRandomPointsOfASlowApplyLoseNothing) {
-  constexpr int kCopies = 34;  // 102 resources
+  const int copies = static_cast<int>((100 + AllKinds().size() - 1) / AllKinds().size());
   constexpr int kRounds = 4;
-  workspace_.WriteMain(Main(ResourcesOfEveryKind(300, kCopies)));
+  workspace_.WriteMain(Main(ResourcesOfEveryKind(300, copies)));
   std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<int> after_ms(500, 4500);
+  const int total = static_cast<int>(AllKinds().size()) * copies;
+  // The interrupt comes once this many record sets exist: a random point of the apply, however
+  // fast the machine is.
+  std::uniform_int_distribution<int> after_created(0, total - 1);
   for (int round = 0; round < kRounds; ++round) {
     auto destroy = Run({"destroy", "-auto-approve", "-input=false", "-no-color"});
     ASSERT_EQ(destroy.exit_code, 0) << destroy.err;
@@ -36,8 +38,12 @@ TEST_F(InterruptAndScale, InterruptsAtRandomPointsOfASlowApplyLoseNothing) {
     auto host = workspace_.Start(
         {"apply", "-auto-approve", "-input=false", "-no-color", "-parallelism=10"}, ProviderEnv());
     ASSERT_TRUE(host->started());
-    const int wait = after_ms(random);
-    std::this_thread::sleep_for(milliseconds(wait));
+    const int wait = after_created(random);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (StoredRRSets().size() < static_cast<size_t>(wait) &&
+           std::chrono::steady_clock::now() < deadline) {
+      (void)host->ReadLine(milliseconds(50));  // keeps the host's output flowing
+    }
     host->Kill(SIGINT);
     auto result = host->Wait(std::chrono::minutes(2));
     ASSERT_FALSE(result.timed_out) << "the host did not stop after an interrupt";
@@ -50,24 +56,24 @@ TEST_F(InterruptAndScale, InterruptsAtRandomPointsOfASlowApplyLoseNothing) {
     for (const auto& key : stored) orphans += in_state.count(key) == 0 ? 1 : 0;
     EXPECT_EQ(orphans, 0) << "round " << round << " interrupted after " << wait << " ms";
     std::printf(
-        "[interrupt] round %d after %d ms: exit %d, %zu created, %zu in state, %d orphans\n", round,
-        wait, result.exit_code, stored.size(), in_state.size(), orphans);
+        "[interrupt] round %d after %d creates: exit %d, %zu created, %zu in state, %d orphans\n",
+        round, wait, result.exit_code, stored.size(), in_state.size(), orphans);
   }
   ExpectConverged();
-  EXPECT_EQ(Stored().size(), 3u * kCopies);
+  EXPECT_EQ(Stored().size(), AllKinds().size() * copies);
   ExpectNoSecretsInTraceLog();
   EXPECT_EQ(crashes_ + hangs_, 0);
 }
 
 #ifndef KESTOVAR_SANITIZED_BUILD
 TEST_F(InterruptAndScale, AThousandResourcesAtParallelismOneHundred) {
-  constexpr int kCopies = 334;  // 1002 resources
-  workspace_.WriteMain(Main(ResourcesOfEveryKind(300, kCopies)));
+  const int copies = static_cast<int>((1000 + AllKinds().size() - 1) / AllKinds().size());
+  workspace_.WriteMain(Main(ResourcesOfEveryKind(300, copies)));
   auto apply = Run({"apply", "-auto-approve", "-input=false", "-no-color", "-parallelism=100"});
   ASSERT_EQ(apply.exit_code, 0) << apply.err;
   EXPECT_EQ(apply.err.find("Error"), std::string::npos) << apply.err;
   EXPECT_EQ(Grants(), 1) << "one password grant for the one process that sent requests";
-  EXPECT_EQ(Stored().size(), 3u * kCopies);
+  EXPECT_EQ(Stored().size(), AllKinds().size() * copies);
   EXPECT_EQ(Stored(), InState());
 
   const int64_t before = Grants();
@@ -76,7 +82,7 @@ TEST_F(InterruptAndScale, AThousandResourcesAtParallelismOneHundred) {
   EXPECT_EQ(Grants(), before + 1);
   ExpectNoSecretsInTraceLog();
   EXPECT_EQ(crashes_ + hangs_, 0);
-  std::printf("[scale] 1002 resources: apply %llds, plan %llds\n",
+  std::printf("[scale] %zu resources: apply %llds, plan %llds\n", Stored().size(),
               static_cast<long long>(apply.elapsed.count() / 1000),
               static_cast<long long>(plan.elapsed.count() / 1000));
 }

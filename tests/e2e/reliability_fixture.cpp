@@ -55,6 +55,30 @@ resource "kestovar_rdpool" "{0}" {{
                      name, kZone, ttl);
 }
 
+std::string dirpool(const std::string& name, int ttl) {
+  return fmt::format(R"(
+resource "kestovar_dirpool" "{0}" {{
+  zone        = "{1}"
+  name        = "{0}"
+  type        = "A"
+  ttl         = {2}
+  description = "by region"
+  rdata {{
+    host = "10.0.3.1"
+    geo_info {{
+      name  = "europe"
+      codes = ["DE", "FR"]
+    }}
+  }}
+  rdata {{
+    host               = "10.0.3.2"
+    all_non_configured = true
+  }}
+}}
+)",
+                     name, kZone, ttl);
+}
+
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -66,6 +90,7 @@ const std::vector<ResourceKind>& AllKinds() {
       {"kestovar_record", record},
       {"kestovar_tcpool", tcpool},
       {"kestovar_rdpool", rdpool},
+      {"kestovar_dirpool", dirpool},
   };
   return kinds;
 }

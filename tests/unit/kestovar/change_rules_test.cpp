@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 
+#include "kestovar/resource_kestovar_dirpool.h"
 #include "kestovar/resource_kestovar_rdpool.h"
 #include "kestovar/resource_kestovar_record.h"
 #include "kestovar/resource_kestovar_tcpool.h"
@@ -30,6 +31,8 @@ struct TypeUnderTest {
 std::vector<TypeUnderTest> types() {
   schema::Resource tcpool = resourceKestovarTcpool();
   const auto& block = tcpool.schema.at("rdata").elem.resource->schema;
+  schema::Resource dirpool = resourceKestovarDirpool();
+  const auto& dir_block = dirpool.schema.at("rdata").elem.resource->schema;
   return {
       {"kestovar_record",
        resourceKestovarRecord(),
@@ -50,6 +53,15 @@ std::vector<TypeUnderTest> types() {
        resourceKestovarRdpool(),
        {{"zone", Str("zone1.")}, {"name", Str("www")}, {"rdata", testing::StringSet({"10.0.0.1"})}},
        newRRSetResourceFromRdpool},
+      {"kestovar_dirpool",
+       dirpool,
+       {{"zone", Str("zone1.")},
+        {"name", Str("www")},
+        {"type", Str("A")},
+        {"description", Str("by region")},
+        {"rdata", testing::BlockSet(dir_block, {{{"host", Str("10.0.0.1")},
+                                                 {"all_non_configured", testing::Bool(true)}}})}},
+       makeDirpoolRRSetResource},
   };
 }
 
