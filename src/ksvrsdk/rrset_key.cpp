@@ -1,8 +1,17 @@
 #include <fmt/format.h>
 
+#include "ksvrsdk/path_part.h"
 #include "ksvrsdk/rrset.h"
 
 namespace ksvrsdk {
+
+base::Status RRSetKey::Validate() const {
+  for (const auto& [name, value] :
+       {std::pair<const char*, const std::string&>{"zone", Zone}, {"type", Type}, {"name", Name}}) {
+    if (auto valid = ValidatePathPart(name, value); !valid.ok()) return valid;
+  }
+  return base::Ok();
+}
 
 std::string RRSetKey::URI() const {
   std::string uri = fmt::format("zones/{}/rrsets", Zone);

@@ -181,7 +181,9 @@ TEST_F(RRSetChangeTest, CreateUpdateDelete) {
   answer_body = "";
   const Outcome created = client_->RRSets.Create(key, rrset);
   ASSERT_FALSE(created.ok());
-  EXPECT_EQ(created.error().message(), "EOF");
+  EXPECT_EQ(created.error().message(),
+            "POST https://api.test/v1/zones/zone1./rrsets/A/app: 201: reading the answer: EOF");
+  EXPECT_TRUE(OutcomeUnknown(created.error()));
   EXPECT_EQ(created.response->status_code, 201);
   EXPECT_TRUE(client_->RRSets.Delete(key).ok());
 
