@@ -16,12 +16,10 @@ bool isDotSegment(std::string_view segment) { return segment == "." || segment =
 
 // What makes `value` unfit as a path segment, or "" when it is fit.
 std::string segmentFault(std::string_view value) {
-  if (isDotSegment(value)) return "it is a dot segment";
+  if (isDotSegment(value)) return "may not be \".\" or \"..\"";
   for (const char c : value) {
-    if (c == '/' || c == '?' || c == '#') return fmt::format("it holds \"{}\"", c);
-    if (isControl(c)) {
-      return fmt::format("it holds the control character 0x{:02X}", static_cast<unsigned char>(c));
-    }
+    if (c == '/' || c == '?' || c == '#') return fmt::format("may not hold \"{}\"", c);
+    if (isControl(c)) return "may not hold control characters";
   }
   return "";
 }
@@ -32,7 +30,7 @@ base::Status ValidatePathPart(std::string_view name, std::string_view value) {
   const std::string fault = segmentFault(value);
   if (fault.empty()) return base::Ok();
   return base::Error(
-      fmt::format("{} {} cannot be part of a request path: {}", name, base::GoQuote(value), fault));
+      fmt::format("invalid {} {}: a request path part {}", name, base::GoQuote(value), fault));
 }
 
 base::Status ValidateRelativePath(std::string_view path) {

@@ -11,7 +11,7 @@ namespace ksvrsdk {
 // Refuses a value that is to become one segment of a request path when it would address
 // something else: "." or "..", or a text holding "/", "?", "#" or a control character. Empty
 // values pass (the paths leave such parts out). `name` names the value in the error:
-//   zone "../other." cannot be part of a request path: it holds "/"
+//   invalid zone "../other.": a request path part may not hold "/"
 base::Status ValidatePathPart(std::string_view name, std::string_view value);
 
 // Refuses a relative request path (without its query) holding a "." or ".." segment or a

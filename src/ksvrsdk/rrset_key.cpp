@@ -1,16 +1,12 @@
 #include <fmt/format.h>
 
-#include "ksvrsdk/path_part.h"
+#include "ksvrsdk/key_part.h"
 #include "ksvrsdk/rrset.h"
 
 namespace ksvrsdk {
 
 base::Status RRSetKey::Validate() const {
-  for (const auto& [name, value] :
-       {std::pair<const char*, const std::string&>{"zone", Zone}, {"type", Type}, {"name", Name}}) {
-    if (auto valid = ValidatePathPart(name, value); !valid.ok()) return valid;
-  }
-  return base::Ok();
+  return CheckKeyParts({{"zone", &Zone}, {"record type", &Type}, {"owner name", &Name}});
 }
 
 std::string RRSetKey::URI() const {

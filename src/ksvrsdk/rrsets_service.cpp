@@ -14,7 +14,7 @@ ResultTarget discarded() {
 std::optional<Outcome> refused(const RRSetKey& key) {
   auto valid = key.Validate();
   if (valid.ok()) return std::nullopt;
-  return Outcome{nullptr, Classified(valid.error(), Delivery::kNotSent)};
+  return Outcome{nullptr, valid.error()};
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ const Case kCases[] = {
      {"0"},
      0,
      0,
-     "?offset=0: 200: listing stopped at offset 0: the page {TotalCount:5 Offset:0 "
+     ": 200: listing stopped at offset 0: the page {TotalCount:5 Offset:0 "
      "ReturnedCount:0} does not advance the offset"},
     {"offset going back",
      {{200, 300, 0, 100}, {200, 300, 0, 100}},

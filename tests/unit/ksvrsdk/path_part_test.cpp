@@ -20,18 +20,16 @@ TEST(PathPartTest, RefusesWhatWouldChangeTheAddressedPath) {
       {"...", ""},
       {"zone1.", ""},
       {"%2e%2e", ""},
-      {".", R"(name "." cannot be part of a request path: it is a dot segment)"},
-      {"..", R"(name ".." cannot be part of a request path: it is a dot segment)"},
+      {".", R"(invalid name ".": a request path part may not be "." or "..")"},
+      {"..", R"(invalid name "..": a request path part may not be "." or "..")"},
       {"../../../other.zone./rrsets/A/www",
-       R"(name "../../../other.zone./rrsets/A/www" cannot be part of a request path: it holds "/")"},
-      {"a?offset=5", R"(name "a?offset=5" cannot be part of a request path: it holds "?")"},
-      {"a#b", R"(name "a#b" cannot be part of a request path: it holds "#")"},
-      {"a\nb",
-       R"(name "a\nb" cannot be part of a request path: it holds the control character 0x0A)"},
+       R"(invalid name "../../../other.zone./rrsets/A/www": a request path part may not hold "/")"},
+      {"a?offset=5", R"(invalid name "a?offset=5": a request path part may not hold "?")"},
+      {"a#b", R"(invalid name "a#b": a request path part may not hold "#")"},
+      {"a\nb", R"(invalid name "a\nb": a request path part may not hold control characters)"},
       {std::string("a\0b", 3),
-       R"(name "a\x00b" cannot be part of a request path: it holds the control character 0x00)"},
-      {"a\x7f",
-       R"(name "a\x7f" cannot be part of a request path: it holds the control character 0x7F)"},
+       R"(invalid name "a\x00b": a request path part may not hold control characters)"},
+      {"a\x7f", R"(invalid name "a\x7f": a request path part may not hold control characters)"},
   };
   for (const auto& c : cases) {
     const base::Status status = ValidatePathPart("name", c.value);
@@ -60,10 +58,11 @@ TEST_F(PathRefusalTest, NothingIsSentForARefusedKeyOrPath) {
   };
   const Case cases[] = {
       {{"zone1.", "A", "../../../other.zone./rrsets/A/www"},
-       R"(name "../../../other.zone./rrsets/A/www" cannot be part of a request path: it holds "/")"},
-      {{"..", "A", "www"}, R"(zone ".." cannot be part of a request path: it is a dot segment)"},
-      {{"zone1.", ".", "www"}, R"(type "." cannot be part of a request path: it is a dot segment)"},
-      {{"zone1.", "A", "w?x"}, R"(name "w?x" cannot be part of a request path: it holds "?")"},
+       R"(invalid owner name "../../../other.zone./rrsets/A/www": a request path part may not hold "/")"},
+      {{"..", "A", "www"}, R"(invalid zone "..": a request path part may not be "." or "..")"},
+      {{"zone1.", ".", "www"},
+       R"(invalid record type ".": a request path part may not be "." or "..")"},
+      {{"zone1.", "A", "w?x"}, R"(invalid owner name "w?x": a request path part may not hold "?")"},
   };
   for (const auto& c : cases) {
     for (const Outcome& outcome :
