@@ -144,8 +144,7 @@ TEST_F(DispatchTest, FailedTaskPollsAndResultFetchesLeaveTheOutcomeOpen) {
       {"t1", false,
        accepted + "fetching the result of task t1: Get \"https://api.test/v1/r\": connection "
                   "reset"},
-      {"../x", false,
-       accepted + R"(invalid task id "../x": a request path part may not hold "/")"},
+      {"../x", false, accepted + R"(invalid task id "../x": a request path part may not hold "/")"},
   };
   for (const auto& c : cases) {
     Start([&c](const HTTPRequest& r) -> base::Result<ResponsePtr> {
