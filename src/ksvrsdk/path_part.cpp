@@ -1,5 +1,7 @@
 #include "ksvrsdk/path_part.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "base/gofmt.h"
