@@ -5,7 +5,6 @@
 #include "base/gofmt.h"
 #include "base/log.h"
 #include "kestovar/go_format.h"
-#include "schema/validators.h"
 
 namespace kestovar {
 
@@ -22,27 +21,23 @@ bool isNotFound(const base::Error& error) {
 
 bool isSuccess(int status_code) { return status_code >= 200 && status_code <= 299; }
 
-// A definite refusal: the service answered the change with an error. After a task the answer
-// is the task's result, fetched by a GET: there only a service error of the 4xx kind says that
-// the change was refused; a server error or a missing result (70002) may be the fetch's own
-// failure. This is the one place that tells a refusal from an unknown outcome.
+// A definite refusal: the service answered the change with an error, or the request never left
+// the client. A task in "ERROR" refuses without an answer of its own; it is looked up all the
+// same, as a task that failed part-way may leave a record set. After a task the answer is the
+// task's result, fetched by a GET, and a result that is "not found" says the result is gone,
+// not that the change was refused. This is the one place that tells a refusal from an unknown
+// outcome.
 bool isRefusal(const ksvrsdk::Outcome& outcome, const std::string& method) {
-  const base::Error& error = outcome.error();
-  const bool service_error = error.As<ksvrsdk::ErrorResponse>() != nullptr ||
-                             error.As<ksvrsdk::ErrorResponseList>() != nullptr;
-  if (outcome.response == nullptr) return service_error;
-  const int status = outcome.response->status_code;
-  if (outcome.response->request_method == method) return !isSuccess(status);
-  return service_error && status >= 400 && status <= 499 && !isNotFound(error);
-}
-
-// Why the outcome of a change is unknown, for its error text.
-std::string unknownCause(const ksvrsdk::Outcome& outcome) {
-  if (!outcome.ok()) return outcome.error().message();
-  return fmt::format("{} {}: the service took the change as task {} and the task did not finish",
-                     outcome.response->request_method,
-                     ksvrsdk::RedactURL(outcome.response->request_url),
-                     base::GoQuote(outcome.response->Header("X-Task-Id")));
+  switch (ksvrsdk::DeliveryOf(outcome.error())) {
+    case ksvrsdk::Delivery::kNotSent:
+      return true;
+    case ksvrsdk::Delivery::kUnknown:
+      return false;
+    case ksvrsdk::Delivery::kRefused:
+      break;
+  }
+  if (outcome.response == nullptr) return false;
+  return outcome.response->request_method == method || !isNotFound(outcome.error());
 }
 
 // After a change that did not go through cleanly the object stays in the state: the host keeps
@@ -63,21 +58,21 @@ base::Status readBack(const RecordSetChange& change, const char* what) {
 
 // A change whose outcome is unknown: the type's read looks the record set up and writes what the
 // service holds; the identifier stays whatever it finds.
-base::Status settleUnknown(const RecordSetChange& change, const ksvrsdk::Outcome& outcome) {
+base::Status settleUnknown(const RecordSetChange& change, const base::Error& cause) {
   const std::string id = change.data.Id();
   const std::string uri = change.record.RRSetKey().URI();
   base::Logf("[INFO] {}: the outcome of the change is unknown; looking {} up", change.type_name,
              uri);
   std::string found = "the service lists the record set " + uri;
   if (auto read = change.read(change.data, change.meta); !read.ok()) {
-    found = fmt::format("looking the record set {} up failed too ({})", uri,
-                        read.error().message());
+    found =
+        fmt::format("looking the record set {} up failed too ({})", uri, read.error().message());
   } else if (change.data.Id().empty()) {
     found = fmt::format("the service does not list the record set {} (yet)", uri);
   }
   change.data.SetId(id);
   return base::Error(fmt::format("{}{}; the outcome is unknown and {}, {}", change.failed,
-                                 unknownCause(outcome), found, kKept));
+                                 cause.message(), found, kKept));
 }
 
 void logIgnoredAnswer(const ksvrsdk::Outcome& outcome) {
@@ -90,7 +85,7 @@ void logIgnoredAnswer(const ksvrsdk::Outcome& outcome) {
 }  // namespace
 
 ChangeOutcome changeOutcomeOf(const ksvrsdk::Outcome& outcome, const std::string& method) {
-  // Do carries a 202 forward only when its task did not complete.
+  // Do hands back a 202 answer only when its task did not finish.
   if (outcome.response != nullptr && outcome.response->status_code == 202) {
     return ChangeOutcome::kUnknown;
   }
@@ -100,14 +95,32 @@ ChangeOutcome changeOutcomeOf(const ksvrsdk::Outcome& outcome, const std::string
   return isRefusal(outcome, method) ? ChangeOutcome::kRefused : ChangeOutcome::kUnknown;
 }
 
-base::Status checkRecordSetKey(const ksvrsdk::RRSetKey& key) {
-  const std::pair<const char*, const std::string*> parts[] = {
-      {"zone", &key.Zone}, {"type", &key.Type}, {"name", &key.Name}};
-  for (const auto& [attribute, value] : parts) {
-    if (std::string problem = schema::PathSegmentProblem(*value); !problem.empty()) {
-      return base::Error(fmt::format("{} {} cannot be sent in a request path: {}", attribute,
-                                     base::GoQuote(*value), problem));
+base::Status checkKeyPart(std::string_view attribute, std::string_view value) {
+  if (value.empty()) {
+    return base::Error(
+        fmt::format("invalid {} \"\": a request path part may not be empty", attribute));
+  }
+  return ksvrsdk::ValidatePathPart(attribute, value);
+}
+
+schema::ValidateFunc validateKeyPart() {
+  return [](const schema::Datum& v, const std::string& key) {
+    if (v.kind() != schema::Datum::Kind::kString) {
+      return schema::Validation{{}, {fmt::format("expected type of {} to be string", key)}};
     }
+    if (auto st = checkKeyPart(key, v.AsString()); !st.ok()) {
+      return schema::Validation{{}, {st.error().message()}};
+    }
+    return schema::Validation{};
+  };
+}
+
+base::Status checkRecordSetKey(const ksvrsdk::RRSetKey& key) {
+  for (const auto& [attribute, value] :
+       {std::pair<const char*, const std::string&>{"zone", key.Zone},
+        {"type", key.Type},
+        {"name", key.Name}}) {
+    if (auto st = checkKeyPart(attribute, value); !st.ok()) return st;
   }
   return base::Ok();
 }
@@ -121,7 +134,7 @@ base::Status createRecordSet(const RecordSetChange& change) {
 
   change.data.SetId(change.record.ID());
   base::Logf("[INFO] {}.id: {}", change.type_name, change.data.Id());
-  if (result == ChangeOutcome::kUnknown) return settleUnknown(change, outcome);
+  if (result == ChangeOutcome::kUnknown) return settleUnknown(change, outcome.error());
   logIgnoredAnswer(outcome);
   return readBack(change, "created");
 }
@@ -132,7 +145,7 @@ base::Status updateRecordSet(const RecordSetChange& change) {
   auto outcome = change.client.RRSets.Update(key, change.record.RRSet());
   const ChangeOutcome result = changeOutcomeOf(outcome, "PUT");
   if (result == ChangeOutcome::kRefused) return outcome.error().WithPrefix(change.failed);
-  if (result == ChangeOutcome::kUnknown) return settleUnknown(change, outcome);
+  if (result == ChangeOutcome::kUnknown) return settleUnknown(change, outcome.error());
   logIgnoredAnswer(outcome);
   return readBack(change, "updated");
 }
@@ -155,11 +168,11 @@ base::Status deleteRecordSet(const RecordSetChange& change) {
              key.URI());
   auto found = readRecordSet(change.client, key, "");
   if (found.ok() && !found->has_value()) return base::Ok();
-  return base::Error(fmt::format(
-      "{}{}; the outcome is unknown and {}", change.failed, unknownCause(outcome),
-      found.ok() ? "the service still lists the record set " + key.URI()
-                 : fmt::format("looking the record set {} up failed too ({})", key.URI(),
-                               found.error().message())));
+  return base::Error(
+      fmt::format("{}{}; the outcome is unknown and {}", change.failed, outcome.error().message(),
+                  found.ok() ? "the service still lists the record set " + key.URI()
+                             : fmt::format("looking the record set {} up failed too ({})",
+                                           key.URI(), found.error().message())));
 }
 
 ksvrsdk::RRSetKey rRSetResource::RRSetKey() const {

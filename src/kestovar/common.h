@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -70,8 +71,13 @@ enum class ChangeOutcome {
 // `method` is the change's own ("POST", "PUT", "DELETE").
 ChangeOutcome changeOutcomeOf(const ksvrsdk::Outcome& outcome, const std::string& method);
 
-// The key checked before any request: zone, type and name must each be one path segment as
-// they are, or the request would address another object. The error names the attribute.
+// A zone, type or name as one segment of a request path: not empty, and nothing that would
+// make the path address something else (ksvrsdk::ValidatePathPart). The error names the
+// attribute: invalid name "../x": a request path part may not hold "/".
+base::Status checkKeyPart(std::string_view attribute, std::string_view value);
+// The same as the validator of a key attribute, so that a known value is refused at plan time.
+schema::ValidateFunc validateKeyPart();
+// checkKeyPart of the key's zone, type and name, before any request.
 base::Status checkRecordSetKey(const ksvrsdk::RRSetKey& key);
 
 // One create, update or delete of a record-set resource type, with the type's own parts.

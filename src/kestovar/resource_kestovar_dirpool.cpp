@@ -9,7 +9,6 @@
 #include "kestovar/dirpool_format.h"
 #include "kestovar/resource_kestovar_tcpool.h"
 #include "schema/string_hash.h"
-#include "schema/validators.h"
 
 namespace kestovar {
 
@@ -122,17 +121,17 @@ schema::Resource resourceKestovarDirpool() {
        {.type = ValueType::kString,
         .required = true,
         .force_new = true,
-        .validate = schema::PathSegment()}},
+        .validate = validateKeyPart()}},
       {"name",
        {.type = ValueType::kString,
         .required = true,
         .force_new = true,
-        .validate = schema::PathSegment()}},
+        .validate = validateKeyPart()}},
       {"type",
        {.type = ValueType::kString,
         .required = true,
         .force_new = true,
-        .validate = schema::PathSegment()}},
+        .validate = validateKeyPart()}},
       {"description",
        {.type = ValueType::kString, .required = true, .validate = validateDescription}},
       {"rdata",

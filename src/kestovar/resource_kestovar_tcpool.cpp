@@ -7,7 +7,6 @@
 #include "base/log.h"
 #include "kestovar/go_format.h"
 #include "schema/string_hash.h"
-#include "schema/validators.h"
 
 namespace kestovar {
 
@@ -64,12 +63,12 @@ schema::Resource resourceKestovarTcpool() {
        {.type = ValueType::kString,
         .required = true,
         .force_new = true,
-        .validate = schema::PathSegment()}},
+        .validate = validateKeyPart()}},
       {"name",
        {.type = ValueType::kString,
         .required = true,
         .force_new = true,
-        .validate = schema::PathSegment()}},
+        .validate = validateKeyPart()}},
       {"description", {.type = ValueType::kString, .required = true}},
       {"rdata",
        {.type = ValueType::kSet,

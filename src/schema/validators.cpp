@@ -52,31 +52,6 @@ ValidateFunc StringLenBetween(int min, int max) {
   };
 }
 
-std::string PathSegmentProblem(std::string_view text) {
-  if (text.empty()) return "it is empty";
-  if (text == "." || text == "..") return fmt::format("it is {}", base::GoQuote(text));
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '/' || c == '?' || c == '#') {
-      return fmt::format("it contains {}", base::GoQuote(std::string_view(&ch, 1)));
-    }
-    if (c < 0x20 || c == 0x7F) return fmt::format("it contains the control character {:#04x}", c);
-  }
-  return {};
-}
-
-ValidateFunc PathSegment() {
-  return [](const Datum& v, const std::string& key) {
-    if (v.kind() != Datum::Kind::kString) return notString(key);
-    const std::string problem = PathSegmentProblem(v.AsString());
-    if (problem.empty()) return Validation{};
-    return Validation{{},
-                      {fmt::format("expected {} to be usable as one segment of a request path, "
-                                   "got {}: {}",
-                                   key, base::GoQuote(v.AsString()), problem)}};
-  };
-}
-
 std::optional<int64_t> ParseWholeNumber(std::string_view text) {
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);

@@ -75,17 +75,15 @@ std::vector<FaultRow> rows() {
        faults({fault("POST", kZones, {{"status", 503}, {"body", "busy"}})})},
       {"CreateTaskError", Phase::kCreate, async("ERROR")},
       {"CreateTaskNeverFinishing", Phase::kCreate, async("IN_PROCESS")},
-      {"CreateAppliedThenDropped", Phase::kCreate,
-       oncePerResource("POST", {{"apply", true}, {"drop", true}})},
+      {"CreateAppliedThenDropped", Phase::kCreate, oncePerResource("POST", {{"drop_after", true}})},
       {"CreateAppliedThenReadBackNotFound", Phase::kCreate,
        oncePerResource("GET", {{"status", 404}, {"body", not_found.dump()}})},
       {"CreateTaskCompleteThenResultFetchFailing", Phase::kCreate,
        async("COMPLETE",
              {fault("GET", "/v1/tasks/", {{"suffix", "/result"}, {"status", 503}, {"body", ""}})})},
-      {"UpdateAppliedThenDropped", Phase::kUpdate,
-       oncePerResource("PUT", {{"apply", true}, {"drop", true}})},
+      {"UpdateAppliedThenDropped", Phase::kUpdate, oncePerResource("PUT", {{"drop_after", true}})},
       {"DeleteAppliedThenDropped", Phase::kDelete,
-       oncePerResource("DELETE", {{"apply", true}, {"drop", true}})},
+       oncePerResource("DELETE", {{"drop_after", true}})},
   };
 }
 
@@ -157,7 +155,8 @@ TEST_F(HostileInput, KeysThatWouldReaddressThePathAreRefusedBeforeAnyRequest) {
     workspace_.WriteMain(Main(hcl));
     auto plan = Run({"plan", "-input=false", "-no-color"});
     EXPECT_EQ(plan.exit_code, 1);
-    EXPECT_NE(plan.err.find("expected name to be usable as one segment of a request path"),
+    EXPECT_NE(plan.err.find("invalid name \"../../../other.zone./rrsets/A/www\": a request path "
+                            "part may not hold \"/\""),
               std::string::npos)
         << plan.err;
 
@@ -169,8 +168,7 @@ TEST_F(HostileInput, KeysThatWouldReaddressThePathAreRefusedBeforeAnyRequest) {
         Main(hcl + "resource \"terraform_data\" \"name\" {\n  input = \"..\"\n}\n"));
     auto apply = ApplyOnce();
     EXPECT_EQ(apply.exit_code, 1);
-    EXPECT_NE(apply.err.find("name"), std::string::npos) << apply.err;
-    EXPECT_NE(apply.err.find("it is \"..\""), std::string::npos) << apply.err;
+    EXPECT_NE(apply.err.find("invalid name \"..\""), std::string::npos) << apply.err;
     EXPECT_EQ(ServiceRequests(), 0u);
     EXPECT_TRUE(Stored().empty());
   }

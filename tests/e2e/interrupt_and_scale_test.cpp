@@ -35,8 +35,8 @@ TEST_F(InterruptAndScale, InterruptsAtRandomPointsOfASlowApplyLoseNothing) {
     emulator_.Admin(
         "POST", "/__admin/faults",
         {{"method", "POST"}, {"path", "/v1/zones/"}, {"count", 100000}, {"delay_ms", 300}});
-    auto host = workspace_.Start(
-        {"apply", "-auto-approve", "-input=false", "-no-color", "-parallelism=10"}, ProviderEnv());
+    auto host =
+        StartTerraform({"apply", "-auto-approve", "-input=false", "-no-color", "-parallelism=10"});
     ASSERT_TRUE(host->started());
     const int wait = after_created(random);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);

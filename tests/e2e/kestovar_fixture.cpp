@@ -8,17 +8,23 @@ KestovarTest::KestovarTest()
   workspace_.EnableTraceLog();
 }
 
-std::map<std::string, std::string> KestovarTest::ProviderEnv() const {
-  return {{"KESTOVAR_USERNAME", kUser},
-          {"KESTOVAR_PASSWORD", kPassword},
-          {"KESTOVAR_BASEURL", emulator_.BaseURL()}};
+std::map<std::string, std::string> KestovarTest::environment(
+    const std::map<std::string, std::string>& extra) const {
+  std::map<std::string, std::string> env = {{"KESTOVAR_USERNAME", kUser},
+                                            {"KESTOVAR_PASSWORD", kPassword},
+                                            {"KESTOVAR_BASEURL", emulator_.BaseURL()}};
+  for (const auto& [k, v] : extra) env[k] = v;
+  return env;
 }
 
 testsupport::ProcessResult KestovarTest::Terraform(
     const std::vector<std::string>& args, const std::map<std::string, std::string>& extra) {
-  std::map<std::string, std::string> env = ProviderEnv();
-  for (const auto& [k, v] : extra) env[k] = v;
-  return workspace_.Run(args, env);
+  return workspace_.Run(args, environment(extra));
+}
+
+std::unique_ptr<testsupport::ChildProcess> KestovarTest::StartTerraform(
+    const std::vector<std::string>& args, const std::map<std::string, std::string>& extra) {
+  return workspace_.Start(args, environment(extra));
 }
 
 void KestovarTest::Apply() {

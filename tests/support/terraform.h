@@ -37,7 +37,7 @@ class TerraformWorkspace {
   // Runs the host with `args` in dir(); `env` adds to or overrides the workspace's variables.
   ProcessResult Run(const std::vector<std::string>& args,
                     const std::map<std::string, std::string>& env = {}) const;
-  // The same, started in the background (for tests that interrupt the host).
+  // The same, without waiting for the host to finish.
   std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& args,
                                       const std::map<std::string, std::string>& env = {}) const;
 

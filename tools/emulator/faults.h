@@ -18,8 +18,9 @@ struct Fault {
   int status = 0;  // 0: after the delay, the normal answer
   std::string body;
   std::int64_t delay_ms = 0;
-  bool drop = false;   // close the connection without an answer
-  bool apply = false;  // with `drop` or `status`: carry the request out first, then fail it
+  bool drop = false;  // close the connection without an answer
+  // Carry the request out as usual, then close the connection without sending the answer.
+  bool drop_after = false;
 };
 
 // Reads a fault from its admin JSON; nullopt and `error` when a member is wrong.

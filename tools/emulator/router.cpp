@@ -103,10 +103,6 @@ void handle(State& state, const httplib::Request& req, httplib::Response& res) {
   }
   std::lock_guard lock(state.mu);
   ++state.stats.requests;
-  if (fault && fault->apply && (fault->drop || fault->status != 0)) {
-    httplib::Response discarded;
-    serveApi(state, req, segments, discarded);
-  }
   if (fault && fault->drop) {
     DropConnection(req);
     res.status = 500;  // reaches the client only if its socket was not found
@@ -114,6 +110,11 @@ void handle(State& state, const httplib::Request& req, httplib::Response& res) {
     return logLine(req, 0);
   }
   serveWithFault(state, req, segments, fault, res);
+  if (fault && fault->drop_after) {
+    DropConnection(req);
+    state.log.Add(req, isTokenPath(segments), 0);
+    return logLine(req, 0);
+  }
   state.log.Add(req, isTokenPath(segments), res.status);
   logLine(req, res.status);
 }

@@ -203,7 +203,7 @@ TEST_F(ChangeRulesTest, EveryTypeKeepsWhatTheServiceMayHold) {
         task("IN_PROCESS"), task("IN_PROCESS"), listed()},
        false,
        true,
-       "the task did not finish",
+       "after 5 polls",
        true},
       {"create task complete, result fetch failing",
        Op::kCreate,
@@ -337,13 +337,13 @@ TEST_F(ChangeRulesTest, KeyPartsThatWouldReaddressThePathAreRefusedBeforeAnyRequ
     std::string problem;
   };
   const std::vector<KeyCase> cases = {
-      {"name", "../../../other.zone./rrsets/A/www", "contains \"/\""},
-      {"name", "..", "is \"..\""},
-      {"zone", ".", "is \".\""},
-      {"name", "www?offset=1", "contains \"?\""},
-      {"name", "www#x", "contains \"#\""},
-      {"zone", "zone1.\n", "control character 0x0a"},
-      {"zone", "", "is empty"},
+      {"name", "../../../other.zone./rrsets/A/www", "may not hold \"/\""},
+      {"name", "..", "may not be \".\" or \"..\""},
+      {"zone", ".", "may not be \".\" or \"..\""},
+      {"name", "www?offset=1", "may not hold \"?\""},
+      {"name", "www#x", "may not hold \"#\""},
+      {"zone", "zone1.\n", "may not hold control characters"},
+      {"zone", "", "may not be empty"},
   };
   for (const auto& type : types()) {
     for (const auto& c : cases) {
@@ -364,7 +364,7 @@ TEST_F(ChangeRulesTest, KeyPartsThatWouldReaddressThePathAreRefusedBeforeAnyRequ
       for (const auto& op : {type.resource.create, type.resource.read, type.resource.destroy}) {
         auto st = op(d, meta);
         ASSERT_FALSE(st.ok());
-        EXPECT_NE(st.error().message().find(c.attribute + " "), std::string::npos)
+        EXPECT_NE(st.error().message().find("invalid " + c.attribute + " "), std::string::npos)
             << st.error().message();
         EXPECT_NE(st.error().message().find(c.problem), std::string::npos) << st.error().message();
       }
