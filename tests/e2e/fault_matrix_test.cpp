@@ -2,8 +2,11 @@
 // clean one, the emulator holds exactly what the state says.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <functional>
+#include <thread>
 
 #include "reliability_fixture.h"
 
@@ -19,6 +22,7 @@ struct FaultRow {
   Phase phase;
   std::function<void(const testsupport::Emulator&)> arm;
   std::map<std::string, std::string> env;  // for the faulty apply
+  bool stop = false;  // interrupt the faulty apply once every create is under way
 };
 
 void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
@@ -47,6 +51,8 @@ std::function<void(const testsupport::Emulator&)> async(const std::string& final
 }
 
 const char* kZones = "/v1/zones/";
+// How long a stalled answer keeps the client waiting: far longer than the interrupt takes.
+constexpr int kStallMs = 8000;
 
 // One fault for the first matching request of each resource: a resend would meet no fault.
 std::function<void(const testsupport::Emulator&)> oncePerResource(const std::string& method,
@@ -84,10 +90,35 @@ std::vector<FaultRow> rows() {
       {"UpdateAppliedThenDropped", Phase::kUpdate, oncePerResource("PUT", {{"drop_after", true}})},
       {"DeleteAppliedThenDropped", Phase::kDelete,
        oncePerResource("DELETE", {{"drop_after", true}})},
+      {"CreateStalledThenStopped",
+       Phase::kCreate,
+       oncePerResource("POST", {{"delay_ms", kStallMs}}),
+       {},
+       true},
   };
 }
 
-class FaultMatrix : public ReliabilityTest, public ::testing::WithParamInterface<FaultRow> {};
+class FaultMatrix : public ReliabilityTest, public ::testing::WithParamInterface<FaultRow> {
+ protected:
+  // An apply interrupted (as by Ctrl-C) once the host has started every create.
+  testsupport::ProcessResult InterruptedApply() {
+    auto host = StartTerraform({"apply", "-auto-approve", "-input=false", "-no-color"});
+    std::string out;
+    size_t creating = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (creating < AllKinds().size() && std::chrono::steady_clock::now() < deadline) {
+      auto line = host->ReadLine(std::chrono::milliseconds(100));
+      if (!line) continue;
+      out += *line + "\n";
+      if (line->find(": Creating...") != std::string::npos) ++creating;
+    }
+    host->Kill(SIGINT);
+    auto result = host->Wait(std::chrono::minutes(2));
+    if (result.timed_out) ++hangs_;
+    result.out = out + result.out;
+    return result;
+  }
+};
 
 TEST_P(FaultMatrix, NothingIsLostAndACleanApplyConverges) {
   const FaultRow& row = GetParam();
@@ -99,13 +130,24 @@ TEST_P(FaultMatrix, NothingIsLostAndACleanApplyConverges) {
   }
   if (row.arm) row.arm(emulator_);
 
-  auto faulty = ApplyOnce(row.env);
+  auto faulty = row.stop ? InterruptedApply() : ApplyOnce(row.env);
+  if (row.stop) {
+    // Stop ended the requests in flight; the service finishes them after the host gave up.
+    EXPECT_NE(faulty.err.find("the client was stopped"), std::string::npos) << faulty.err;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStallMs * 4);
+    while (Stored().size() < AllKinds().size() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
   // Each error names the record set or the request that failed.
   EXPECT_EQ(faulty.exit_code != 0, faulty.err.find("Error: ") != std::string::npos) << faulty.err;
   for (size_t at = faulty.err.find("Error: "); at != std::string::npos;) {
     const size_t next = faulty.err.find("Error: ", at + 1);
     const std::string error = faulty.err.substr(at, next - at);
-    EXPECT_NE(error.find("example.com./rrsets/A/"), std::string::npos) << error;
+    // The host's own error for the interrupt names nothing.
+    if (error.find("Error: execution halted") != 0) {
+      EXPECT_NE(error.find("example.com./rrsets/A/"), std::string::npos) << error;
+    }
     at = next;
   }
   // Whatever the service holds now is in the state, or the next apply would orphan it.
