@@ -4,7 +4,7 @@
 
 namespace ksvrsdk {
 
-Client::Client() : RRSets(*this), Tasks(*this) {}
+Client::Client() : Probes(*this), RRSets(*this), Tasks(*this) {}
 
 base::Result<std::unique_ptr<Client>> NewClient(const std::string& username,
                                                 const std::string& password,

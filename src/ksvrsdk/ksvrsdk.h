@@ -13,6 +13,7 @@
 #include "base/result.h"
 #include "ksvrsdk/http.h"
 #include "ksvrsdk/password/password.h"
+#include "ksvrsdk/probe/probe.h"
 #include "ksvrsdk/rrset.h"
 #include "ksvrsdk/task.h"
 #include "ksvrsdk/url.h"
@@ -94,6 +95,7 @@ class Client {
   std::shared_ptr<const password::Config> Config;
   URL BaseURL;
   std::string UserAgent;
+  ProbesService Probes;
   RRSetsService RRSets;
   TasksService Tasks;
 

@@ -40,7 +40,14 @@ void showStore(const State& state, httplib::Response& res) {
   }
   Json tasks = Json::array();
   for (const Task& task : state.tasks.All()) tasks.push_back(TaskJson(task));
-  SendJson(res, 200, Json{{"rrsets", std::move(rrsets)}, {"tasks", std::move(tasks)}});
+  Json probes = Json::array();
+  for (const auto& [zone, owner_name, probe] : state.store.AllProbes()) {
+    probes.push_back(Json{{"zone", zone}, {"ownerName", owner_name}, {"probe", probe->probe}});
+  }
+  SendJson(res, 200,
+           Json{{"rrsets", std::move(rrsets)},
+                {"tasks", std::move(tasks)},
+                {"probes", std::move(probes)}});
 }
 
 void insertRRSet(State& state, const httplib::Request& req, httplib::Response& res) {
@@ -62,6 +69,15 @@ void insertRRSet(State& state, const httplib::Request& req, httplib::Response& r
 void removeRRSet(State& state, const Segments& segments, httplib::Response& res) {
   const std::string zone = NormalizeZone(segments[3]);
   if (!state.store.Remove(zone, segments[4], QualifyName(segments[5], zone))) {
+    SendErrorList(res, 404, kNotFound, "Data not found.");
+    return;
+  }
+  SendNoContent(res);
+}
+
+void removeProbe(State& state, const Segments& segments, httplib::Response& res) {
+  const std::string zone = NormalizeZone(segments[3]);
+  if (!state.store.RemoveProbe(zone, QualifyName(segments[4], zone), segments[5])) {
     SendErrorList(res, 404, kNotFound, "Data not found.");
     return;
   }
@@ -127,6 +143,9 @@ void HandleAdmin(State& state, const httplib::Request& req, const Segments& segm
   if (what == "store" && n >= 3 && segments[2] == "rrsets") {
     if (method == "POST" && n == 3) return insertRRSet(state, req, res);
     if (method == "DELETE" && n == 6) return removeRRSet(state, segments, res);
+  }
+  if (method == "DELETE" && what == "store" && n == 6 && segments[2] == "probes") {
+    return removeProbe(state, segments, res);
   }
   if (what == "requests" && n == 2) {
     if (method == "GET") return SendJson(res, 200, state.log.Entries());

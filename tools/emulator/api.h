@@ -21,6 +21,9 @@ bool HasValidBearer(State& state, const httplib::Request& req);
 // v1/zones/{zone}/rrsets[/{type}[/{name}]].
 void HandleRRSets(State& state, const httplib::Request& req, const Segments& segments,
                   httplib::Response& res);
+// v1/zones/{zone}/rrsets/{type}/{name}/probes[/{id}].
+void HandleProbes(State& state, const httplib::Request& req, const Segments& segments,
+                  httplib::Response& res);
 // v1/tasks[/{id}[/result]].
 void HandleTasks(State& state, const httplib::Request& req, const Segments& segments,
                  httplib::Response& res);
