@@ -227,4 +227,116 @@ INSTANTIATE_TEST_SUITE_P(
                       ProbeKind{"HttpAsync", "kestovar_probe_http.p", httpProbe, true}),
     [](const auto& info) { return info.param.name; });
 
+TEST_F(ProbeE2E, AgentsKeepTheConfiguredOrderForPingAndGoInCodeOrderForHttp) {
+  ASSERT_TRUE(emulator_.ok());
+  auto created = apply(kPool + pingProbe({}) + httpProbe({}));
+  ASSERT_TRUE(created.ok()) << created.out << created.err;
+  json ping, http;
+  for (const auto& p : probes()) (p["probe"]["type"] == "PING" ? ping : http) = p["probe"];
+  EXPECT_EQ(ping["agents"], json({"PALO_ALTO", "DALLAS", "NEW_YORK"}));
+  EXPECT_EQ(http["agents"], json({"NEW_YORK", "PALO_ALTO", "DALLAS"}));
+  EXPECT_EQ(ping["details"], json::parse(R"({"packets":4,"packetSize":56,"limits":{
+                "lossPercent":{"warning":10,"critical":20,"fail":30},
+                "total":{"warning":100,"critical":200,"fail":300}}})"));
+  EXPECT_EQ(http["details"], json::parse(R"({"transactions":[
+      {"method":"GET","url":"https://www.example.com/",
+       "limits":{"run":{"warning":10,"critical":20,"fail":30}}},
+      {"method":"POST","url":"https://www.example.com/login","transmittedData":"user=demo",
+       "followRedirects":true,"limits":{"connect":{"warning":1,"critical":2,"fail":3}}}],
+      "totalLimits":{"warning":5,"critical":6,"fail":7}})"));
+  EXPECT_EQ(http["interval"], "ONE_MINUTE");
+  EXPECT_EQ(ping["interval"], "FIVE_MINUTES");
+  EXPECT_EQ(StateAttributes("kestovar_probe_ping.p")["agents"],
+            json({"PALO_ALTO", "DALLAS", "NEW_YORK"}));
+  EXPECT_EQ(plan(), 0);
+  expectNoToleratedValues();
+}
+
+TEST_F(ProbeE2E, ProbesWithoutDetailsTakeTheServiceDefaultsWithoutADiff) {
+  ASSERT_TRUE(emulator_.ok());
+  const std::string probes_hcl = R"(
+resource "kestovar_probe_ping" "bare" {
+  zone      = "zone1."
+  name      = kestovar_tcpool.web.name
+  agents    = ["DALLAS"]
+  threshold = 1
+}
+
+resource "kestovar_probe_http" "bare" {
+  zone      = "zone1."
+  name      = kestovar_tcpool.web.name
+  agents    = ["DALLAS"]
+  threshold = 1
+}
+)";
+  auto created = apply(kPool + probes_hcl);
+  ASSERT_TRUE(created.ok()) << created.out << created.err;
+  std::vector<std::string> posted;
+  for (const auto& r : emulator_.Admin("GET", "/__admin/requests")) {
+    if (r["method"] == "POST" && r["path"].get<std::string>().ends_with("/probes")) {
+      posted.push_back(r["body"]);
+    }
+  }
+  ASSERT_EQ(posted.size(), 2u);
+  for (const auto& body : posted) EXPECT_TRUE(json::parse(body)["details"].is_null()) << body;
+  for (const auto& p : probes()) {
+    EXPECT_TRUE(p["probe"]["details"].is_object()) << p;
+    EXPECT_FALSE(p["probe"].contains("poolRecord")) << p;
+  }
+  EXPECT_EQ(plan(), 0);
+  expectNoToleratedValues();
+}
+
+TEST_F(ProbeE2E, OnlyTheFirstTotalLimitsBlockIsSent) {
+  ASSERT_TRUE(emulator_.ok());
+  std::string hcl = httpProbe({});
+  const std::string first = "    total_limits {";
+  hcl.insert(hcl.find(first), R"(    total_limits {
+      warning  = 1
+      critical = 1
+      fail     = 1
+    }
+)");
+  auto created = apply(kPool + hcl);
+  ASSERT_TRUE(created.ok()) << created.out << created.err;
+  EXPECT_EQ(onlyProbe()["details"]["totalLimits"],
+            json({{"warning", 1}, {"critical", 1}, {"fail", 1}}));
+  EXPECT_EQ(StateAttributes("kestovar_probe_http.p")["http_probe"][0]["total_limits"].size(), 2u);
+  EXPECT_EQ(plan(), 0);
+  expectNoToleratedValues();
+}
+
+TEST_F(ProbeE2E, TwoDetailsBlocksFailEveryOperationWithTheCount) {
+  ASSERT_TRUE(emulator_.ok());
+  struct Case {
+    std::string hcl;
+    std::string block;
+    std::string type;
+  };
+  const Case cases[] = {
+      {pingProbe({}), "  ping_probe {\n    packets = 4\n  }\n", "kestovar_probe_ping"},
+      {httpProbe({}), "  http_probe {\n  }\n", "kestovar_probe_http"}};
+  for (const auto& c : cases) {
+    std::string doubled = c.hcl;
+    doubled.insert(doubled.rfind('}'), c.block);
+    const std::string message = "Could not load " + c.type +
+                                " configuration: " + c.type.substr(15) +
+                                "_probe: only 0 or 1 blocks alowed, got: 2";
+
+    auto refused = apply(kPool + doubled);
+    EXPECT_FALSE(refused.ok()) << refused.out;
+    EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
+    EXPECT_TRUE(probes().empty());
+
+    auto created = apply(kPool + c.hcl);
+    ASSERT_TRUE(created.ok()) << created.out << created.err;
+    auto update = apply(kPool + doubled);
+    EXPECT_FALSE(update.ok()) << update.out;
+    EXPECT_NE(update.err.find(message), std::string::npos) << update.err;
+    auto destroyed = Terraform({"destroy", "-auto-approve", "-no-color"});
+    ASSERT_TRUE(destroyed.ok()) << destroyed.out << destroyed.err;
+    EXPECT_TRUE(probes().empty());
+  }
+}
+
 }  // namespace
