@@ -108,6 +108,8 @@ struct ProbeKind {
   bool async;
 };
 
+void PrintTo(const ProbeKind& kind, std::ostream* os) { *os << kind.name; }
+
 // The warning of the limit whose value the update changes, as the service holds it.
 int64_t changedWarning(const json& probe) {
   if (probe["type"] == "PING") return probe["details"]["limits"]["lossPercent"]["warning"];
