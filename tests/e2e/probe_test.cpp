@@ -313,28 +313,29 @@ TEST_F(ProbeE2E, TwoDetailsBlocksFailEveryOperationWithTheCount) {
   struct Case {
     std::string hcl;
     std::string block;
-    std::string type;
+    std::string message;
   };
   const Case cases[] = {
-      {pingProbe({}), "  ping_probe {\n    packets = 4\n  }\n", "kestovar_probe_ping"},
-      {httpProbe({}), "  http_probe {\n  }\n", "kestovar_probe_http"}};
+      {pingProbe({}), "  ping_probe {\n    packets = 4\n  }\n",
+       "Could not load kestovar_probe_ping configuration: ping_probe: only 0 or 1 blocks alowed, "
+       "got: 2"},
+      {httpProbe({}), "  http_probe {\n  }\n",
+       "Could not load kestovar_probe_http configuration: http_probe: only 0 or 1 blocks alowed, "
+       "got: 2"}};
   for (const auto& c : cases) {
     std::string doubled = c.hcl;
     doubled.insert(doubled.rfind('}'), c.block);
-    const std::string message = "Could not load " + c.type +
-                                " configuration: " + c.type.substr(15) +
-                                "_probe: only 0 or 1 blocks alowed, got: 2";
 
     auto refused = apply(kPool + doubled);
     EXPECT_FALSE(refused.ok()) << refused.out;
-    EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
     EXPECT_TRUE(probes().empty());
 
     auto created = apply(kPool + c.hcl);
     ASSERT_TRUE(created.ok()) << created.out << created.err;
     auto update = apply(kPool + doubled);
     EXPECT_FALSE(update.ok()) << update.out;
-    EXPECT_NE(update.err.find(message), std::string::npos) << update.err;
+    EXPECT_NE(update.err.find(c.message), std::string::npos) << update.err;
     auto destroyed = Terraform({"destroy", "-auto-approve", "-no-color"});
     ASSERT_TRUE(destroyed.ok()) << destroyed.out << destroyed.err;
     EXPECT_TRUE(probes().empty());
