@@ -224,10 +224,32 @@ const std::string kNotFound = R"([{"errorCode":70002,"errorMessage":"Data not fo
 TEST_F(ProbeOps, CreateTakesLocationThenTheAnswersId) {
   Serve({{"POST", "/probes", 201, "", {{"Location", "loc-1"}}},
          {"GET", "/probes/loc-1", 200, kPingAnswer}});
+  CaptureLogs();
   auto d = ping({{}});
   auto st = resourceKestovarProbePingCreate(d, Meta());
+  base::SetLogSink({});
   ASSERT_TRUE(st.ok()) << st.error().message();
   EXPECT_EQ(d.Id(), "id-1");
+  std::vector<std::string> ours;
+  for (const auto& line : logs_) {
+    if (line.find("kestovar_probe_ping") != std::string::npos) ours.push_back(line);
+  }
+  EXPECT_EQ(ours, (std::vector<std::string>{
+                      "[INFO] kestovar_probe_ping create: kestovar.probeResource{Name:\"app\", "
+                      "Zone:\"zone1.\", ID:\"\", Agents:[]string{\"NEW_YORK\", \"DALLAS\"}, "
+                      "Interval:\"FIVE_MINUTES\", PoolRecord:\"\", Threshold:2, Type:\"PING\", "
+                      "Details:}, detail: ksvrsdk.PingProbeDetailsDTO{Packets:3, PacketSize:56, "
+                      "Limits:map[string]ksvrsdk.ProbeDetailsLimitDTO{}}\n",
+                      "[INFO] kestovar_probe_ping.id: loc-1\n",
+                      "[DEBUG] kestovar_probe_ping read: kestovar.probeResource{Name:\"app\", "
+                      "Zone:\"zone1.\", ID:\"loc-1\", Agents:[]string{\"NEW_YORK\", \"DALLAS\"}, "
+                      "Interval:\"FIVE_MINUTES\", PoolRecord:\"\", Threshold:2, Type:\"PING\", "
+                      "Details:}\n",
+                      "[DEBUG] kestovar_probe_ping response: ksvrsdk.ProbeInfoDTO{ID:\"id-1\", "
+                      "PoolRecord:\"192.0.2.1\", ProbeType:\"PING\", Interval:\"ONE_MINUTE\", "
+                      "Agents:[]string{\"DALLAS\", \"NEW_YORK\"}, Threshold:4, "
+                      "Details:{\"packets\":5,\"packetSize\":64,\"limits\":{\"rtt\":{\"warning\":1,"
+                      "\"critical\":2,\"fail\":3}}}}\n"}));
   EXPECT_EQ(Requests(), (std::vector<std::string>{"POST " + kProbes, "GET " + kProbes + "/loc-1"}));
   EXPECT_EQ(d.GetInt("threshold"), 4);
   EXPECT_EQ(d.GetString("interval"), "ONE_MINUTE");
