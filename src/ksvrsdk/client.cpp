@@ -4,7 +4,15 @@
 
 namespace ksvrsdk {
 
-Client::Client() : Probes(*this), RRSets(*this), Tasks(*this) {}
+Client::Client()
+    : Accounts(*this),
+      Alerts(*this),
+      DirectionalPools(*this),
+      Events(*this),
+      Notifications(*this),
+      Probes(*this),
+      RRSets(*this),
+      Tasks(*this) {}
 
 base::Result<std::unique_ptr<Client>> NewClient(const std::string& username,
                                                 const std::string& password,

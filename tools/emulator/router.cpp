@@ -25,24 +25,26 @@ bool isChange(const httplib::Request& req) {
   return req.method == "POST" || req.method == "PUT" || req.method == "DELETE";
 }
 
-using Handler = void (*)(State&, const httplib::Request&, const Segments&, httplib::Response&);
+// Below v1/zones/{zone}/rrsets: record sets, the probes of an "A" record set and the
+// collections of a pool record set.
+void serveZones(State& state, const httplib::Request& req, const Segments& segments,
+                httplib::Response& res) {
+  if (IsPoolItemsPath(segments)) return HandlePoolItems(state, req, segments, res);
+  if (segments.size() >= 7 && segments[6] == "probes")
+    return HandleProbes(state, req, segments, res);
+  HandleRRSets(state, req, segments, res);
+}
 
 // In asynchronous mode a change is carried out at once and its answer kept as a task's result.
 void serveChangeAsTask(State& state, const httplib::Request& req, const Segments& segments,
-                       Handler handler, httplib::Response& res) {
+                       httplib::Response& res) {
   httplib::Response outcome;
-  handler(state, req, segments, outcome);
+  serveZones(state, req, segments, outcome);
   const std::string id = state.tasks.Create(state.async, outcome.status, outcome.body,
                                             outcome.get_header_value("Content-Type"));
   state.tasks.Find(id)->result_location = outcome.get_header_value("Location");
   SendJson(res, 202, Json{{"taskId", id}});
   res.set_header("X-Task-Id", id);
-}
-
-// Below a record set: its probes; the record set itself otherwise.
-Handler zonesHandler(const Segments& segments) {
-  if (segments.size() >= 7 && segments[6] == "probes") return HandleProbes;
-  return HandleRRSets;
 }
 
 void serveApi(State& state, const httplib::Request& req, const Segments& segments,
@@ -60,11 +62,11 @@ void serveApi(State& state, const httplib::Request& req, const Segments& segment
     return HandleTasks(state, req, segments, res);
   }
   if (segments.size() >= 4 && segments[1] == "zones" && segments[3] == "rrsets") {
-    const Handler handler = zonesHandler(segments);
-    if (state.async.enabled && isChange(req)) {
-      return serveChangeAsTask(state, req, segments, handler, res);
-    }
-    return handler(state, req, segments, res);
+    if (state.async.enabled && isChange(req)) return serveChangeAsTask(state, req, segments, res);
+    return serveZones(state, req, segments, res);
+  }
+  if (segments.size() >= 2 && segments[1] == "accounts") {
+    return HandleAccounts(state, req, segments, res);
   }
   SendUnknownEndpoint(req, res);
 }
