@@ -44,10 +44,10 @@ bool sameDetails(const ksvrsdk::ProbeInfoDTO& listed, const probeResource& r) {
 // narrowed by their details when that leaves fewer.
 base::Result<std::vector<std::string>> probesLike(const ksvrsdk::Client& client,
                                                   const probeResource& r) {
-  ksvrsdk::ProbeListing listing = client.Probes.Select(r.RRSetKey(), "");
+  ksvrsdk::Page<ksvrsdk::ProbeInfoDTO> listing = client.Probes.Select(r.RRSetKey(), "");
   if (!listing.outcome.ok()) return listing.outcome.error();
   std::vector<const ksvrsdk::ProbeInfoDTO*> like;
-  for (const auto& p : listing.probes) {
+  for (const auto& p : listing.items) {
     if (looksLike(p, r)) like.push_back(&p);
   }
   std::vector<const ksvrsdk::ProbeInfoDTO*> same;
@@ -238,8 +238,8 @@ base::Status probeRead(schema::ResourceData& d, const schema::Meta& meta, const 
   base::Logf("[DEBUG] {} read: {}", kind.type_name, r->GoString());
   if (auto st = checkIdentifier(*r); !st.ok()) return st.error().WithPrefix("not found: ");
 
-  ksvrsdk::FoundProbe found = (*client)->Probes.Find(r->Key());
-  base::Logf("[DEBUG] {} response: {}", kind.type_name, found.probe.GoString());
+  ksvrsdk::Found<ksvrsdk::ProbeInfoDTO> found = (*client)->Probes.Find(r->Key());
+  base::Logf("[DEBUG] {} response: {}", kind.type_name, found.item.GoString());
   if (!found.outcome.ok()) {
     if (isNotFound(found.outcome.error())) {
       d.SetId("");
@@ -247,7 +247,7 @@ base::Status probeRead(schema::ResourceData& d, const schema::Meta& meta, const 
     }
     return found.outcome.error().WithPrefix("not found: ");
   }
-  return kind.populate(found.probe, d);
+  return kind.populate(found.item, d);
 }
 
 base::Status probeUpdate(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind) {

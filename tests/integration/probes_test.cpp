@@ -72,40 +72,40 @@ TEST_F(ProbesIntegrationTest, CreateListFindReplaceDelete) {
   ASSERT_FALSE(id.empty());
   const ProbeKey key{"zone1.", "app", id};
 
-  FoundProbe found = client_->Probes.Find(key);
+  Found<ProbeInfoDTO> found = client_->Probes.Find(key);
   ASSERT_TRUE(found.outcome.ok()) << found.outcome.error().message();
-  EXPECT_EQ(found.probe.ID, id);
-  EXPECT_EQ(found.probe.Agents, (std::vector<std::string>{"NEW_YORK", "DALLAS"}));
-  ASSERT_NE(found.probe.Details, nullptr);
-  EXPECT_EQ(found.probe.Details->GetData(),
+  EXPECT_EQ(found.item.ID, id);
+  EXPECT_EQ(found.item.Agents, (std::vector<std::string>{"NEW_YORK", "DALLAS"}));
+  ASSERT_NE(found.item.Details, nullptr);
+  EXPECT_EQ(found.item.Details->GetData(),
             R"({"packets":4,"limits":{"rtt":{"warning":1,"critical":2,"fail":3}}})");
 
   const std::string bare = Create(Ping(1, std::nullopt));
-  ProbeListing listing = client_->Probes.Select(app_, "");
+  Page<ProbeInfoDTO> listing = client_->Probes.Select(app_, "");
   ASSERT_TRUE(listing.outcome.ok());
-  ASSERT_EQ(listing.probes.size(), 2u);
-  EXPECT_EQ(listing.probes[0].ID, id);
-  EXPECT_EQ(listing.probes[1].ID, bare);
-  auto defaults = listing.probes[1].Details->PingProbeDetails();
+  ASSERT_EQ(listing.items.size(), 2u);
+  EXPECT_EQ(listing.items[0].ID, id);
+  EXPECT_EQ(listing.items[1].ID, bare);
+  auto defaults = listing.items[1].Details->PingProbeDetails();
   ASSERT_TRUE(defaults.status.ok());
   EXPECT_EQ(defaults.record.Packets, 3);
   EXPECT_EQ(defaults.record.PacketSize, 56);
-  EXPECT_EQ(client_->Probes.Select(app_, "PING").probes.size(), 2u);
-  EXPECT_TRUE(client_->Probes.Select(app_, "HTTP").probes.empty());
+  EXPECT_EQ(client_->Probes.Select(app_, "PING").items.size(), 2u);
+  EXPECT_TRUE(client_->Probes.Select(app_, "HTTP").items.empty());
 
   ProbeInfoDTO changed =
       Ping(5, PingProbeDetailsDTO{1, 32, std::map<std::string, ProbeDetailsLimitDTO>{}});
   changed.ID = id;
   ASSERT_TRUE(client_->Probes.Update(key, changed).ok());
   found = client_->Probes.Find(key);
-  EXPECT_EQ(found.probe.Threshold, 5);
-  EXPECT_EQ(found.probe.Details->PingProbeDetails().record.PacketSize, 32);
+  EXPECT_EQ(found.item.Threshold, 5);
+  EXPECT_EQ(found.item.Details->PingProbeDetails().record.PacketSize, 32);
 
   ASSERT_TRUE(client_->Probes.Delete(key).ok());
   EXPECT_EQ(CodeOf(client_->Probes.Find(key).outcome.status), 70002);
   EXPECT_EQ(CodeOf(client_->Probes.Delete(key).status), 70002);
   EXPECT_EQ(CodeOf(client_->Probes.Update(key, changed).status), 70002);
-  EXPECT_EQ(client_->Probes.Select(app_, "").probes.size(), 1u);
+  EXPECT_EQ(client_->Probes.Select(app_, "").items.size(), 1u);
 }
 
 TEST_F(ProbesIntegrationTest, ProbesNeedAnARecordSetAndGoWithIt) {
@@ -126,7 +126,7 @@ TEST_F(ProbesIntegrationTest, ProbesNeedAnARecordSetAndGoWithIt) {
   ASSERT_TRUE(client_->RRSets.Delete(app_).ok());
   EXPECT_EQ(CodeOf(client_->Probes.Find({"zone1.", "app", id}).outcome.status), 70002);
   PutRRSet("A", "app");
-  EXPECT_TRUE(client_->Probes.Select(app_, "").probes.empty());
+  EXPECT_TRUE(client_->Probes.Select(app_, "").items.empty());
   EXPECT_TRUE(emu_.Admin("GET", "/__admin/store")["probes"].empty());
 }
 
@@ -139,7 +139,7 @@ TEST_F(ProbesIntegrationTest, InvalidProbesAreRefused) {
   const auto* single = refused.error().As<ErrorResponse>();
   ASSERT_NE(single, nullptr);
   EXPECT_EQ(single->ErrorCode, 2000);
-  EXPECT_TRUE(client_->Probes.Select(app_, "").probes.empty());
+  EXPECT_TRUE(client_->Probes.Select(app_, "").items.empty());
 }
 
 TEST_F(ProbesIntegrationTest, TaskModeKeepsTheLocationOfTheCreate) {

@@ -16,7 +16,9 @@
 
 #include "base/result.h"
 #include "ksvrsdk/common.h"
+#include "ksvrsdk/found.h"
 #include "ksvrsdk/http.h"
+#include "ksvrsdk/listing.h"
 #include "ksvrsdk/rrset.h"
 
 namespace ksvrsdk {
@@ -225,23 +227,13 @@ struct ProbeListDTO {
   static base::Result<ProbeListDTO> Decode(std::string_view body);
 };
 
-struct FoundProbe {
-  ProbeInfoDTO probe;  // empty after an error
-  Outcome outcome;
-};
-
-struct ProbeListing {
-  std::vector<ProbeInfoDTO> probes;  // empty after an error
-  Outcome outcome;
-};
-
 class ProbesService {
  public:
   explicit ProbesService(Client& client) : client_(client) {}
 
   // One request: the probes of that one answer, in order; further pages are not followed.
-  ProbeListing Select(const RRSetKey& key, const std::string& query) const;
-  FoundProbe Find(const ProbeKey& key) const;
+  Page<ProbeInfoDTO> Select(const RRSetKey& key, const std::string& query) const;
+  Found<ProbeInfoDTO> Find(const ProbeKey& key) const;
   // The answer body is not read; the new probe's identity is in the response's "Location".
   Outcome Create(const RRSetKey& key, const ProbeInfoDTO& probe) const;
   Outcome Update(const ProbeKey& key, const ProbeInfoDTO& probe) const;

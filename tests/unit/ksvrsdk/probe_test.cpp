@@ -272,8 +272,8 @@ TEST_F(ProbesServiceTest, RequestsAndAnswers) {
 
   auto all = client_->Probes.Select(rrset, "");
   ASSERT_TRUE(all.outcome.ok());
-  ASSERT_EQ(all.probes.size(), 1u);
-  EXPECT_EQ(all.probes[0].Details->GetData(), R"({"packets":1})");
+  ASSERT_EQ(all.items.size(), 1u);
+  EXPECT_EQ(all.items[0].Details->GetData(), R"({"packets":1})");
   EXPECT_EQ(last().url, base);
   (void)client_->Probes.Select(rrset, "x");
   EXPECT_EQ(last().url, base + "?sort=NAME&query=x");
@@ -313,12 +313,26 @@ TEST_F(ProbesServiceTest, ErrorsComeBackTyped) {
   const auto* list = found.outcome.error().As<ErrorResponseList>();
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->Responses.at(0).ErrorCode, 70002);
-  EXPECT_EQ(found.probe.ID, "");
+  EXPECT_EQ(found.item.ID, "");
   EXPECT_EQ(found.outcome.response->status_code, 404);
 
   auto listing = client_->Probes.Select({"zone1.", "A", "app"}, "");
   EXPECT_FALSE(listing.outcome.ok());
-  EXPECT_TRUE(listing.probes.empty());
+  EXPECT_TRUE(listing.items.empty());
+}
+
+TEST_F(ProbesServiceTest, KeyPartsThatChangeThePathAreRefusedUnsent) {
+  Serve(200, "{}");
+  const ProbeKey bad_id{"zone1.", "app", "../x"};
+  const RRSetKey bad_zone{"zone1/", "A", "app"};
+  EXPECT_EQ(client_->Probes.Find(bad_id).outcome.error().message(),
+            "invalid probe id \"../x\": a key part may not hold \"/\", \"?\" or \"#\" nor be "
+            "\".\" or \"..\"");
+  EXPECT_FALSE(client_->Probes.Update(bad_id, ProbeInfoDTO{}).ok());
+  EXPECT_FALSE(client_->Probes.Delete({"zone1.", "a?b", "p"}).ok());
+  EXPECT_FALSE(client_->Probes.Create(bad_zone, ProbeInfoDTO{}).ok());
+  EXPECT_FALSE(client_->Probes.Select(bad_zone, "").outcome.ok());
+  EXPECT_TRUE(transport_->ServiceRequests().empty());
 }
 
 TEST_F(ProbesServiceTest, UndecodableAnswerIsAnErrorWithTheResponse) {
