@@ -60,18 +60,22 @@ base::Result<std::vector<std::string>> probesLike(const ksvrsdk::Client& client,
   return ids;
 }
 
-// A create whose answer did not name the new probe usably: the probe is looked up so that it is
-// not lost, and the create fails either way (with the identifier when one probe fits).
+// Why the "Location" header of a create answer cannot name the new probe.
+std::string locationProblem(const std::string& location) {
+  if (location.empty()) {
+    return "create failed: the service's answer has no \"Location\" header naming the new probe";
+  }
+  return fmt::format(
+      "create failed: the \"Location\" header {} of the service's answer cannot be a probe "
+      "identifier: {}",
+      base::GoQuote(location), probeIdentifierProblem(location));
+}
+
+// A create that may have made a probe without naming it usably: the probe is looked up so that
+// it is not lost, and the create fails either way (with the identifier when one probe fits).
+// `text` says why the create failed.
 base::Status adoptCreatedProbe(const ksvrsdk::Client& client, const probeResource& r,
-                               const std::string& location, schema::ResourceData& d) {
-  std::string text = location.empty()
-                         ? std::string(
-                               "create failed: the service's answer has no \"Location\" "
-                               "header naming the new probe")
-                         : fmt::format(
-                               "create failed: the \"Location\" header {} of the service's "
-                               "answer cannot be a probe identifier: {}",
-                               base::GoQuote(location), probeIdentifierProblem(location));
+                               const std::string& text, schema::ResourceData& d) {
   auto ids = probesLike(client, r);
   if (!ids.ok()) {
     return base::Error(text + "; the record set's probes could not be listed to find it: " +
@@ -219,11 +223,15 @@ base::Status probeCreate(schema::ResourceData& d, const schema::Meta& meta, cons
              ksvrsdk::GoStringDetail(r->Details ? r->Details->Detail : ksvrsdk::ProbeDetail()));
 
   auto created = (*client)->Probes.Create(r->RRSetKey(), r->ProbeInfoDTO());
-  if (!created.ok()) return created.error().WithPrefix("create failed: ");
+  if (!created.ok()) {
+    const base::Error failed = created.error().WithPrefix("create failed: ");
+    if (!ksvrsdk::OutcomeUnknown(failed)) return failed;
+    return adoptCreatedProbe(**client, *r, failed.message(), d);
+  }
 
   const std::string location = created.response ? created.response->Header("Location") : "";
   if (!probeIdentifierProblem(location).empty()) {
-    return adoptCreatedProbe(**client, *r, location, d);
+    return adoptCreatedProbe(**client, *r, locationProblem(location), d);
   }
   d.SetId(location);
   base::Logf("[INFO] {}.id: {}", kind.type_name, d.Id());

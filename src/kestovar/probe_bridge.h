@@ -68,8 +68,9 @@ struct probeKind {
 };
 
 // Create: POST the probe, take the "Location" header as the identifier, then read. When the
-// header is absent or not a usable identifier the create fails, and the new probe is looked up
-// among the record set's probes so that a unique match keeps its identifier with the error.
+// header is absent or not a usable identifier, or the request failed with an unknown outcome,
+// the create fails, and the new probe is looked up among the record set's probes so that a
+// unique match keeps its identifier with the error.
 base::Status probeCreate(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind);
 // Read: a missing probe (error list, first code 70002) clears the identifier.
 base::Status probeRead(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind);

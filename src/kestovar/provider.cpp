@@ -1,6 +1,9 @@
 #include "kestovar/provider.h"
 
+#include <fmt/format.h>
+
 #include "kestovar/config.h"
+#include "kestovar/resource_kestovar_dirpool.h"
 #include "kestovar/resource_kestovar_probe_http.h"
 #include "kestovar/resource_kestovar_probe_ping.h"
 #include "kestovar/resource_kestovar_rdpool.h"
@@ -8,6 +11,23 @@
 #include "kestovar/resource_kestovar_tcpool.h"
 
 namespace kestovar {
+
+namespace {
+
+// The largest request_timeout: a day.
+constexpr int64_t kMaxRequestTimeout = 86400;
+
+schema::Validation validRequestTimeout(const schema::Datum& value, const std::string& key) {
+  schema::Validation v;
+  const int64_t seconds = value.AsInt();
+  if (seconds < 1 || seconds > kMaxRequestTimeout) {
+    v.errors.push_back(fmt::format("expected {} to be in the range (1 - {}), got {}", key,
+                                   kMaxRequestTimeout, seconds));
+  }
+  return v;
+}
+
+}  // namespace
 
 schema::SchemaMap providerSchema() {
   using schema::ValueType;
@@ -30,6 +50,14 @@ schema::SchemaMap providerSchema() {
         .default_value = kDefaultBaseURL,
         .env_default = "KESTOVAR_BASEURL",
         .description = "Kestovar Base URL"}},
+      {"request_timeout",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .default_value = kDefaultRequestTimeout,
+        .env_default = "KESTOVAR_REQUEST_TIMEOUT",
+        .description = "Longest time in seconds that one request to the service may take, "
+                       "from connecting to the last byte of the answer. Raise it on slow links.",
+        .validate = validRequestTimeout}},
   };
 }
 
@@ -38,15 +66,21 @@ std::shared_ptr<schema::Provider> Provider() {
   resources["kestovar_record"] = resourceKestovarRecord();
   resources["kestovar_tcpool"] = resourceKestovarTcpool();
   resources["kestovar_rdpool"] = resourceKestovarRdpool();
+  resources["kestovar_dirpool"] = resourceKestovarDirpool();
   resources["kestovar_probe_ping"] = resourceKestovarProbePing();
   resources["kestovar_probe_http"] = resourceKestovarProbeHTTP();
 
   return std::make_shared<schema::Provider>(providerSchema(), std::move(resources),
-                                            providerConfigure);
+                                            providerConfigure, providerStop);
+}
+
+void providerStop(const schema::Meta& meta) {
+  if (auto* client = schema::MetaAs<ksvrsdk::Client>(meta)) client->Stop();
 }
 
 base::Result<schema::Meta> providerConfigure(schema::ResourceData& d) {
-  Config config{d.GetString("username"), d.GetString("password"), d.GetString("baseurl")};
+  Config config{d.GetString("username"), d.GetString("password"), d.GetString("baseurl"),
+                d.GetInt("request_timeout")};
   auto client = config.Client();
   if (!client.ok()) return client.error();
   return schema::Meta(std::move(client).value());

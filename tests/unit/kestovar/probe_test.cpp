@@ -330,6 +330,33 @@ TEST_F(ProbeOps, CreateWithoutAUsableLocationFindsTheProbeOrFails) {
   }
 }
 
+TEST_F(ProbeOps, CreateWithAnUnknownOutcomeLooksTheProbeUp) {
+  const std::string like = R"({"probes":[{"id":"made-1","type":"PING","interval":"FIVE_MINUTES",)"
+                           R"("agents":["NEW_YORK","DALLAS"],"threshold":2,"details":null}]})";
+  Start([&](const ksvrsdk::HTTPRequest& r) -> base::Result<ksvrsdk::ResponsePtr> {
+    if (r.method == "POST") return base::Error("connection reset by peer");
+    return ksvrsdk::testing::Answer(200, like);
+  });
+  shared_ = std::shared_ptr<ksvrsdk::Client>(std::move(client_));
+  auto d = ping({});
+  auto st = resourceKestovarProbePingCreate(d, Meta());
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().message().rfind("create failed: ", 0), 0u) << st.error().message();
+  EXPECT_TRUE(
+      st.error().message().ends_with("; it was found among the record set's probes as \"made-1\""))
+      << st.error().message();
+  EXPECT_EQ(d.Id(), "made-1");
+
+  Serve({{"POST", "/probes", 400, R"({"errorCode":2000,"errorMessage":"bad"})"}});
+  auto refused = ping({});
+  st = resourceKestovarProbePingCreate(refused, Meta());
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().message(),
+            "create failed: POST https://api.test/v1/" + kProbes + ": 400 2000 bad");
+  EXPECT_EQ(refused.Id(), "");
+  EXPECT_EQ(Requests(), std::vector<std::string>{"POST " + kProbes}) << "no lookup after a refusal";
+}
+
 TEST_F(ProbeOps, ReadOutcomes) {
   struct Case {
     std::string name;

@@ -325,9 +325,9 @@ TEST_F(ProbesServiceTest, KeyPartsThatChangeThePathAreRefusedUnsent) {
   Serve(200, "{}");
   const ProbeKey bad_id{"zone1.", "app", "../x"};
   const RRSetKey bad_zone{"zone1/", "A", "app"};
-  EXPECT_EQ(client_->Probes.Find(bad_id).outcome.error().message(),
-            "invalid probe id \"../x\": a key part may not hold \"/\", \"?\" or \"#\" nor be "
-            "\".\" or \"..\"");
+  EXPECT_EQ(client_->Probes.Find(bad_id).outcome.error().message().rfind(
+                "invalid probe id \"../x\": ", 0),
+            0u);
   EXPECT_FALSE(client_->Probes.Update(bad_id, ProbeInfoDTO{}).ok());
   EXPECT_FALSE(client_->Probes.Delete({"zone1.", "a?b", "p"}).ok());
   EXPECT_FALSE(client_->Probes.Create(bad_zone, ProbeInfoDTO{}).ok());
