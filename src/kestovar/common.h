@@ -58,6 +58,9 @@ base::Result<std::optional<ksvrsdk::RRSet>> readRecordSet(const ksvrsdk::Client&
                                                           const ksvrsdk::RRSetKey& key,
                                                           const std::string& error_prefix);
 
+// The service's "no such object" answer: an error list whose first entry has code 70002.
+bool isNotFound(const base::Error& error);
+
 // The client the provider configured, or an error when there is none.
 base::Result<ksvrsdk::Client*> clientOf(const schema::Meta& meta);
 
