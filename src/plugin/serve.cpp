@@ -22,6 +22,8 @@ namespace {
 constexpr int kMaxMessageBytes = 256 << 20;
 // Provider calls still in progress at shutdown get this long to finish.
 constexpr auto kShutdownGrace = std::chrono::milliseconds(200);
+// Replies already answered get this long to be sent before the rest is cancelled.
+constexpr auto kDrainTime = std::chrono::milliseconds(100);
 // Beyond this a handler that ignores cancellation no longer holds up the exit.
 constexpr auto kShutdownLimit = std::chrono::milliseconds(1000);
 
@@ -51,16 +53,25 @@ bool writeLine(const std::string& line) {
          std::fflush(stdout) == 0;
 }
 
-// Stops the server at once (cancelling what is left and closing connections, which the host
-// may keep open after its Shutdown call) from a thread of its own, so that a handler ignoring
-// cancellation cannot keep the process alive; false when the limit passed.
-bool stopServer(grpc::Server* server) {
+// Lets the replies of calls that have just answered go out, then cancels what is left. Runs on a
+// thread of its own so that a handler ignoring cancellation cannot hold up the exit.
+void drainServer(grpc::Server* server) {
   auto done = std::make_shared<ShutdownSignal>();
   std::thread([server, done] {
-    server->Shutdown(std::chrono::system_clock::now());
+    server->Shutdown(std::chrono::system_clock::now() + kDrainTime);
     done->Request();
   }).detach();
-  return done->WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(kShutdownLimit));
+  done->WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(kShutdownLimit));
+}
+
+// Ends the process without running destructors: the gRPC server's teardown and the static
+// destructors cost more than the whole serving life of a short process, and with large values
+// served the exit could wait on a gRPC executor thread past the host's grace.
+[[noreturn]] void exitNow(const std::string& socket_path, int code) {
+  unlink(socket_path.c_str());
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
 }
 
 }  // namespace
@@ -108,22 +119,18 @@ int Serve(std::shared_ptr<schema::ProtocolProvider> provider) {
   }
   server->GetHealthCheckService()->SetServingStatus("plugin", true);
 
-  bool announced = writeLine(HandshakeLine(version, *path, creds->cert_base64));
-  if (announced) {
-    shutdown.Wait();
-  } else {
+  if (!writeLine(HandshakeLine(version, *path, creds->cert_base64))) {
     base::Log("[ERROR] cannot write the handshake line");
+    exitNow(*path, 1);
   }
-
-  provider_service.WaitIdle(kShutdownGrace);
-  bool stopped = stopServer(server.get());
-  unlink(path->c_str());
-  if (!stopped) {
-    std::fflush(stderr);
-    std::_Exit(announced ? 0 : 1);
+  shutdown.Wait();
+  // The host shuts down once every call it made has answered; only calls still in progress
+  // need their grace and a moment for their replies to go out.
+  if (!provider_service.WaitIdle(std::chrono::milliseconds(0))) {
+    provider_service.WaitIdle(kShutdownGrace);
+    drainServer(server.get());
   }
-  server.reset();
-  return announced ? 0 : 1;
+  exitNow(*path, 0);
 }
 
 }  // namespace plugin
