@@ -1,13 +1,12 @@
 #include "plugin/serve.h"
 
 #include <grpcpp/grpcpp.h>
-#include <grpcpp/health_check_service_interface.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "base/log.h"
 #include "plugin/controller.h"
@@ -20,12 +19,12 @@ namespace plugin {
 namespace {
 
 constexpr int kMaxMessageBytes = 256 << 20;
-// Provider calls still in progress at shutdown get this long to finish.
+// Calls still in progress at shutdown get this long to answer; then the process ends anyway.
 constexpr auto kShutdownGrace = std::chrono::milliseconds(200);
-// Replies already answered get this long to be sent before the rest is cancelled.
-constexpr auto kDrainTime = std::chrono::milliseconds(100);
-// Beyond this a handler that ignores cancellation no longer holds up the exit.
-constexpr auto kShutdownLimit = std::chrono::milliseconds(1000);
+// The host makes up to 10 calls at once by default (-parallelism). gRPC ends a polling thread
+// when more than this many are idle, so with room for all of them threads are made once per
+// process instead of for almost every call.
+constexpr int kMaxIdlePollers = 16;
 
 struct Credentials {
   std::shared_ptr<grpc::ServerCredentials> creds;
@@ -48,20 +47,14 @@ base::Result<Credentials> serverCredentials() {
   return Credentials{grpc::SslServerCredentials(options), identity->cert_der_base64};
 }
 
+// A plug-in process lives for one host command and runs a few calls at once: one heap arena
+// instead of one per busy thread keeps its memory small, and the per-thread caches still serve
+// most allocations without taking the arena's lock.
+void tuneAllocator() { mallopt(M_ARENA_MAX, 1); }
+
 bool writeLine(const std::string& line) {
   return std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
          std::fflush(stdout) == 0;
-}
-
-// Lets the replies of calls that have just answered go out, then cancels what is left. Runs on a
-// thread of its own so that a handler ignoring cancellation cannot hold up the exit.
-void drainServer(grpc::Server* server) {
-  auto done = std::make_shared<ShutdownSignal>();
-  std::thread([server, done] {
-    server->Shutdown(std::chrono::system_clock::now() + kDrainTime);
-    done->Request();
-  }).detach();
-  done->WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(kShutdownLimit));
 }
 
 // Ends the process without running destructors: the gRPC server's teardown and the static
@@ -77,6 +70,7 @@ void drainServer(grpc::Server* server) {
 }  // namespace
 
 int Serve(std::shared_ptr<schema::ProtocolProvider> provider) {
+  tuneAllocator();
   std::signal(SIGINT, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
 
@@ -99,37 +93,39 @@ int Serve(std::shared_ptr<schema::ProtocolProvider> provider) {
   }
 
   ShutdownSignal shutdown;
+  // gRPC takes ownership.
+  auto* calls = new CallsInFlight();
+  grpc::Server::SetGlobalCallbacks(calls);
   ProviderService provider_service(std::move(provider));
   ControllerService controller(&shutdown);
   StdioService stdio(&shutdown);
+  HealthService health;
 
-  grpc::EnableDefaultHealthCheckService(true);
   grpc::ServerBuilder builder;
   builder.AddListeningPort("unix:" + *path, creds->creds);
   builder.RegisterService(&provider_service);
   builder.RegisterService(&controller);
   builder.RegisterService(&stdio);
+  builder.RegisterService(&health);
   builder.SetMaxReceiveMessageSize(kMaxMessageBytes);
   builder.SetMaxSendMessageSize(kMaxMessageBytes);
+  builder.SetSyncServerOption(grpc::ServerBuilder::NUM_CQS, 1);
+  builder.SetSyncServerOption(grpc::ServerBuilder::MIN_POLLERS, 1);
+  builder.SetSyncServerOption(grpc::ServerBuilder::MAX_POLLERS, kMaxIdlePollers);
   std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
   if (!server) {
     base::Logf("[ERROR] cannot listen on {}", *path);
     unlink(path->c_str());
     return 1;
   }
-  server->GetHealthCheckService()->SetServingStatus("plugin", true);
 
   if (!writeLine(HandshakeLine(version, *path, creds->cert_base64))) {
     base::Log("[ERROR] cannot write the handshake line");
     exitNow(*path, 1);
   }
   shutdown.Wait();
-  // The host shuts down once every call it made has answered; only calls still in progress
-  // need their grace and a moment for their replies to go out.
-  if (!provider_service.WaitIdle(std::chrono::milliseconds(0))) {
-    provider_service.WaitIdle(kShutdownGrace);
-    drainServer(server.get());
-  }
+  // Every reply, the Shutdown reply included, has been sent once no call is in flight.
+  calls->WaitIdle(kShutdownGrace);
   exitNow(*path, 0);
 }
 
