@@ -117,6 +117,9 @@ func (t *tfTable) print(s *tfSetup, rounds int, st *startTable) {
 			target = "<= 5 %"
 		}
 		fmt.Printf("%-46s %9.1f %%%26s\n", "  provider CPU share of the command", share, target)
+		fmt.Printf("%-46s %10.2f s (the command's %.2f s)\n", "  provider CPU",
+			medianRuns(c.ours, func(r tfRun) float64 { return ms(providerCPU(r)) / 1000 }),
+			medianRuns(c.ours, func(r tfRun) float64 { return ms(r.commandCPU) / 1000 }))
 		fmt.Printf("%-46s %10.0f\n", "  provider processes", medianRuns(c.ours, func(r tfRun) float64 { return float64(len(r.processes)) }))
 		fmt.Printf("%-46s %10.0f %26s\n", "  threads created, most in one process",
 			medianRuns(c.ours, func(r tfRun) float64 {
