@@ -1,5 +1,6 @@
 #include "plugin/serve.h"
 
+#include <absl/synchronization/mutex.h>
 #include <grpcpp/grpcpp.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -49,8 +50,13 @@ base::Result<Credentials> serverCredentials() {
 
 // A plug-in process lives for one host command and runs a few calls at once: one heap arena
 // instead of one per busy thread keeps its memory small, and the per-thread caches still serve
-// most allocations without taking the arena's lock.
-void tuneAllocator() { mallopt(M_ARENA_MAX, 1); }
+// most allocations without taking the arena's lock. Debian builds Abseil without NDEBUG, which
+// leaves its mutex deadlock detector on: it would record the lock order of every mutex gRPC
+// takes in one global graph, under one global lock.
+void tuneRuntime() {
+  mallopt(M_ARENA_MAX, 1);
+  absl::SetMutexDeadlockDetectionMode(absl::OnDeadlockCycle::kIgnore);
+}
 
 bool writeLine(const std::string& line) {
   return std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
@@ -70,7 +76,7 @@ bool writeLine(const std::string& line) {
 }  // namespace
 
 int Serve(std::shared_ptr<schema::ProtocolProvider> provider) {
-  tuneAllocator();
+  tuneRuntime();
   std::signal(SIGINT, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
 

@@ -7,6 +7,7 @@ import (
 	"fmt"
 	"io/ioutil"
 	"os"
+	"path/filepath"
 	"sort"
 	"time"
 )
@@ -27,6 +28,16 @@ func main() {
 	if *ours == "" || *floor == "" {
 		fmt.Fprintln(os.Stderr, "usage: kbench -ours BIN -floor BIN [-emulator BIN -launcher BIN -shim SO]")
 		os.Exit(2)
+	}
+	// The processes run in other directories: every path is made absolute.
+	for _, p := range []*string{ours, floor, emulator, launcher, shim} {
+		if *p != "" {
+			abs, err := filepath.Abs(*p)
+			if err != nil {
+				fail(err)
+			}
+			*p = abs
+		}
 	}
 	st, err := measureStarts(*ours, *floor, *runs)
 	if err != nil {
