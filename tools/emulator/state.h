@@ -5,8 +5,10 @@
 #include <mutex>
 
 #include "auth.h"
+#include "directory.h"
 #include "faults.h"
 #include "options.h"
+#include "pool_items.h"
 #include "request_log.h"
 #include "store.h"
 #include "tasks.h"
@@ -27,12 +29,15 @@ struct Stats {
 struct State {
   explicit State(const Options& options)
       : auth(options.users),
-        config{options.page_size, options.token_lifetime, options.schema_host} {}
+        config{options.page_size, options.token_lifetime, options.schema_host},
+        directory(options.users) {}
 
   std::mutex mu;
   Auth auth;
   Config config;
   Store store;
+  Directory directory;
+  PoolItems pool_items;
   Tasks tasks;
   AsyncMode async;
   Faults faults;
