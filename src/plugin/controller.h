@@ -43,17 +43,6 @@ class ActiveCalls {
   int active_ = 0;
 };
 
-class ActiveCall {
- public:
-  explicit ActiveCall(ActiveCalls* calls) : calls_(calls) { calls_->Enter(); }
-  ~ActiveCall() { calls_->Leave(); }
-  ActiveCall(const ActiveCall&) = delete;
-  ActiveCall& operator=(const ActiveCall&) = delete;
-
- private:
-  ActiveCalls* calls_;
-};
-
 // Counts every call of the server from before its handler runs until its reply has been sent,
 // through the server's process-wide hooks; installed once, before the server is built.
 class CallsInFlight final : public grpc::Server::GlobalCallbacks {
