@@ -60,7 +60,8 @@ void resolve(void* handle, const char* name, F* out, const std::string& library,
 Library load() {
   Library lib;
   const std::string name = libraryName();
-  void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Lazy binding: libcurl and the ~30 libraries it pulls in bind only the functions called.
+  void* handle = dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* reason = dlerror();
     lib.error = "cannot load libcurl, which the provider needs for its requests: " +
