@@ -43,6 +43,14 @@ struct Library {
   CURLUcode (*url_set)(CURLU*, CURLUPart, const char*, unsigned int) = nullptr;
   CURLUcode (*url_get)(CURLU*, CURLUPart, char**, unsigned int) = nullptr;
   const char* (*url_strerror)(CURLUcode) = nullptr;
+  CURLM* (*multi_init)() = nullptr;
+  CURLMcode (*multi_cleanup)(CURLM*) = nullptr;
+  CURLMcode (*multi_add_handle)(CURLM*, CURL*) = nullptr;
+  CURLMcode (*multi_remove_handle)(CURLM*, CURL*) = nullptr;
+  CURLMcode (*multi_perform)(CURLM*, int*) = nullptr;
+  CURLMsg* (*multi_info_read)(CURLM*, int*) = nullptr;
+  CURLMcode (*multi_poll)(CURLM*, curl_waitfd[], unsigned int, int, int*) = nullptr;
+  CURLMcode (*multi_wakeup)(CURLM*) = nullptr;
 
   bool ok() const { return error.empty(); }
 };
@@ -85,6 +93,14 @@ Library load() {
   r("curl_url_set", &lib.url_set);
   r("curl_url_get", &lib.url_get);
   r("curl_url_strerror", &lib.url_strerror);
+  r("curl_multi_init", &lib.multi_init);
+  r("curl_multi_cleanup", &lib.multi_cleanup);
+  r("curl_multi_add_handle", &lib.multi_add_handle);
+  r("curl_multi_remove_handle", &lib.multi_remove_handle);
+  r("curl_multi_perform", &lib.multi_perform);
+  r("curl_multi_info_read", &lib.multi_info_read);
+  r("curl_multi_poll", &lib.multi_poll);
+  r("curl_multi_wakeup", &lib.multi_wakeup);
   if (lib.ok() && lib.global_init(global_flags.load()) != CURLE_OK) {
     lib.error = "cannot initialise " + name;
   }
@@ -102,6 +118,22 @@ struct StandIn {
 };
 
 StandIn* standIn(CURL* handle) { return static_cast<StandIn*>(handle); }
+
+// Fills a stand-in's error buffer with the reason libcurl is missing.
+void explain(StandIn* handle, const std::string& error) {
+  if (handle == nullptr || handle->error_buffer == nullptr) return;
+  std::strncpy(handle->error_buffer, error.c_str(), CURL_ERROR_SIZE - 1);
+  handle->error_buffer[CURL_ERROR_SIZE - 1] = '\0';
+}
+
+// The stand-in multi handle: a transfer added to it ends at once, failed.
+struct StandInMulti {
+  CURL* easy = nullptr;
+  bool reported = false;
+  CURLMsg done{};
+};
+
+StandInMulti* standInMulti(CURLM* handle) { return static_cast<StandInMulti*>(handle); }
 
 }  // namespace
 
@@ -161,10 +193,7 @@ CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
 CURLcode curl_easy_perform(CURL* handle) {
   const Library& lib = library();
   if (lib.ok()) return lib.easy_perform(handle);
-  if (char* buffer = standIn(handle)->error_buffer) {
-    std::strncpy(buffer, lib.error.c_str(), CURL_ERROR_SIZE - 1);
-    buffer[CURL_ERROR_SIZE - 1] = '\0';
-  }
+  explain(standIn(handle), lib.error);
   return CURLE_FAILED_INIT;
 }
 
@@ -225,6 +254,64 @@ CURLUcode curl_url_get(CURLU* handle, CURLUPart what, char** part, unsigned int 
 const char* curl_url_strerror(CURLUcode code) {
   const Library& lib = library();
   return lib.ok() ? lib.url_strerror(code) : lib.error.c_str();
+}
+
+CURLM* curl_multi_init() {
+  const Library& lib = library();
+  return lib.ok() ? lib.multi_init() : new (std::nothrow) StandInMulti();
+}
+
+CURLMcode curl_multi_cleanup(CURLM* handle) {
+  const Library& lib = library();
+  if (lib.ok()) return lib.multi_cleanup(handle);
+  delete standInMulti(handle);
+  return CURLM_OK;
+}
+
+CURLMcode curl_multi_add_handle(CURLM* handle, CURL* easy) {
+  const Library& lib = library();
+  if (lib.ok()) return lib.multi_add_handle(handle, easy);
+  *standInMulti(handle) = StandInMulti{easy};
+  return CURLM_OK;
+}
+
+CURLMcode curl_multi_remove_handle(CURLM* handle, CURL* easy) {
+  const Library& lib = library();
+  if (lib.ok()) return lib.multi_remove_handle(handle, easy);
+  standInMulti(handle)->easy = nullptr;
+  return CURLM_OK;
+}
+
+CURLMcode curl_multi_perform(CURLM* handle, int* running) {
+  const Library& lib = library();
+  if (lib.ok()) return lib.multi_perform(handle, running);
+  explain(standIn(standInMulti(handle)->easy), lib.error);
+  *running = 0;
+  return CURLM_OK;
+}
+
+CURLMsg* curl_multi_info_read(CURLM* handle, int* queued) {
+  const Library& lib = library();
+  if (lib.ok()) return lib.multi_info_read(handle, queued);
+  StandInMulti* multi = standInMulti(handle);
+  *queued = 0;
+  if (multi->easy == nullptr || multi->reported) return nullptr;
+  multi->reported = true;
+  multi->done.msg = CURLMSG_DONE;
+  multi->done.easy_handle = multi->easy;
+  multi->done.data.result = CURLE_FAILED_INIT;
+  return &multi->done;
+}
+
+CURLMcode curl_multi_poll(CURLM* handle, curl_waitfd extra[], unsigned int count, int timeout_ms,
+                          int* ready) {
+  const Library& lib = library();
+  return lib.ok() ? lib.multi_poll(handle, extra, count, timeout_ms, ready) : CURLM_OK;
+}
+
+CURLMcode curl_multi_wakeup(CURLM* handle) {
+  const Library& lib = library();
+  return lib.ok() ? lib.multi_wakeup(handle) : CURLM_OK;
 }
 
 }  // extern "C"

@@ -111,6 +111,11 @@ void handle(State& state, const httplib::Request& req, httplib::Response& res) {
     return logLine(req, 0);
   }
   serveWithFault(state, req, segments, fault, res);
+  if (fault && fault->drop_after) {
+    DropConnection(req);
+    state.log.Add(req, isTokenPath(segments), 0);
+    return logLine(req, 0);
+  }
   state.log.Add(req, isTokenPath(segments), res.status);
   logLine(req, res.status);
 }
