@@ -1,6 +1,7 @@
 // Everything the emulator holds, behind one mutex that every handler takes.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -33,6 +34,9 @@ struct State {
         directory(options.users) {}
 
   std::mutex mu;
+  // Set when the emulator is asked to stop; ends injected delays early so that it can.
+  bool stopping = false;
+  std::condition_variable stopping_changed;
   Auth auth;
   Config config;
   Store store;
