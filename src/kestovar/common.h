@@ -105,6 +105,9 @@ base::Status createRecordSet(const RecordSetChange& change);
 base::Status updateRecordSet(const RecordSetChange& change);
 base::Status deleteRecordSet(const RecordSetChange& change);
 
+// The service's "no such object" answer: an error list whose first entry has code 70002.
+bool isNotFound(const base::Error& error);
+
 // The client the provider configured, or an error when there is none.
 base::Result<ksvrsdk::Client*> clientOf(const schema::Meta& meta);
 

@@ -12,6 +12,7 @@ namespace emulator {
 namespace {
 
 constexpr std::size_t kWorkers = 64;
+constexpr std::size_t kKeepAliveRequests = 1000;
 
 bool isLoopback(const std::string& address) {
   return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
@@ -25,10 +26,13 @@ bool isChange(const httplib::Request& req) {
   return req.method == "POST" || req.method == "PUT" || req.method == "DELETE";
 }
 
-// Below v1/zones/{zone}/rrsets: record sets and the collections of a pool record set.
+// Below v1/zones/{zone}/rrsets: record sets, the probes of an "A" record set and the
+// collections of a pool record set.
 void serveZones(State& state, const httplib::Request& req, const Segments& segments,
                 httplib::Response& res) {
   if (IsPoolItemsPath(segments)) return HandlePoolItems(state, req, segments, res);
+  if (segments.size() >= 7 && segments[6] == "probes")
+    return HandleProbes(state, req, segments, res);
   HandleRRSets(state, req, segments, res);
 }
 
@@ -39,6 +43,7 @@ void serveChangeAsTask(State& state, const httplib::Request& req, const Segments
   serveZones(state, req, segments, outcome);
   const std::string id = state.tasks.Create(state.async, outcome.status, outcome.body,
                                             outcome.get_header_value("Content-Type"));
+  state.tasks.Find(id)->result_location = outcome.get_header_value("Location");
   SendJson(res, 202, Json{{"taskId", id}});
   res.set_header("X-Task-Id", id);
 }
@@ -143,6 +148,9 @@ void InstallRoutes(httplib::Server& server, State& state) {
   // Each keep-alive connection holds a worker while it is open; the host runs up to ten
   // operations at a time, so httplib's default of eight workers could stall a client.
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  // A connection serves many requests, as with a production HTTP server (httplib's default
+  // closes it after five).
+  server.set_keep_alive_max_count(kKeepAliveRequests);
 }
 
 }  // namespace emulator

@@ -1,0 +1,198 @@
+#include "kestovar/resource_kestovar_probe_http.h"
+
+#include <fmt/format.h>
+
+#include "kestovar/common.h"
+
+namespace kestovar {
+
+namespace {
+
+using schema::ValueType;
+
+const probeKind& httpKind() {
+  static const probeKind kind{"kestovar_probe_http", makeHTTPProbeResource,
+                              populateResourceDataFromHTTPProbe};
+  return kind;
+}
+
+schema::Resource transactionBlock() {
+  schema::Resource block;
+  block.schema = {
+      {"method", {.type = ValueType::kString, .required = true}},
+      {"url", {.type = ValueType::kString, .required = true}},
+      {"transmitted_data", {.type = ValueType::kString, .optional = true}},
+      {"follow_redirects", {.type = ValueType::kBool, .optional = true, .default_value = false}},
+      {"limit",
+       {.type = ValueType::kSet,
+        .optional = true,
+        .elem = schema::ElemOf(limitBlock()),
+        .set = hashLimits}},
+  };
+  return block;
+}
+
+schema::Resource totalLimitsBlock() {
+  schema::Resource block;
+  block.schema = {
+      {"warning", {.type = ValueType::kInt, .optional = true}},
+      {"critical", {.type = ValueType::kInt, .optional = true}},
+      {"fail", {.type = ValueType::kInt, .optional = true}},
+  };
+  return block;
+}
+
+const schema::Datum& member(const schema::Datum::Map& block, const std::string& name) {
+  static const schema::Datum kNil;
+  auto it = block.find(name);
+  return it == block.end() ? kNil : it->second;
+}
+
+ksvrsdk::Transaction transactionOf(const schema::Datum::Map& block) {
+  ksvrsdk::Transaction t;
+  t.Method = member(block, "method").AsString();
+  t.URL = member(block, "url").AsString();
+  t.TransmittedData = member(block, "transmitted_data").AsString();
+  t.FollowRedirects = member(block, "follow_redirects").AsBool();
+  const schema::Datum& limit = member(block, "limit");
+  t.Limits = limitsOfSet(limit.kind() == schema::Datum::Kind::kSet ? limit.AsSet()
+                                                                   : schema::Set(hashLimits));
+  return t;
+}
+
+schema::Datum::Map blockOf(const ksvrsdk::Transaction& t) {
+  return {{"method", t.Method},
+          {"url", t.URL},
+          {"transmitted_data", t.TransmittedData},
+          {"follow_redirects", t.FollowRedirects},
+          {"limit", makeSetFromLimits(t.Limits)}};
+}
+
+// The answer's total limits first, then the configured blocks after the first as they are.
+schema::Datum::List totalLimitsOf(const ksvrsdk::HTTPProbeDetailsDTO& details,
+                                  const schema::Datum::List& configured) {
+  schema::Datum::List out;
+  if (!details.TotalLimits) return out;
+  out.push_back(schema::Datum::Map{{"warning", details.TotalLimits->Warning},
+                                   {"critical", details.TotalLimits->Critical},
+                                   {"fail", details.TotalLimits->Fail}});
+  for (size_t i = 1; i < configured.size(); ++i) out.push_back(configured[i]);
+  return out;
+}
+
+}  // namespace
+
+schema::Resource schemaHTTPProbe() {
+  schema::Resource block;
+  block.schema = {
+      {"transaction",
+       {.type = ValueType::kList, .optional = true, .elem = schema::ElemOf(transactionBlock())}},
+      {"total_limits",
+       {.type = ValueType::kList, .optional = true, .elem = schema::ElemOf(totalLimitsBlock())}},
+  };
+  return block;
+}
+
+schema::Resource resourceKestovarProbeHTTP() {
+  schema::Resource r;
+  r.schema = {
+      {"zone", {.type = ValueType::kString, .required = true, .force_new = true}},
+      {"name", {.type = ValueType::kString, .required = true, .force_new = true}},
+      {"pool_record", {.type = ValueType::kString, .optional = true, .force_new = true}},
+      {"agents",
+       {.type = ValueType::kSet,
+        .required = true,
+        .elem = schema::ElemOf(ValueType::kString),
+        .set = schema::HashStringElement}},
+      {"threshold", {.type = ValueType::kInt, .required = true}},
+      {"interval", {.type = ValueType::kString, .optional = true, .default_value = "FIVE_MINUTES"}},
+      {"http_probe",
+       {.type = ValueType::kList, .optional = true, .elem = schema::ElemOf(schemaHTTPProbe())}},
+  };
+  r.create = resourceKestovarProbeHTTPCreate;
+  r.read = resourceKestovarProbeHTTPRead;
+  r.update = resourceKestovarProbeHTTPUpdate;
+  r.destroy = resourceKestovarProbeHTTPDelete;
+  return r;
+}
+
+base::Result<probeResource> makeHTTPProbeResource(const schema::ResourceData& d) {
+  probeResource r;
+  r.Zone = d.GetString("zone");
+  r.Name = d.GetString("name");
+  r.ID = d.Id();
+  r.Interval = d.GetString("interval");
+  r.PoolRecord = d.GetString("pool_record");
+  r.Threshold = d.GetInt("threshold");
+  for (const auto& agent : d.GetSet("agents").List()) r.Agents.push_back(agent.AsString());
+  r.Type = ksvrsdk::kProbeTypeHTTP;
+
+  const schema::Datum::List blocks = d.GetList("http_probe");
+  if (blocks.size() > 1) {
+    return base::Error(
+        fmt::format("http_probe: only 0 or 1 blocks alowed, got: {}", blocks.size()));
+  }
+  if (blocks.size() == 1) r.Details = makeHTTPProbeDetails(blocks.front().AsMap());
+  return r;
+}
+
+std::shared_ptr<ksvrsdk::ProbeDetailsDTO> makeHTTPProbeDetails(const schema::Datum::Map& block) {
+  ksvrsdk::HTTPProbeDetailsDTO details;
+  details.Transactions.emplace();
+  for (const auto& t : member(block, "transaction").AsList()) {
+    details.Transactions->push_back(transactionOf(t.AsMap()));
+  }
+  const schema::Datum::List& totals = member(block, "total_limits").AsList();
+  if (!totals.empty()) {
+    const auto& first = totals.front().AsMap();
+    details.TotalLimits = ksvrsdk::ProbeDetailsLimitDTO{member(first, "warning").AsInt(),
+                                                        member(first, "critical").AsInt(),
+                                                        member(first, "fail").AsInt()};
+  }
+  return std::make_shared<ksvrsdk::ProbeDetailsDTO>(std::move(details));
+}
+
+base::Status populateResourceDataFromHTTPProbe(const ksvrsdk::ProbeInfoDTO& p,
+                                               schema::ResourceData& d) {
+  const schema::Datum agents = makeSetFromStrings(p.Agents.value_or(std::vector<std::string>{}));
+  if (auto st = writeProbeAttributes(p, d, agents); !st.ok()) return st;
+
+  auto details = detailsOf(p);
+  if (!details.ok()) return details.error();
+  auto decoded = (*details)->HTTPProbeDetails();
+  if (!decoded.status.ok()) return undecodableDetails(decoded.status.error(), **details);
+  const schema::Datum::List configured = d.GetList("http_probe");
+  if (configured.empty()) return base::Ok();
+
+  schema::Datum::List transactions;
+  for (const auto& t : decoded.record.Transactions.value_or(std::vector<ksvrsdk::Transaction>{})) {
+    transactions.push_back(blockOf(t));
+  }
+  const schema::Datum::Map block{
+      {"transaction", transactions},
+      {"total_limits",
+       totalLimitsOf(decoded.record, member(configured.front().AsMap(), "total_limits").AsList())}};
+  if (auto st = d.Set("http_probe", schema::Datum::List{block}); !st.ok()) {
+    return base::Error(fmt::format("http_probe set failed: {}, from {}", st.error().message(),
+                                   goSyntaxBlock(block)));
+  }
+  return base::Ok();
+}
+
+base::Status resourceKestovarProbeHTTPCreate(schema::ResourceData& d, const schema::Meta& meta) {
+  return probeCreate(d, meta, httpKind());
+}
+
+base::Status resourceKestovarProbeHTTPRead(schema::ResourceData& d, const schema::Meta& meta) {
+  return probeRead(d, meta, httpKind());
+}
+
+base::Status resourceKestovarProbeHTTPUpdate(schema::ResourceData& d, const schema::Meta& meta) {
+  return probeUpdate(d, meta, httpKind());
+}
+
+base::Status resourceKestovarProbeHTTPDelete(schema::ResourceData& d, const schema::Meta& meta) {
+  return probeDelete(d, meta, httpKind());
+}
+
+}  // namespace kestovar

@@ -1,0 +1,119 @@
+#include "kestovar/resource_kestovar_probe_ping.h"
+
+#include <fmt/format.h>
+
+namespace kestovar {
+
+namespace {
+
+using schema::ValueType;
+
+const probeKind& pingKind() {
+  static const probeKind kind{"kestovar_probe_ping", makePingProbeResource,
+                              populateResourceDataFromPingProbe};
+  return kind;
+}
+
+std::vector<std::string> stringsOf(const schema::Datum::List& items) {
+  std::vector<std::string> out;
+  out.reserve(items.size());
+  for (const auto& item : items) out.push_back(item.AsString());
+  return out;
+}
+
+int64_t intOf(const schema::Datum::Map& block, const std::string& name) {
+  auto it = block.find(name);
+  return it == block.end() ? 0 : it->second.AsInt();
+}
+
+}  // namespace
+
+schema::Resource resourceKestovarProbePing() {
+  schema::Resource r;
+  r.schema = {
+      {"zone", {.type = ValueType::kString, .required = true, .force_new = true}},
+      {"name", {.type = ValueType::kString, .required = true, .force_new = true}},
+      {"pool_record", {.type = ValueType::kString, .optional = true, .force_new = true}},
+      {"agents",
+       {.type = ValueType::kList, .required = true, .elem = schema::ElemOf(ValueType::kString)}},
+      {"threshold", {.type = ValueType::kInt, .required = true}},
+      {"interval", {.type = ValueType::kString, .optional = true, .default_value = "FIVE_MINUTES"}},
+      {"ping_probe",
+       {.type = ValueType::kList, .optional = true, .elem = schema::ElemOf(schemaPingProbe())}},
+  };
+  r.create = resourceKestovarProbePingCreate;
+  r.read = resourceKestovarProbePingRead;
+  r.update = resourceKestovarProbePingUpdate;
+  r.destroy = resourceKestovarProbePingDelete;
+  return r;
+}
+
+base::Result<probeResource> makePingProbeResource(const schema::ResourceData& d) {
+  probeResource r;
+  r.Zone = d.GetString("zone");
+  r.Name = d.GetString("name");
+  r.ID = d.Id();
+  r.Interval = d.GetString("interval");
+  r.PoolRecord = d.GetString("pool_record");
+  r.Threshold = d.GetInt("threshold");
+  r.Agents = stringsOf(d.GetList("agents"));
+  r.Type = ksvrsdk::kProbeTypePING;
+
+  const schema::Datum::List blocks = d.GetList("ping_probe");
+  if (blocks.size() > 1) {
+    return base::Error(
+        fmt::format("ping_probe: only 0 or 1 blocks alowed, got: {}", blocks.size()));
+  }
+  if (blocks.size() == 1) r.Details = makePingProbeDetails(blocks.front().AsMap());
+  return r;
+}
+
+std::shared_ptr<ksvrsdk::ProbeDetailsDTO> makePingProbeDetails(const schema::Datum::Map& block) {
+  ksvrsdk::PingProbeDetailsDTO details;
+  details.Packets = intOf(block, "packets");
+  details.PacketSize = intOf(block, "packet_size");
+  auto limit = block.find("limit");
+  details.Limits =
+      limitsOfSet(limit == block.end() ? schema::Set(hashLimits) : limit->second.AsSet());
+  return std::make_shared<ksvrsdk::ProbeDetailsDTO>(std::move(details));
+}
+
+base::Status populateResourceDataFromPingProbe(const ksvrsdk::ProbeInfoDTO& p,
+                                               schema::ResourceData& d) {
+  schema::Datum::List agents;
+  for (const auto& agent : p.Agents.value_or(std::vector<std::string>{})) agents.push_back(agent);
+  if (auto st = writeProbeAttributes(p, d, agents); !st.ok()) return st;
+
+  auto details = detailsOf(p);
+  if (!details.ok()) return details.error();
+  auto decoded = (*details)->PingProbeDetails();
+  if (!decoded.status.ok()) return undecodableDetails(decoded.status.error(), **details);
+  if (d.GetList("ping_probe").empty()) return base::Ok();
+
+  const schema::Datum::Map block{{"packets", decoded.record.Packets},
+                                 {"packet_size", decoded.record.PacketSize},
+                                 {"limit", makeSetFromLimits(decoded.record.Limits)}};
+  if (auto st = d.Set("ping_probe", schema::Datum::List{block}); !st.ok()) {
+    return base::Error(fmt::format("ping_probe set failed: {}, from {}", st.error().message(),
+                                   goSyntaxBlock(block)));
+  }
+  return base::Ok();
+}
+
+base::Status resourceKestovarProbePingCreate(schema::ResourceData& d, const schema::Meta& meta) {
+  return probeCreate(d, meta, pingKind());
+}
+
+base::Status resourceKestovarProbePingRead(schema::ResourceData& d, const schema::Meta& meta) {
+  return probeRead(d, meta, pingKind());
+}
+
+base::Status resourceKestovarProbePingUpdate(schema::ResourceData& d, const schema::Meta& meta) {
+  return probeUpdate(d, meta, pingKind());
+}
+
+base::Status resourceKestovarProbePingDelete(schema::ResourceData& d, const schema::Meta& meta) {
+  return probeDelete(d, meta, pingKind());
+}
+
+}  // namespace kestovar
