@@ -47,35 +47,14 @@ bool isRefusal(const ksvrsdk::Outcome& outcome, const std::string& method) {
 // it (a new object tainted, to be replaced) and the next apply looks again.
 constexpr const char* kKept = "so it is kept in the state for the next apply to check";
 
-// The type's read right after the service applied a change: a record set the service does not
-// list then is an error, and the identifier stays.
 base::Status readBack(const RecordSetChange& change, const char* what) {
-  const std::string id = change.data.Id();
-  if (auto read = change.read(change.data, change.meta); !read.ok()) return read;
-  if (!change.data.Id().empty()) return base::Ok();
-  change.data.SetId(id);
-  return base::Error(
-      fmt::format("{}: the service {} the record set {} but does not list it right after, {}",
-                  change.type_name, what, change.record.RRSetKey().URI(), kKept));
+  return readBackAfterChange(change.data, change.meta, change.read, change.type_name, what,
+                             "the record set " + change.record.RRSetKey().URI());
 }
 
-// A change whose outcome is unknown: the type's read looks the record set up and writes what the
-// service holds; the identifier stays whatever it finds.
 base::Status settleUnknown(const RecordSetChange& change, const base::Error& cause) {
-  const std::string id = change.data.Id();
-  const std::string uri = change.record.RRSetKey().URI();
-  base::Logf("[INFO] {}: the outcome of the change is unknown; looking {} up", change.type_name,
-             uri);
-  std::string found = "the service lists the record set " + uri;
-  if (auto read = change.read(change.data, change.meta); !read.ok()) {
-    found =
-        fmt::format("looking the record set {} up failed too ({})", uri, read.error().message());
-  } else if (change.data.Id().empty()) {
-    found = fmt::format("the service does not list the record set {} (yet)", uri);
-  }
-  change.data.SetId(id);
-  return base::Error(fmt::format("{}{}; the outcome is unknown and {}, {}", change.failed,
-                                 cause.message(), found, kKept));
+  return settleUnknownChange(change.data, change.meta, change.read, change.type_name, change.failed,
+                             cause, "the record set " + change.record.RRSetKey().URI());
 }
 
 void logIgnoredAnswer(const ksvrsdk::Outcome& outcome) {
@@ -96,6 +75,34 @@ ChangeOutcome changeOutcomeOf(const ksvrsdk::Outcome& outcome, const std::string
     return ChangeOutcome::kApplied;
   }
   return isRefusal(outcome, method) ? ChangeOutcome::kRefused : ChangeOutcome::kUnknown;
+}
+
+base::Status readBackAfterChange(schema::ResourceData& data, const schema::Meta& meta,
+                                 const schema::CrudFunc& read, const std::string& type_name,
+                                 const std::string& what, const std::string& object) {
+  const std::string id = data.Id();
+  if (auto st = read(data, meta); !st.ok()) return st;
+  if (!data.Id().empty()) return base::Ok();
+  data.SetId(id);
+  return base::Error(fmt::format("{}: the service {} {} but does not list it right after, {}",
+                                 type_name, what, object, kKept));
+}
+
+base::Status settleUnknownChange(schema::ResourceData& data, const schema::Meta& meta,
+                                 const schema::CrudFunc& read, const std::string& type_name,
+                                 const std::string& failed, const base::Error& cause,
+                                 const std::string& object) {
+  const std::string id = data.Id();
+  base::Logf("[INFO] {}: the outcome of the change is unknown; looking {} up", type_name, object);
+  std::string found = "the service lists " + object;
+  if (auto st = read(data, meta); !st.ok()) {
+    found = fmt::format("looking {} up failed too ({})", object, st.error().message());
+  } else if (data.Id().empty()) {
+    found = fmt::format("the service does not list {} (yet)", object);
+  }
+  data.SetId(id);
+  return base::Error(fmt::format("{}{}; the outcome is unknown and {}, {}", failed, cause.message(),
+                                 found, kKept));
 }
 
 base::Status checkKeyPart(std::string_view attribute, std::string_view value) {

@@ -80,6 +80,21 @@ schema::ValidateFunc validateKeyPart();
 // checkKeyPart of the key's zone, type and name, before any request.
 base::Status checkRecordSetKey(const ksvrsdk::RRSetKey& key);
 
+// The type's read right after the service applied a change (`what`: "created", "updated"):
+// when it finds nothing, `object` ("the record set zones/…") keeps its identifier and the
+// change fails, so the host keeps the object instead of forgetting it.
+base::Status readBackAfterChange(schema::ResourceData& data, const schema::Meta& meta,
+                                 const schema::CrudFunc& read, const std::string& type_name,
+                                 const std::string& what, const std::string& object);
+
+// A change whose outcome is unknown (`cause`): the type's read looks the object up and writes
+// what the service holds; the identifier stays whatever it finds, and the change fails with
+// `failed`, the cause and what the lookup found.
+base::Status settleUnknownChange(schema::ResourceData& data, const schema::Meta& meta,
+                                 const schema::CrudFunc& read, const std::string& type_name,
+                                 const std::string& failed, const base::Error& cause,
+                                 const std::string& object);
+
 // One create, update or delete of a record-set resource type, with the type's own parts.
 struct RecordSetChange {
   const ksvrsdk::Client& client;
