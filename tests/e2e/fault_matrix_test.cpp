@@ -22,7 +22,9 @@ struct FaultRow {
   Phase phase;
   std::function<void(const testsupport::Emulator&)> arm;
   std::map<std::string, std::string> env;  // for the faulty apply
-  bool stop = false;  // interrupt the faulty apply once every create is under way
+  // Interrupt the faulty apply once every create is under way. Record sets only: a probe's
+  // identifier comes from the service's answer, and after Stop no request can look it up.
+  bool stop = false;
 };
 
 void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
@@ -59,7 +61,7 @@ std::function<void(const testsupport::Emulator&)> oncePerResource(const std::str
                                                                   json more) {
   std::vector<json> list;
   for (const auto& kind : AllKinds()) {
-    json f = fault(method, std::string(kZones) + "example.com./rrsets/A/" + Tag(kind), more);
+    json f = fault(method, ChangePath(kind, Tag(kind)), more);
     f["count"] = 1;
     list.push_back(std::move(f));
   }
@@ -106,7 +108,7 @@ class FaultMatrix : public ReliabilityTest, public ::testing::WithParamInterface
     std::string out;
     size_t creating = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (creating < AllKinds().size() && std::chrono::steady_clock::now() < deadline) {
+    while (creating < ObjectsOfEveryKind(1, false) && std::chrono::steady_clock::now() < deadline) {
       auto line = host->ReadLine(std::chrono::milliseconds(100));
       if (!line) continue;
       out += *line + "\n";
@@ -123,7 +125,8 @@ class FaultMatrix : public ReliabilityTest, public ::testing::WithParamInterface
 TEST_P(FaultMatrix, NothingIsLostAndACleanApplyConverges) {
   const FaultRow& row = GetParam();
   const auto started = std::chrono::steady_clock::now();
-  workspace_.WriteMain(Main(ResourcesOfEveryKind(300)));
+  const bool probes = !row.stop;
+  workspace_.WriteMain(Main(ResourcesOfEveryKind(300, 1, probes)));
   if (row.phase != Phase::kCreate) {
     Apply();
     workspace_.WriteMain(Main(row.phase == Phase::kUpdate ? ResourcesOfEveryKind(600) : ""));
@@ -135,7 +138,8 @@ TEST_P(FaultMatrix, NothingIsLostAndACleanApplyConverges) {
     // Stop ended the requests in flight; the service finishes them after the host gave up.
     EXPECT_NE(faulty.err.find("the client was stopped"), std::string::npos) << faulty.err;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStallMs * 4);
-    while (Stored().size() < AllKinds().size() && std::chrono::steady_clock::now() < until) {
+    while (Stored().size() < ObjectsOfEveryKind(1, false) &&
+           std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
   }
@@ -166,7 +170,7 @@ TEST_P(FaultMatrix, NothingIsLostAndACleanApplyConverges) {
     for (const auto& rrset : StoredRRSets()) {
       EXPECT_EQ(rrset["ttl"], row.phase == Phase::kUpdate ? 600 : 300) << rrset;
     }
-    EXPECT_EQ(Stored().size(), AllKinds().size());
+    EXPECT_EQ(Stored().size(), ObjectsOfEveryKind(1, probes));
   }
   ExpectNoSecretsInTraceLog();
   EXPECT_EQ(crashes_, 0);

@@ -23,7 +23,7 @@ TEST_F(InterruptAndScale, InterruptsAtRandomPointsOfASlowApplyLoseNothing) {
   constexpr int kRounds = 4;
   workspace_.WriteMain(Main(ResourcesOfEveryKind(300, copies)));
   std::mt19937 random(std::random_device{}());
-  const int total = static_cast<int>(AllKinds().size()) * copies;
+  const int total = static_cast<int>(ObjectsOfEveryKind(copies));
   // The interrupt comes once this many record sets exist: a random point of the apply, however
   // fast the machine is.
   std::uniform_int_distribution<int> after_created(0, total - 1);
@@ -40,7 +40,7 @@ TEST_F(InterruptAndScale, InterruptsAtRandomPointsOfASlowApplyLoseNothing) {
     ASSERT_TRUE(host->started());
     const int wait = after_created(random);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (StoredRRSets().size() < static_cast<size_t>(wait) &&
+    while (Stored().size() < static_cast<size_t>(wait) &&
            std::chrono::steady_clock::now() < deadline) {
       (void)host->ReadLine(milliseconds(50));  // keeps the host's output flowing
     }
@@ -60,7 +60,7 @@ TEST_F(InterruptAndScale, InterruptsAtRandomPointsOfASlowApplyLoseNothing) {
         round, wait, result.exit_code, stored.size(), in_state.size(), orphans);
   }
   ExpectConverged();
-  EXPECT_EQ(Stored().size(), AllKinds().size() * copies);
+  EXPECT_EQ(Stored().size(), ObjectsOfEveryKind(copies));
   ExpectNoSecretsInTraceLog();
   EXPECT_EQ(crashes_ + hangs_, 0);
 }
@@ -73,7 +73,7 @@ TEST_F(InterruptAndScale, AThousandResourcesAtParallelismOneHundred) {
   ASSERT_EQ(apply.exit_code, 0) << apply.err;
   EXPECT_EQ(apply.err.find("Error"), std::string::npos) << apply.err;
   EXPECT_EQ(Grants(), 1) << "one password grant for the one process that sent requests";
-  EXPECT_EQ(Stored().size(), AllKinds().size() * copies);
+  EXPECT_EQ(Stored().size(), ObjectsOfEveryKind(copies));
   EXPECT_EQ(Stored(), InState());
 
   const int64_t before = Grants();

@@ -79,6 +79,53 @@ resource "kestovar_dirpool" "{0}" {{
                      name, kZone, ttl);
 }
 
+std::string probeHost(const std::string& name, int ttl) {
+  return fmt::format(R"(
+resource "kestovar_record" "{0}_host" {{
+  zone  = "{1}"
+  name  = "{0}"
+  type  = "A"
+  ttl   = "{2}"
+  rdata = ["10.0.5.1"]
+}}
+)",
+                     name, kZone, ttl);
+}
+
+std::string probePing(const std::string& name, int ttl) {
+  return probeHost(name, ttl) + fmt::format(R"(
+resource "kestovar_probe_ping" "{0}" {{
+  zone      = "{1}"
+  name      = kestovar_record.{0}_host.name
+  agents    = ["DALLAS", "NEW_YORK"]
+  threshold = {2}
+  ping_probe {{
+    packets = 4
+  }}
+}}
+)",
+                                            name, kZone, ttl / 100);
+}
+
+std::string probeHTTP(const std::string& name, int ttl) {
+  return probeHost(name, ttl) + fmt::format(R"(
+resource "kestovar_probe_http" "{0}" {{
+  zone      = "{1}"
+  name      = kestovar_record.{0}_host.name
+  agents    = ["DALLAS", "NEW_YORK"]
+  threshold = {2}
+  interval  = "ONE_MINUTE"
+  http_probe {{
+    transaction {{
+      method = "GET"
+      url    = "https://www.example.com/"
+    }}
+  }}
+}}
+)",
+                                            name, kZone, ttl / 100);
+}
+
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -91,17 +138,30 @@ const std::vector<ResourceKind>& AllKinds() {
       {"kestovar_tcpool", tcpool},
       {"kestovar_rdpool", rdpool},
       {"kestovar_dirpool", dirpool},
+      {"kestovar_probe_ping", probePing, true},
+      {"kestovar_probe_http", probeHTTP, true},
   };
   return kinds;
+}
+
+std::string ChangePath(const ResourceKind& kind, const std::string& tag) {
+  return fmt::format("/v1/zones/{}/rrsets/A/{}{}", kZone, tag, kind.probe ? "/probes" : "");
+}
+
+size_t ObjectsOfEveryKind(int copies, bool probes) {
+  size_t objects = 0;
+  for (const auto& kind : AllKinds()) objects += kind.probe ? (probes ? 2 : 0) : 1;
+  return objects * static_cast<size_t>(copies);
 }
 
 std::string Tag(const ResourceKind& kind) {
   return kind.type.substr(std::string("kestovar_").size());
 }
 
-std::string ResourcesOfEveryKind(int ttl, int copies) {
+std::string ResourcesOfEveryKind(int ttl, int copies, bool probes) {
   std::string hcl;
   for (const auto& kind : AllKinds()) {
+    if (kind.probe && !probes) continue;
     for (int i = 0; i < copies; ++i) {
       hcl += kind.hcl(copies == 1 ? Tag(kind) : fmt::format("{}{}", Tag(kind), i), ttl);
     }
@@ -114,6 +174,10 @@ std::set<ReliabilityTest::Key> ReliabilityTest::Stored() const {
   for (const auto& rrset : StoredRRSets()) {
     keys.emplace(rrset["ownerName"].get<std::string>(), rrset["rrtype"].get<std::string>());
   }
+  const nlohmann::json store = emulator_.Admin("GET", "/__admin/store");
+  for (const auto& probe : store["probes"]) {
+    keys.emplace("probe", probe["probe"]["id"].get<std::string>());
+  }
   return keys;
 }
 
@@ -125,6 +189,10 @@ std::set<ReliabilityTest::Key> ReliabilityTest::InState() {
   if (state.is_discarded() || !state.contains("values")) return keys;
   for (const auto& res : state["values"]["root_module"]["resources"]) {
     const auto& values = res["values"];
+    if (res["type"].get<std::string>().rfind("kestovar_probe", 0) == 0) {
+      keys.emplace("probe", values["id"].get<std::string>());
+      continue;
+    }
     const std::string type = values.contains("type") ? values["type"].get<std::string>() : "A";
     keys.emplace(values["name"].get<std::string>() + "." + values["zone"].get<std::string>(), type);
   }

@@ -15,8 +15,10 @@ namespace e2e {
 // One resource type of the matrix: how to write a resource of it.
 struct ResourceKind {
   std::string type;  // "kestovar_record"
-  // The resource block named `name` (also its owner name) with TTL `ttl`.
+  // The resource block named `name` (also its owner name) with TTL `ttl`; a probe comes with
+  // the record set it hangs below.
   std::string (*hcl)(const std::string& name, int ttl);
+  bool probe = false;
 };
 
 // The kind's name without "kestovar_": the resource's name and owner name in the matrix.
@@ -25,14 +27,22 @@ std::string Tag(const ResourceKind& kind);
 // Every resource type the provider serves, each with a record set of its own.
 const std::vector<ResourceKind>& AllKinds();
 
-// Resources of every kind, `copies` of each, all with TTL `ttl`.
-std::string ResourcesOfEveryKind(int ttl, int copies = 1);
+// The request path below which the changes of the kind's resource `tag` go.
+std::string ChangePath(const ResourceKind& kind, const std::string& tag);
+
+// How many objects ResourcesOfEveryKind(_, copies, probes) makes at the service.
+size_t ObjectsOfEveryKind(int copies = 1, bool probes = true);
+
+// Resources of every kind (without the probe kinds unless `probes`), `copies` of each, all
+// with TTL `ttl`.
+std::string ResourcesOfEveryKind(int ttl, int copies = 1, bool probes = true);
 
 class ReliabilityTest : public KestovarTest {
  protected:
-  using Key = std::pair<std::string, std::string>;  // fully qualified owner name, record type
+  // A record set: fully qualified owner name and record type; a probe: "probe" and its id.
+  using Key = std::pair<std::string, std::string>;
 
-  // The record sets the emulator holds, and those the host's state claims.
+  // The record sets and probes the emulator holds, and those the host's state claims.
   std::set<Key> Stored() const;
   std::set<Key> InState();
 
