@@ -7,6 +7,15 @@
 
 namespace kestovar {
 
+namespace {
+
+constexpr const char* kProviderDescription =
+    "Manages record sets, pools and probes of the Kestovar managed DNS service through its REST "
+    "API. The provider signs in with a user name and password; each setting can also come from "
+    "its environment variable (`KESTOVAR_USERNAME`, `KESTOVAR_PASSWORD`, `KESTOVAR_BASEURL`).";
+
+}  // namespace
+
 schema::SchemaMap providerSchema() {
   using schema::ValueType;
   return {
@@ -38,7 +47,7 @@ std::shared_ptr<schema::Provider> Provider() {
   resources["kestovar_rdpool"] = resourceKestovarRdpool();
 
   return std::make_shared<schema::Provider>(providerSchema(), std::move(resources),
-                                            providerConfigure);
+                                            providerConfigure, kProviderDescription);
 }
 
 base::Result<schema::Meta> providerConfigure(schema::ResourceData& d) {

@@ -23,8 +23,10 @@ using ResourceMap = std::map<std::string, Resource>;
 
 class Provider : public ProtocolProvider {
  public:
-  // Resource types without an `id` attribute get an optional and computed string `id`.
-  Provider(SchemaMap schema, ResourceMap resources, ConfigureFunc configure);
+  // Resource types without an `id` attribute get a computed string `id`. `description` is the
+  // provider's own, shown by the host and the documentation.
+  Provider(SchemaMap schema, ResourceMap resources, ConfigureFunc configure,
+           std::string description = {});
 
   GetSchemaResponse GetSchema() override;
   PrepareProviderConfigResponse PrepareProviderConfig(const Value& config) override;
@@ -44,6 +46,9 @@ class Provider : public ProtocolProvider {
   ReadDataSourceResponse ReadDataSource(const std::string& type_name, const Value& config) override;
   std::string Stop() override;
 
+  // The definition of a resource type, its schema with `id`; nullptr when there is none.
+  const Resource* ResourceDefinition(const std::string& type_name) const;
+
  private:
   struct ResourceType {
     std::shared_ptr<const SchemaMap> schema;  // with `id`
@@ -58,6 +63,7 @@ class Provider : public ProtocolProvider {
                                     const ApplyResourceChangeRequest& request);
 
   std::shared_ptr<const SchemaMap> schema_;
+  std::string description_;
   std::map<std::string, ResourceType> resources_;
   ConfigureFunc configure_;
 
