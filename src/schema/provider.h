@@ -46,6 +46,8 @@ class Provider : public ProtocolProvider {
   ReadDataSourceResponse ReadDataSource(const std::string& type_name, const Value& config) override;
   std::string Stop() override;
 
+  // The provider block's attributes.
+  const SchemaMap& ConfigSchema() const { return *schema_; }
   // The definition of a resource type, its schema with `id`; nullptr when there is none.
   const Resource* ResourceDefinition(const std::string& type_name) const;
 
