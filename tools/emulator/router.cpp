@@ -7,6 +7,7 @@
 
 #include "api.h"
 #include "drop_connection.h"
+#include "store_file.h"
 
 namespace emulator {
 namespace {
@@ -80,6 +81,7 @@ void handle(State& state, const httplib::Request& req, httplib::Response& res) {
     } else {
       std::lock_guard lock(state.mu);
       HandleAdmin(state, req, segments, res);
+      if (isChange(req)) KeepStore(state);
     }
     return logLine(req, res.status);
   }
@@ -100,6 +102,7 @@ void handle(State& state, const httplib::Request& req, httplib::Response& res) {
     return logLine(req, 0);
   }
   serveWithFault(state, req, segments, fault, res);
+  if (isChange(req)) KeepStore(state);
   state.log.Add(req, isTokenPath(segments), res.status);
   logLine(req, res.status);
 }

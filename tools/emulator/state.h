@@ -27,12 +27,14 @@ struct Stats {
 struct State {
   explicit State(const Options& options)
       : auth(options.users),
-        config{options.page_size, options.token_lifetime, options.schema_host} {}
+        config{options.page_size, options.token_lifetime, options.schema_host},
+        store_file(options.store_file) {}
 
   std::mutex mu;
   Auth auth;
   Config config;
   Store store;
+  std::string store_file;  // none: the store lives in memory only
   Tasks tasks;
   AsyncMode async;
   Faults faults;
