@@ -200,7 +200,8 @@ std::string ShortName(const std::string& provider_name, const std::string& type_
 base::Result<std::map<std::string, std::string>> RenderSite(schema::Provider& provider,
                                                             const Site& site) {
   std::vector<std::string> types;
-  for (const auto& [name, s] : provider.GetSchema().resource_schemas) types.push_back(name);
+  const auto schema = provider.GetSchema();
+  for (const auto& [name, s] : schema.resource_schemas) types.push_back(name);
   std::map<std::string, std::string> pages;
   for (const auto& t : types) {
     const std::string short_name = ShortName(site.provider_name, t);

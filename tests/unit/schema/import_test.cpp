@@ -97,7 +97,8 @@ TEST(Import, TheFormIsPublishedAndTheAddedIdIsComputedOnly) {
   ASSERT_NE(def, nullptr);
   EXPECT_EQ(def->import_form, "ZONE/NAME/TYPE");
   EXPECT_EQ(def->schema.count("id"), 1u);
-  for (const auto& a : p->GetSchema().resource_schemas.at("test_record").block.attributes) {
+  const auto schema = p->GetSchema();
+  for (const auto& a : schema.resource_schemas.at("test_record").block.attributes) {
     if (a.name != "id") continue;
     EXPECT_TRUE(a.computed && !a.optional && !a.required);
     EXPECT_FALSE(a.description.empty());
