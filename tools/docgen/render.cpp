@@ -161,10 +161,10 @@ std::string importSection(const schema::Resource& r, const Example& example) {
   return out.str();
 }
 
-std::string resourcePage(const std::string& type_name, const schema::Resource& r,
-                         const Example& example) {
+std::string resourcePage(const std::string& provider_name, const std::string& type_name,
+                         const schema::Resource& r, const Example& example) {
   std::ostringstream out;
-  out << frontMatter(type_name + " Resource - kestovar", r.description);
+  out << frontMatter(type_name + " Resource - " + provider_name, r.description);
   out << "# " << type_name << " (Resource)\n\n" << r.description << "\n\n";
   out << "## Example Usage\n\n" << codeBlock("terraform", example.config) << "\n";
   out << "## Schema\n\n";
@@ -214,7 +214,8 @@ base::Result<std::map<std::string, std::string>> RenderSite(schema::Provider& pr
       return base::Error(
           fmt::format("{} has no import example: examples/{}/import.sh", t, short_name));
     }
-    pages["resources/" + short_name + ".md"] = resourcePage(t, *r, example->second);
+    pages["resources/" + short_name + ".md"] =
+        resourcePage(site.provider_name, t, *r, example->second);
   }
   pages["index.md"] = indexPage(provider, site, types);
   return pages;
