@@ -47,8 +47,9 @@ schema::Resource resourceKestovarRecord() {
       {"rdata",
        {.type = ValueType::kSet,
         .required = true,
-        .description = "The record data, one text per record. The records are sent in the "
-                       "set's own order. For `TXT` records give the text without quotes.",
+        .description = "The record data, one text per record: an address for `A` records, a "
+                       "name for `CNAME` records, the text without its quotes for `TXT` "
+                       "records.",
         .elem = schema::ElemOf(ValueType::kString),
         .set = schema::HashStringElement}},
       {"ttl",
