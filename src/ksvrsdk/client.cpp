@@ -4,7 +4,14 @@
 
 namespace ksvrsdk {
 
-Client::Client() : RRSets(*this), Tasks(*this) {}
+Client::Client()
+    : Accounts(*this),
+      Alerts(*this),
+      DirectionalPools(*this),
+      Events(*this),
+      Notifications(*this),
+      RRSets(*this),
+      Tasks(*this) {}
 
 base::Result<std::unique_ptr<Client>> NewClient(const std::string& username,
                                                 const std::string& password,

@@ -67,4 +67,12 @@ base::Status ReadRecords(const nlohmann::json& object, const char* record, const
   return base::Ok();
 }
 
+// A JSON list of records (types with a ToJSON), in their order; [] when there are none.
+template <class T>
+nlohmann::ordered_json JSONList(const std::vector<T>& items) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const T& item : items) list.push_back(item.ToJSON());
+  return list;
+}
+
 }  // namespace ksvrsdk

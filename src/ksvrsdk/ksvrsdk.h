@@ -11,7 +11,12 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
+#include "ksvrsdk/account/account.h"
+#include "ksvrsdk/alert/alert.h"
+#include "ksvrsdk/directional_pool/directional_pool.h"
+#include "ksvrsdk/event/event.h"
 #include "ksvrsdk/http.h"
+#include "ksvrsdk/notification/notification.h"
 #include "ksvrsdk/password/password.h"
 #include "ksvrsdk/rrset.h"
 #include "ksvrsdk/task.h"
@@ -94,6 +99,11 @@ class Client {
   std::shared_ptr<const password::Config> Config;
   URL BaseURL;
   std::string UserAgent;
+  AccountsService Accounts;
+  AlertsService Alerts;
+  DirectionalPoolsService DirectionalPools;
+  EventsService Events;
+  NotificationsService Notifications;
   RRSetsService RRSets;
   TasksService Tasks;
 

@@ -17,11 +17,13 @@ struct Page {
   Outcome outcome;
 };
 
-// The items of all pages read, in page order; on error, those gathered before it.
+// The items of all pages read, in page order; on error, those gathered before it. `response` is
+// that of the last request made (none when it failed without one).
 template <class T>
 struct Listing {
   std::vector<T> items;
   base::Status status;
+  ResponsePtr response;
 };
 
 }  // namespace ksvrsdk

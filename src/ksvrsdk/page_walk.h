@@ -28,6 +28,7 @@ Listing<T> WalkPages(const Client& client, Fetch fetch, std::string_view log_tag
   int server_errors = 0;
   while (true) {
     Page<T> page = fetch(offset);
+    listing.response = page.outcome.response;
     if (!page.outcome.ok()) {
       const ResponsePtr& response = page.outcome.response;
       if (response && response->status_code >= 500 && ++server_errors < kMaxServerErrors) {

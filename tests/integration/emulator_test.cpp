@@ -354,4 +354,68 @@ TEST_F(EmulatorTest, RequestLogHidesCredentials) {
   EXPECT_TRUE(emu_.Admin("GET", "/__admin/requests").empty());
 }
 
+TEST_F(EmulatorTest, GroupAndPoolItemRequestsItCannotServe) {
+  ASSERT_EQ(Post("/v1/zones/zone1./rrsets/A/pool1", RRSet("pool1", {"1.2.3.4"}))->status, 201);
+  ASSERT_EQ(Post("/v1/zones/zone1./rrsets/A/pool1/notifications/a@b", json::object())->status, 201);
+  struct Case {
+    std::string method;
+    std::string path;
+    json body;
+    int status;
+    int code;
+  };
+  const std::string geo = "/v1/accounts/alice/dirgroups/geo/g1";
+  const std::string pool = "/v1/zones/zone1./rrsets/A/pool1";
+  const Case cases[] = {
+      {"POST", geo, json::array(), 400, 2000},
+      {"POST", geo, {{"codes", "US"}}, 400, 2000},
+      {"POST", geo, {{"description", 1}}, 400, 2000},
+      {"POST", "/v1/accounts/alice/dirgroups/ip/i1", {{"ips", {{{"cidr", 8}}}}}, 400, 2000},
+      {"POST", "/v1/accounts/alice/dirgroups/other/x", json::object(), 404, 1},
+      {"GET", "/v1/accounts/alice/dirgroups", nullptr, 404, 1},
+      {"GET", "/v1/accounts/alice/dirgroups/geo/g1/x", nullptr, 404, 1},
+      {"GET", "/v1/accounts/alice/dirgroups/geo?offset=x", nullptr, 400, 2000},
+      {"PUT", "/v1/accounts/alice", json::object(), 404, 1},
+      {"POST", "/v1/accounts", json::object(), 404, 1},
+      {"GET", "/v1/accounts/nobody/dirgroups/geo", nullptr, 404, 70002},
+      {"PUT", geo, json::object(), 404, 70002},
+      {"POST", pool + "/alerts", json::object(), 404, 1},
+      {"GET", pool + "/alerts/x", nullptr, 404, 1},
+      {"GET", pool + "/events?offset=-1", nullptr, 400, 2000},
+      {"POST", pool + "/events", {{"start", 5}}, 400, 2000},
+      {"POST", pool + "/events/e1", json::object(), 404, 1},
+      {"PUT", pool + "/events/e1", json::object(), 404, 70002},
+      {"POST", pool + "/notifications", json::object(), 404, 1},
+      {"POST",
+       pool + "/notifications/x",
+       {{"poolRecords", {{{"notification", {{"probe", "yes"}}}}}}},
+       400,
+       2000},
+      {"POST", pool + "/notifications/a@b", json::object(), 400, 2111},
+      {"GET", "/v1/zones/zone1./rrsets/A/other/events", nullptr, 404, 70002},
+  };
+  for (const auto& c : cases) {
+    httplib::Result res = c.method == "GET"    ? Get(c.path)
+                          : c.method == "POST" ? Post(c.path, c.body)
+                                               : Put(c.path, c.body);
+    ASSERT_TRUE(res) << c.method << " " << c.path;
+    EXPECT_EQ(res->status, c.status) << c.method << " " << c.path;
+    json body = Body(res);
+    if (body.is_array()) body = body.at(0);
+    EXPECT_EQ(body.value("errorCode", 0), c.code) << c.method << " " << c.path << ": " << res->body;
+  }
+  EXPECT_TRUE(emu_.Admin("GET", "/__admin/store")["dirgroups"].empty());
+}
+
+TEST_F(EmulatorTest, ResetBringsBackOneAccountPerUser) {
+  ASSERT_EQ(Delete("/v1/accounts/alice")->status, 204);
+  EXPECT_EQ(Get("/v1/accounts/alice")->status, 404);
+  emu_.Admin("POST", "/__admin/reset");
+  token_.clear();
+  const json accounts = Body(Get("/v1/accounts"));
+  ASSERT_EQ(accounts["accounts"].size(), 1u);
+  EXPECT_EQ(accounts["accounts"][0]["accountName"], "alice");
+  EXPECT_EQ(accounts["resultInfo"]["totalCount"], 1);
+}
+
 }  // namespace

@@ -19,6 +19,8 @@ std::optional<Json> objectBody(const httplib::Request& req, httplib::Response& r
 
 void reset(State& state, httplib::Response& res) {
   state.store.Clear();
+  state.directory.Reset();
+  state.pool_items.Clear();
   state.tasks.Clear();
   state.log.Clear();
   state.faults.Clear();
@@ -40,7 +42,12 @@ void showStore(const State& state, httplib::Response& res) {
   }
   Json tasks = Json::array();
   for (const Task& task : state.tasks.All()) tasks.push_back(TaskJson(task));
-  SendJson(res, 200, Json{{"rrsets", std::move(rrsets)}, {"tasks", std::move(tasks)}});
+  SendJson(res, 200,
+           Json{{"rrsets", std::move(rrsets)},
+                {"tasks", std::move(tasks)},
+                {"accounts", state.directory.Accounts()},
+                {"dirgroups", state.directory.AllGroups()},
+                {"pool_items", state.pool_items.All()}});
 }
 
 void insertRRSet(State& state, const httplib::Request& req, httplib::Response& res) {
@@ -65,6 +72,39 @@ void removeRRSet(State& state, const Segments& segments, httplib::Response& res)
     SendErrorList(res, 404, kNotFound, "Data not found.");
     return;
   }
+  state.pool_items.RemoveRecord({zone, QualifyName(segments[5], zone), segments[4]});
+  SendNoContent(res);
+}
+
+void insertAccount(State& state, const httplib::Request& req, httplib::Response& res) {
+  auto body = objectBody(req, res);
+  if (!body) return;
+  const auto name = body->find("accountName");
+  if (name == body->end() || !name->is_string() || name->get<std::string>().empty()) {
+    return sendBadInput(res, "accountName must be a non-empty string");
+  }
+  state.directory.PutAccount(std::move(*body));
+  SendNoContent(res);
+}
+
+// An alert of a record set, which the service raises on its own: {"zone","rrtype","ownerName",
+// "alert":{...}}, the owner name qualified as in the API.
+void insertAlert(State& state, const httplib::Request& req, httplib::Response& res) {
+  auto body = objectBody(req, res);
+  if (!body) return;
+  for (const char* key : {"zone", "ownerName", "rrtype"}) {
+    auto it = body->find(key);
+    if (it == body->end() || !it->is_string()) {
+      return sendBadInput(res, std::string(key) + " must be a string");
+    }
+  }
+  const auto alert = body->find("alert");
+  if (alert == body->end() || !alert->is_object())
+    return sendBadInput(res, "alert must be an object");
+  const std::string zone = NormalizeZone((*body)["zone"].get<std::string>());
+  const PoolRecordKey record{zone, QualifyName((*body)["ownerName"].get<std::string>(), zone),
+                             (*body)["rrtype"].get<std::string>()};
+  state.pool_items.Items(record, "alerts").push_back(*alert);
   SendNoContent(res);
 }
 
@@ -127,6 +167,12 @@ void HandleAdmin(State& state, const httplib::Request& req, const Segments& segm
   if (what == "store" && n >= 3 && segments[2] == "rrsets") {
     if (method == "POST" && n == 3) return insertRRSet(state, req, res);
     if (method == "DELETE" && n == 6) return removeRRSet(state, segments, res);
+  }
+  if (method == "POST" && what == "store" && n == 3 && segments[2] == "accounts") {
+    return insertAccount(state, req, res);
+  }
+  if (method == "POST" && what == "store" && n == 3 && segments[2] == "alerts") {
+    return insertAlert(state, req, res);
   }
   if (what == "requests" && n == 2) {
     if (method == "GET") return SendJson(res, 200, state.log.Entries());

@@ -2,6 +2,8 @@
 // with the state's mutex held and the request path split into segments.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,13 @@ bool HasValidBearer(State& state, const httplib::Request& req);
 // v1/zones/{zone}/rrsets[/{type}[/{name}]].
 void HandleRRSets(State& state, const httplib::Request& req, const Segments& segments,
                   httplib::Response& res);
+// v1/zones/{zone}/rrsets/{type}/{name}/{alerts|events|notifications}[/{item}].
+bool IsPoolItemsPath(const Segments& segments);
+void HandlePoolItems(State& state, const httplib::Request& req, const Segments& segments,
+                     httplib::Response& res);
+// v1/accounts[/{account}[/dirgroups/{geo|ip}[/{name}]]].
+void HandleAccounts(State& state, const httplib::Request& req, const Segments& segments,
+                    httplib::Response& res);
 // v1/tasks[/{id}[/result]].
 void HandleTasks(State& state, const httplib::Request& req, const Segments& segments,
                  httplib::Response& res);
@@ -31,6 +40,16 @@ void HandleAdmin(State& state, const httplib::Request& req, const Segments& segm
 // The two page records of a listing answer.
 Json QueryInfoJson(const std::string& query, const std::string& sort, std::int64_t limit);
 Json ResultInfoJson(std::int64_t total, std::int64_t offset, std::int64_t returned);
+
+// The items [first, last) of a listing of `total` items that the page at `offset` holds.
+struct PageSlice {
+  std::int64_t first;
+  std::int64_t last;
+};
+PageSlice SliceOf(std::int64_t total, std::int64_t offset, std::int64_t page_size);
+
+// The listing's offset, or a 400 answer and nullopt when it is not a non-negative integer.
+std::optional<std::int64_t> OffsetOrBadRequest(const httplib::Request& req, httplib::Response& res);
 
 void SendUnknownEndpoint(const httplib::Request& req, httplib::Response& res);
 

@@ -26,11 +26,18 @@ bool isChange(const httplib::Request& req) {
   return req.method == "POST" || req.method == "PUT" || req.method == "DELETE";
 }
 
+// Below v1/zones/{zone}/rrsets: record sets and the collections of a pool record set.
+void serveZones(State& state, const httplib::Request& req, const Segments& segments,
+                httplib::Response& res) {
+  if (IsPoolItemsPath(segments)) return HandlePoolItems(state, req, segments, res);
+  HandleRRSets(state, req, segments, res);
+}
+
 // In asynchronous mode a change is carried out at once and its answer kept as a task's result.
 void serveChangeAsTask(State& state, const httplib::Request& req, const Segments& segments,
                        httplib::Response& res) {
   httplib::Response outcome;
-  HandleRRSets(state, req, segments, outcome);
+  serveZones(state, req, segments, outcome);
   const std::string id = state.tasks.Create(state.async, outcome.status, outcome.body,
                                             outcome.get_header_value("Content-Type"));
   SendJson(res, 202, Json{{"taskId", id}});
@@ -53,7 +60,10 @@ void serveApi(State& state, const httplib::Request& req, const Segments& segment
   }
   if (segments.size() >= 4 && segments[1] == "zones" && segments[3] == "rrsets") {
     if (state.async.enabled && isChange(req)) return serveChangeAsTask(state, req, segments, res);
-    return HandleRRSets(state, req, segments, res);
+    return serveZones(state, req, segments, res);
+  }
+  if (segments.size() >= 2 && segments[1] == "accounts") {
+    return HandleAccounts(state, req, segments, res);
   }
   SendUnknownEndpoint(req, res);
 }

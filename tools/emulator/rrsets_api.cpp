@@ -113,6 +113,7 @@ void remove(State& state, const Target& target, httplib::Response& res) {
     sendNotFound(res);
     return;
   }
+  state.pool_items.RemoveRecord({target.zone, target.name, target.type});
   SendNoContent(res);
 }
 

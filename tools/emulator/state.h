@@ -5,8 +5,10 @@
 #include <mutex>
 
 #include "auth.h"
+#include "directory.h"
 #include "faults.h"
 #include "options.h"
+#include "pool_items.h"
 #include "request_log.h"
 #include "store.h"
 #include "tasks.h"
@@ -28,13 +30,16 @@ struct State {
   explicit State(const Options& options)
       : auth(options.users),
         config{options.page_size, options.token_lifetime, options.schema_host},
+        directory(options.users),
         store_file(options.store_file) {}
 
   std::mutex mu;
   Auth auth;
   Config config;
   Store store;
-  std::string store_file;  // none: the store lives in memory only
+  Directory directory;
+  PoolItems pool_items;
+  std::string store_file;  // none: the record sets live in memory only
   Tasks tasks;
   AsyncMode async;
   Faults faults;

@@ -40,6 +40,21 @@ std::string taskPage(const Step& s) {
       .dump();
 }
 
+// A page of the listing member `list` whose items carry their position under `key`.
+std::function<std::string(const Step&)> itemPage(std::string list, std::string key) {
+  return [list, key](const Step& s) {
+    nlohmann::json items = nlohmann::json::array();
+    for (int64_t i = 0; i < s.returned; ++i)
+      items.push_back({{key, fmt::format("n{}", s.offset + i)}});
+    return nlohmann::json{
+        {"zoneName", "acct1"},
+        {list, items},
+        {"resultInfo",
+         {{"totalCount", s.total}, {"offset", s.offset}, {"returnedCount", s.returned}}}}
+        .dump();
+  };
+}
+
 struct Case {
   const char* name;
   std::vector<Step> steps;
@@ -88,11 +103,13 @@ const Case kCases[] = {
 
 class ListingTest : public testing::FakeServiceTest {
  protected:
-  void Script(const Case& c, std::string (*page)(const Step&)) {
+  void Script(const Case& c, std::function<std::string(const Step&)> page) {
     step_ = 0;
     pauses_.clear();
     Start([this, c, page](const HTTPRequest& r) {
-      offsets_.push_back(r.url.substr(r.url.rfind("offset=") + 7));
+      // The first page of some listings is the bare collection path.
+      const size_t at = r.url.rfind("offset=");
+      offsets_.push_back(at == std::string::npos ? "0" : r.url.substr(at + 7));
       const Step& s = c.steps.at(std::min(step_++, c.steps.size() - 1));
       if (s.status != 200) {
         return Answer(s.status,
@@ -137,6 +154,116 @@ TEST_F(ListingTest, Tasks) {
     Script(c, taskPage);
     Check(c, client_->Tasks.Select(""));
   }
+}
+
+TEST_F(ListingTest, GroupsAlertsEventsAndNotifications) {
+  const GeoDirectionalPoolKey geo{{"acct1"}, ""};
+  const IPDirectionalPoolKey ip{{"acct1"}, ""};
+  const RRSetKey pool{"zone1.", "A", "pool1"};
+  for (const Case& c : kCases) {
+    Script(c, itemPage("geoGroups", "name"));
+    const auto geos = client_->DirectionalPools.Geos().Select(geo, "");
+    Check(c, geos);
+    if (!geos.items.empty()) {
+      EXPECT_EQ(geos.items.front().Name, "n0");
+    }
+
+    Script(c, itemPage("ipGroups", "name"));
+    Check(c, client_->DirectionalPools.IPs().Select(ip, "q"));
+
+    Script(c, itemPage("alerts", "ownerName"));
+    const auto alerts = client_->Alerts.Select(pool);
+    Check(c, alerts);
+    if (!alerts.items.empty()) {
+      EXPECT_EQ(alerts.items.front().OwnerName, "n0");
+    }
+
+    Script(c, itemPage("events", "id"));
+    Check(c, client_->Events.Select(pool, ""));
+
+    Script(c, itemPage("notifications", "email"));
+    const auto notifications = client_->Notifications.Select(pool, "");
+    Check(c, notifications);
+    ASSERT_NE(notifications.response, nullptr);
+    EXPECT_EQ(notifications.response->request_url, transport_->ServiceRequests().back().url);
+  }
+}
+
+TEST_F(ListingTest, FirstPagesAndLogLinesOfEachListing) {
+  struct Listed {
+    const char* name;
+    std::function<std::string(const Step&)> page;
+    std::function<void(Client&)> select;
+    std::vector<std::string> urls;
+    std::vector<std::string> lines;
+  };
+  const RRSetKey pool{"zone1.", "A", "pool1"};
+  const std::string base = "https://api.test/v1/zones/zone1./rrsets/A/pool1";
+  const std::string info0 = "ResultInfo: {TotalCount:3 Offset:0 ReturnedCount:2}\n";
+  const std::string info2 = "ResultInfo: {TotalCount:3 Offset:2 ReturnedCount:1}\n";
+  const std::vector<Step> two_pages = {{200, 3, 0, 2}, {200, 3, 2, 1}};
+  const Listed cases[] = {
+      {"geo groups",
+       itemPage("geoGroups", "name"),
+       [](Client& c) {
+         (void)c.DirectionalPools.Geos().Select({{"acct1"}, ""}, "q1");
+       },
+       {"https://api.test/v1/accounts/acct1/dirgroups/geo?sort=NAME&query=q1&offset=0",
+        "https://api.test/v1/accounts/acct1/dirgroups/geo?sort=NAME&query=q1&offset=2"},
+       {"[DEBUG] " + info0, "[DEBUG] " + info2}},
+      {"ip groups",
+       itemPage("ipGroups", "name"),
+       [](Client& c) {
+         (void)c.DirectionalPools.IPs().Select({{"acct1"}, ""}, "");
+       },
+       {"https://api.test/v1/accounts/acct1/dirgroups/ip?offset=0",
+        "https://api.test/v1/accounts/acct1/dirgroups/ip?offset=2"},
+       {info0, info2}},
+      {"alerts",
+       itemPage("alerts", "ownerName"),
+       [&](Client& c) { (void)c.Alerts.Select(pool); },
+       {base + "/alerts", base + "/alerts?offset=2"},
+       {info0, info2}},
+      {"events",
+       itemPage("events", "id"),
+       [&](Client& c) { (void)c.Events.Select(pool, ""); },
+       {base + "/events", base + "/events?offset=2"},
+       {info0, info2}},
+      {"events with a query",
+       itemPage("events", "id"),
+       [&](Client& c) { (void)c.Events.Select(pool, "q1"); },
+       {base + "/events?sort=NAME&query=q1&offset=0", base + "/events?sort=NAME&query=q1&offset=2"},
+       {info0, info2}},
+      {"notifications",
+       itemPage("notifications", "email"),
+       [&](Client& c) { (void)c.Notifications.Select(pool, ""); },
+       {base + "/notifications?offset=0", base + "/notifications?offset=2"},
+       {"DEBUG - " + info0, "[DEBUG] " + info0, "DEBUG - " + info2, "[DEBUG] " + info2}},
+  };
+  for (const auto& c : cases) {
+    Script({c.name, two_pages, {}, 0, 3, ""}, c.page);
+    CaptureLogs();
+    c.select(*client_);
+    std::vector<std::string> urls;
+    for (const auto& r : transport_->ServiceRequests()) urls.push_back(r.url);
+    EXPECT_EQ(urls, c.urls) << c.name;
+    std::vector<std::string> lines;
+    for (const auto& line : logs_) {
+      if (line.find("ResultInfo") != std::string::npos) lines.push_back(line);
+    }
+    EXPECT_EQ(lines, c.lines) << c.name;
+    logs_.clear();
+  }
+}
+
+TEST_F(ListingTest, FailedNotificationPageLogsZeroCounts) {
+  CaptureLogs();
+  Script(kCases[5], itemPage("notifications", "email"));
+  const auto listing = client_->Notifications.Select({"zone1.", "A", "pool1"}, "");
+  ASSERT_FALSE(listing.status.ok());
+  ASSERT_NE(listing.response, nullptr);
+  EXPECT_EQ(listing.response->status_code, 404);
+  EXPECT_EQ(logs_.back(), "DEBUG - ResultInfo: {TotalCount:0 Offset:0 ReturnedCount:0}\n");
 }
 
 TEST_F(ListingTest, LogLines) {

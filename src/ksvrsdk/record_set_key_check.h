@@ -1,0 +1,15 @@
+// The guard of the services whose paths hang below a record set's path.
+#pragma once
+
+#include "base/result.h"
+#include "ksvrsdk/key_part.h"
+#include "ksvrsdk/rrset.h"
+
+namespace ksvrsdk {
+
+inline base::Status CheckRRSetKeyParts(const RRSetKey& key) {
+  return CheckKeyParts(
+      {{"zone", &key.Zone}, {"record type", &key.Type}, {"owner name", &key.Name}});
+}
+
+}  // namespace ksvrsdk
