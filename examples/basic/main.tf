@@ -66,10 +66,58 @@ resource "kestovar_rdpool" "static" {
   rdata       = ["192.0.2.30", "192.0.2.31"]
 }
 
+# A directional pool: requesters in Europe get one address, the company's networks another,
+# everyone else a third; requesters from Antarctica get no answer at all.
+resource "kestovar_dirpool" "geo" {
+  zone        = var.zone
+  name        = "geo"
+  type        = "A"
+  description = "by region"
+
+  rdata {
+    host = "192.0.2.40"
+    geo_info {
+      name  = "europe"
+      codes = ["DE", "FR", "GB"]
+    }
+  }
+  rdata {
+    host = "192.0.2.41"
+    ip_info {
+      name = "offices"
+      ips {
+        start = "198.51.100.1"
+        end   = "198.51.100.63"
+      }
+      ips {
+        cidr = "203.0.113.0/24"
+      }
+      ips {
+        address = "192.0.2.200"
+      }
+    }
+  }
+  rdata {
+    host               = "192.0.2.42"
+    all_non_configured = true
+  }
+
+  no_response {
+    geo_info {
+      name  = "antarctica"
+      codes = ["AQ"]
+    }
+  }
+}
+
 output "www_hostname" {
   value = kestovar_record.www.hostname
 }
 
 output "app_hostname" {
   value = kestovar_tcpool.app.hostname
+}
+
+output "geo_hostname" {
+  value = kestovar_dirpool.geo.hostname
 }

@@ -1,6 +1,7 @@
 #include "kestovar/provider.h"
 
 #include "kestovar/config.h"
+#include "kestovar/resource_kestovar_dirpool.h"
 #include "kestovar/resource_kestovar_rdpool.h"
 #include "kestovar/resource_kestovar_record.h"
 #include "kestovar/resource_kestovar_tcpool.h"
@@ -45,6 +46,7 @@ std::shared_ptr<schema::Provider> Provider() {
   resources["kestovar_record"] = resourceKestovarRecord();
   resources["kestovar_tcpool"] = resourceKestovarTcpool();
   resources["kestovar_rdpool"] = resourceKestovarRdpool();
+  resources["kestovar_dirpool"] = resourceKestovarDirpool();
 
   return std::make_shared<schema::Provider>(providerSchema(), std::move(resources),
                                             providerConfigure, kProviderDescription);

@@ -39,7 +39,8 @@ base::Result<std::vector<std::string>> SplitImportText(const ImportForm& form,
 
 void SetImport(Resource& resource, ImportForm form) {
   resource.import_form = form.Text();
-  resource.importer = [form = std::move(form)](ResourceData& data, const Meta&) -> base::Status {
+  resource.importer = [form = std::move(form)](ResourceData& data,
+                                               const Meta& meta) -> base::Status {
     auto parts = SplitImportText(form, data.Id());
     if (!parts.ok()) return parts.error();
     for (size_t i = 0; i < parts->size(); ++i) {
@@ -48,7 +49,7 @@ void SetImport(Resource& resource, ImportForm form) {
       if (auto st = data.Set(attribute, (*parts)[i]); !st.ok()) return st;
     }
     data.SetId(form.id(*parts));
-    return base::Ok();
+    return form.after ? form.after(data, meta) : base::Ok();
   };
 }
 

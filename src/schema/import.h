@@ -19,6 +19,9 @@ struct ImportForm {
   std::vector<ImportPart> parts;
   // The identifier a create would give the object, from the parts in order.
   std::function<std::string(const std::vector<std::string>& parts)> id;
+  // Runs once the parts and the identifier are in place, for what the type's read does not
+  // fill; none: the read fills the rest.
+  ImportFunc after;
 
   // The labels joined by "/": "ZONE/NAME/TYPE".
   std::string Text() const;

@@ -1,6 +1,8 @@
 #include "schema/plan.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 
 #include "schema/convert.h"
 #include "schema/resource.h"
@@ -50,17 +52,22 @@ Value planBlocks(const Schema& s, const Value& config, const Value& prior, const
   for (const auto& pe : priorElements) {
     if (pe.IsKnown()) priorByCode.emplace(codes.Code(Datum(ObjectToDatum(inner, pe))), &pe);
   }
+  std::set<std::string> plannedCodes;
   for (const auto& ce : elements) {
     if (!ce.IsKnown()) {
       planned.push_back(ce);
       continue;
     }
-    // The element's code with its defaults in place decides which prior element it continues.
+    // The element's code with its defaults in place decides which prior element it continues;
+    // a later element with the code of an earlier one is the same element, so it is dropped
+    // as the set the operations see drops it.
     Diagnostics ignored;
     Value fresh = planObjectAt(inner, ce, Value::Null(element), false, path, ignored);
     const Value* match = nullptr;
     if (fresh.IsWhollyKnown()) {
-      auto it = priorByCode.find(codes.Code(Datum(ObjectToDatum(inner, fresh))));
+      std::string code = codes.Code(Datum(ObjectToDatum(inner, fresh)));
+      if (!plannedCodes.insert(code).second) continue;
+      auto it = priorByCode.find(code);
       if (it != priorByCode.end()) match = it->second;
     }
     planned.push_back(match ? planObjectAt(inner, ce, *match, true, path, diags)

@@ -17,6 +17,7 @@ namespace schema {
 // - computed attributes that are not configured keep the prior value, or become unknown when
 //   there is no prior object (at the top level) or no matching prior block (inside blocks:
 //   list blocks match by index, set blocks by element code);
+// - set block elements whose code equals an earlier element's are left out (the first stays);
 // - nested block collections are never null.
 // Defaults that cannot be resolved are reported in `diags`.
 Value PlanObject(const SchemaMap& schema, const Value& config, const Value& prior,

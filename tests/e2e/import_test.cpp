@@ -27,11 +27,12 @@ std::string importBlock(const std::string& to, const std::string& id) {
 class ImportTest : public KestovarTest {};
 
 TEST_F(ImportTest, GeneratedConfigurationAppliesAndThenPlansNothing) {
-  workspace_.WriteMain(Main(exampleFile("record") + exampleFile("tcpool") + exampleFile("rdpool")));
+  workspace_.WriteMain(Main(exampleFile("record") + exampleFile("tcpool") + exampleFile("rdpool") +
+                            exampleFile("dirpool")));
   Apply();
   const auto stored = StoredRRSets();
   for (const char* address : {"kestovar_record.www", "kestovar_record.spf", "kestovar_tcpool.app",
-                              "kestovar_rdpool.static"}) {
+                              "kestovar_rdpool.static", "kestovar_dirpool.geo"}) {
     auto rm = Terraform({"state", "rm", address});
     ASSERT_EQ(rm.exit_code, 0) << rm.err;
   }
@@ -39,7 +40,8 @@ TEST_F(ImportTest, GeneratedConfigurationAppliesAndThenPlansNothing) {
   workspace_.WriteMain(Main(importBlock("kestovar_record.www", "example.com./www/A") +
                             importBlock("kestovar_record.spf", "example.com./mail/TXT") +
                             importBlock("kestovar_tcpool.app", "example.com./app") +
-                            importBlock("kestovar_rdpool.static", "example.com./static")));
+                            importBlock("kestovar_rdpool.static", "example.com./static") +
+                            importBlock("kestovar_dirpool.geo", "example.com./geo/A")));
   auto generate =
       Terraform({"plan", "-input=false", "-no-color", "-generate-config-out=generated.tf"});
   ASSERT_EQ(generate.exit_code, 0) << generate.out << generate.err;
@@ -47,7 +49,7 @@ TEST_F(ImportTest, GeneratedConfigurationAppliesAndThenPlansNothing) {
 
   auto apply = Terraform({"apply", "-auto-approve", "-input=false", "-no-color"});
   ASSERT_EQ(apply.exit_code, 0) << apply.out << apply.err;
-  EXPECT_NE(apply.out.find("4 imported, 0 added, 0 changed, 0 destroyed"), std::string::npos)
+  EXPECT_NE(apply.out.find("5 imported, 0 added, 0 changed, 0 destroyed"), std::string::npos)
       << apply.out;
   auto plan = Plan();
   EXPECT_EQ(plan.exit_code, 0) << plan.out << plan.err;
@@ -58,13 +60,15 @@ TEST_F(ImportTest, MalformedTextsShowTheExpectedForm) {
   struct Case {
     std::string address, text, form;
   };
-  workspace_.WriteMain(Main(exampleFile("record") + exampleFile("tcpool")));
+  workspace_.WriteMain(
+      Main(exampleFile("record") + exampleFile("tcpool") + exampleFile("dirpool")));
   for (const auto& c : std::vector<Case>{
            {"kestovar_record.www", "example.com./www", "ZONE/NAME/TYPE"},
            {"kestovar_record.www", "example.com.//A", "ZONE/NAME/TYPE"},
            {"kestovar_record.www", "www.example.com.", "ZONE/NAME/TYPE"},
            {"kestovar_tcpool.app", "example.com./app/A", "ZONE/NAME"},
            {"kestovar_tcpool.app", "/app", "ZONE/NAME"},
+           {"kestovar_dirpool.geo", "example.com./geo", "ZONE/NAME/TYPE"},
        }) {
     auto r = Terraform({"import", "-input=false", "-no-color", c.address, c.text});
     EXPECT_EQ(r.exit_code, 1) << c.text;
@@ -76,10 +80,12 @@ TEST_F(ImportTest, MalformedTextsShowTheExpectedForm) {
 }
 
 TEST_F(ImportTest, AnObjectTheServiceDoesNotHaveLeavesNothingInTheState) {
-  workspace_.WriteMain(Main(exampleFile("record") + exampleFile("rdpool")));
+  workspace_.WriteMain(
+      Main(exampleFile("record") + exampleFile("rdpool") + exampleFile("dirpool")));
   for (const auto& [address, text] : std::vector<std::pair<std::string, std::string>>{
            {"kestovar_record.www", "example.com./www/A"},
            {"kestovar_rdpool.static", "example.com./static"},
+           {"kestovar_dirpool.geo", "example.com./geo/A"},
        }) {
     auto r = Terraform({"import", "-input=false", "-no-color", address, text});
     EXPECT_EQ(r.exit_code, 1) << r.out;

@@ -217,7 +217,16 @@ TEST_F(EmulatorTest, KeepsValidProfilesAndRejectsOthers) {
                  {{"ttl", 60}, {"rdata", {"1.1.1.1"}}, {"profile", tc_profile}});
   EXPECT_EQ(ok->status, 201);
   EXPECT_EQ(Body(Get("/v1/zones/zone1./rrsets/A/tc?offset=0"))["rrsets"][0]["profile"], tc_profile);
-  for (const char* kind : {"RDPool", "SBPool", "DirPool"}) {
+  const json dir_profile = {{"@context", kSchema + "DirPool.jsonschema"},
+                            {"rdataInfo", {{{"geoInfo", {{"name", "eu"}, {"codes", {"DE"}}}}}}},
+                            {"noResponse", {{"allNonConfigured", true}}}};
+  EXPECT_EQ(Post("/v1/zones/zone1./rrsets/A/dir",
+                 {{"ttl", 60}, {"rdata", {"1.1.1.1"}}, {"profile", dir_profile}})
+                ->status,
+            201);
+  EXPECT_EQ(Body(Get("/v1/zones/zone1./rrsets/A/dir?offset=0"))["rrsets"][0]["profile"],
+            dir_profile);
+  for (const char* kind : {"RDPool", "SBPool"}) {
     json body = {{"ttl", 60},
                  {"rdata", {"1.1.1.1"}},
                  {"profile", {{"@context", kSchema + kind + ".jsonschema"}}}};
@@ -231,6 +240,11 @@ TEST_F(EmulatorTest, KeepsValidProfilesAndRejectsOthers) {
           .dump(),
       json({{"ttl", 60}, {"rdata", {"1.1.1.1"}}, {"profile", {{"order", "FIXED"}}}}).dump(),
       json({{"ttl", 60}, {"rdata", {"1.1.1.1", "2.2.2.2"}}, {"profile", tc_profile}}).dump(),
+      json({{"ttl", 60}, {"rdata", {"1.1.1.1", "2.2.2.2"}}, {"profile", dir_profile}}).dump(),
+      json({{"ttl", 60},
+            {"rdata", {"1.1.1.1"}},
+            {"profile", {{"@context", kSchema + "DirPool.jsonschema"}}}})
+          .dump(),
       json({{"ttl", "sixty"}, {"rdata", {"1.1.1.1"}}}).dump(),
       json({{"ttl", 60}, {"rdata", {1, 2}}}).dump(),
       "{\"ttl\": 60, ",

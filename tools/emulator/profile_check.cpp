@@ -13,7 +13,8 @@ std::string CheckProfile(const Json& profile, const Json& rdata, const std::stri
     known = known || text == base + kind + ".jsonschema";
   }
   if (!known) return "unknown profile @context " + text;
-  if (text != base + "TCPool.jsonschema") return {};
+  // Pools that pair each rdata entry with an "rdataInfo" entry by position.
+  if (text != base + "TCPool.jsonschema" && text != base + "DirPool.jsonschema") return {};
   auto info = profile.find("rdataInfo");
   const std::size_t records = rdata.is_array() ? rdata.size() : 0;
   if (info == profile.end() || !info->is_array() || info->size() != records) {

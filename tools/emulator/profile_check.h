@@ -8,8 +8,8 @@
 namespace emulator {
 
 // Empty when the profile may be stored: its "@context" is one of the four pool schema URIs on
-// `schema_host`, and a traffic-controller profile has one "rdataInfo" entry per rdata entry.
-// Otherwise the reason.
+// `schema_host`, and a traffic-controller or directional profile has one "rdataInfo" entry per
+// rdata entry. Otherwise the reason.
 std::string CheckProfile(const Json& profile, const Json& rdata, const std::string& schema_host);
 
 }  // namespace emulator

@@ -43,6 +43,8 @@ TEST(ProviderSchema, RecordSetTypesImportByZoneNameAndType) {
        {{"zone", "example.com"},
         {"name", "app.example.com."},
         {"id", "app.example.com..example.com"}}},
+      // Its import also asks the service, so only its form is checked here.
+      {"kestovar_dirpool", "ZONE/NAME/TYPE", "zone1./geo/AAAA", {}},
       {"kestovar_rdpool",
        "ZONE/NAME",
        "zone1./static",
@@ -60,6 +62,10 @@ TEST(ProviderSchema, RecordSetTypesImportByZoneNameAndType) {
     const schema::Resource* def = provider->ResourceDefinition(c.type_name);
     ASSERT_NE(def, nullptr) << c.type_name;
     EXPECT_EQ(def->import_form, c.form);
+    auto bad = provider->ImportResourceState(c.type_name, c.text + "/extra");
+    ASSERT_EQ(bad.diagnostics.size(), 1u);
+    EXPECT_NE(bad.diagnostics[0].summary.find("expected " + c.form), std::string::npos);
+    if (c.want.empty()) continue;
     auto r = provider->ImportResourceState(c.type_name, c.text);
     ASSERT_TRUE(r.diagnostics.empty()) << c.type_name << ": " << r.diagnostics[0].summary;
     ASSERT_EQ(r.imported_resources.size(), 1u);
@@ -67,9 +73,6 @@ TEST(ProviderSchema, RecordSetTypesImportByZoneNameAndType) {
       EXPECT_EQ(r.imported_resources[0].state.Attribute(attribute)->AsString(), value)
           << c.type_name << "." << attribute;
     }
-    auto bad = provider->ImportResourceState(c.type_name, c.text + "/extra");
-    ASSERT_EQ(bad.diagnostics.size(), 1u);
-    EXPECT_NE(bad.diagnostics[0].summary.find("expected " + c.form), std::string::npos);
   }
 }
 

@@ -91,6 +91,27 @@ TEST(Import, MalformedTextIsAnErrorAndAMissingObjectReadsAsNull) {
   EXPECT_TRUE(read.new_state.IsNull());
 }
 
+TEST(Import, TheAfterStepSeesThePartsAndItsFailureFailsTheImport) {
+  Resource r{.schema = recordSchema()};
+  ImportForm form = recordForm();
+  form.after = [](ResourceData& d, const Meta&) -> base::Status {
+    if (d.GetString("type") == "BAD") return base::Error("cannot look it up");
+    return d.Set("ttl", d.Id() == "www.zone1." ? 60 : 0);
+  };
+  SetImport(r, form);
+  Provider p(SchemaMap{}, ResourceMap{{"test_record", r}},
+             [](ResourceData&) -> base::Result<Meta> { return Meta(); });
+  ASSERT_TRUE(p.Configure("1.11.4", Value::Object({})).empty());
+
+  auto ok = p.ImportResourceState("test_record", "zone1./www/A");
+  ASSERT_EQ(ok.imported_resources.size(), 1u);
+  EXPECT_EQ(Attr(ok.imported_resources[0].state, "ttl"), Value::Int(60));
+  auto failed = p.ImportResourceState("test_record", "zone1./www/BAD");
+  EXPECT_TRUE(failed.imported_resources.empty());
+  ASSERT_EQ(failed.diagnostics.size(), 1u);
+  EXPECT_EQ(failed.diagnostics[0].summary, "cannot look it up");
+}
+
 TEST(Import, TheFormIsPublishedAndTheAddedIdIsComputedOnly) {
   auto p = recordProvider();
   const Resource* def = p->ResourceDefinition("test_record");

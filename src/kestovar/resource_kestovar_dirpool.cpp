@@ -1,0 +1,478 @@
+#include "kestovar/resource_kestovar_dirpool.h"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "base/log.h"
+#include "kestovar/attribute_map.h"
+#include "kestovar/dirpool_format.h"
+#include "kestovar/resource_kestovar_tcpool.h"
+#include "schema/string_hash.h"
+
+namespace kestovar {
+
+namespace {
+
+using schema::Datum;
+using schema::ValueType;
+
+constexpr size_t kMaxDescription = 255;
+
+schema::Resource addressBlock() {
+  schema::Resource block;
+  block.description = "One range, CIDR block or single address of the group.";
+  block.schema = {
+      {"start",
+       {.type = ValueType::kString,
+        .optional = true,
+        .description = "The first address of a range (with `end`)."}},
+      {"end",
+       {.type = ValueType::kString,
+        .optional = true,
+        .description = "The last address of a range (with `start`)."}},
+      {"cidr",
+       {.type = ValueType::kString,
+        .optional = true,
+        .description = "A network in CIDR notation, for example `203.0.113.0/24`."}},
+      {"address",
+       {.type = ValueType::kString, .optional = true, .description = "A single address."}},
+  };
+  return block;
+}
+
+schema::Resource geoBlock() {
+  schema::Resource block;
+  block.description = "A geo group: requesters picked by their region.";
+  block.schema = {
+      {"name", {.type = ValueType::kString, .optional = true, .description = "The group's name."}},
+      {"is_account_level",
+       {.type = ValueType::kBool,
+        .optional = true,
+        .default_value = false,
+        .description = "Whether the group is one of the account's own geo groups."}},
+      {"codes",
+       {.type = ValueType::kSet,
+        .optional = true,
+        .description = "The region codes of the group, for example `DE` or `FR`.",
+        .elem = schema::ElemOf(ValueType::kString),
+        .set = schema::HashStringElement}},
+  };
+  return block;
+}
+
+schema::Resource ipBlock() {
+  schema::Resource block;
+  block.description = "An IP group: requesters picked by their address.";
+  block.schema = {
+      {"name", {.type = ValueType::kString, .optional = true, .description = "The group's name."}},
+      {"is_account_level",
+       {.type = ValueType::kBool,
+        .optional = true,
+        .default_value = false,
+        .description = "Whether the group is one of the account's own IP groups."}},
+      {"ips",
+       {.type = ValueType::kSet,
+        .optional = true,
+        .description = "The group's addresses, one block per range, CIDR block or address.",
+        .elem = schema::ElemOf(addressBlock()),
+        .set = hashIPInfoIPs}},
+  };
+  return block;
+}
+
+// The attributes an `rdata` block shares with the `no_response` block.
+schema::SchemaMap groupsSchema() {
+  return {
+      {"all_non_configured",
+       {.type = ValueType::kBool,
+        .optional = true,
+        .default_value = false,
+        .description = "Whether this applies to every requester that no group of the pool "
+                       "names."}},
+      {"geo_info",
+       {.type = ValueType::kList,
+        .optional = true,
+        .description = "At most one block: the geo group.",
+        .elem = schema::ElemOf(geoBlock())}},
+      {"ip_info",
+       {.type = ValueType::kList,
+        .optional = true,
+        .description = "At most one block: the IP group.",
+        .elem = schema::ElemOf(ipBlock())}},
+  };
+}
+
+schema::Resource rdataBlock() {
+  schema::Resource block;
+  block.description = "One record of the pool and the requesters it is served to.";
+  block.schema = groupsSchema();
+  block.schema.emplace("host", schema::Schema{.type = ValueType::kString,
+                                              .required = true,
+                                              .description = "The record's value, for example "
+                                                             "an address. It identifies the "
+                                                             "block."});
+  return block;
+}
+
+schema::Resource noResponseBlock() {
+  schema::Resource block;
+  block.description = "The requesters for which the pool gives no answer.";
+  block.schema = groupsSchema();
+  return block;
+}
+
+schema::Validation validateDescription(const Datum& value, const std::string&) {
+  if (value.AsString().size() <= kMaxDescription) return {};
+  return {{}, {"'description' too long, must be less than 255 characters"}};
+}
+
+schema::Validation validateConflictResolve(const Datum& value, const std::string&) {
+  if (value.AsString() == "GEO" || value.AsString() == "IP") return {};
+  return {{}, {"only 'GEO', and 'IP' are supported values for 'conflict_resolve'"}};
+}
+
+// The elements of a set or a list attribute; none for other kinds.
+std::vector<Datum> elementsOf(const Datum& value) {
+  if (value.kind() == Datum::Kind::kSet) return value.AsSet().List();
+  return value.AsList();
+}
+
+const Datum& attributeOf(const Datum::Map& block, const std::string& name) {
+  static const Datum kNil;
+  auto it = block.find(name);
+  return it == block.end() ? kNil : it->second;
+}
+
+// The wording, spelling included, is the provider's fixed text that users match on.
+base::Error tooManyBlocks(const std::string& name, size_t count) {
+  return base::Error(fmt::format("{}: only 0 or 1 blocks alowed, got: {}", name, count));
+}
+
+std::string textOf(const Datum::Map& block, const std::string& name) {
+  return attributeOf(block, name).AsString();
+}
+
+// A read leaves `no_response` as configured, so an import takes it once from the service's
+// profile: the imported pool then matches its configuration. A pool that is missing or does
+// not decode is left to the read, which reports it.
+base::Status importDirpoolNoResponse(schema::ResourceData& d, const schema::Meta& meta) {
+  auto client = clientOf(meta);
+  if (!client.ok()) return client.error();
+  const ksvrsdk::RRSetKey key{d.GetString("zone"), d.GetString("type"), d.GetString("name")};
+  auto found = readRecordSet(**client, key, "resource not found: ");
+  if (!found.ok()) return found.error();
+  if (!found->has_value() || (*found)->Profile.is_null()) return base::Ok();
+  auto profile = ksvrsdk::GetDirPoolProfile((*found)->Profile);
+  if (!profile.ok() || profile->NoResponse == ksvrsdk::DPRDataInfo{}) return base::Ok();
+  const ksvrsdk::DPRDataInfo& none = profile->NoResponse;
+  return d.Set("no_response", Datum::List{Datum::Map{
+                                  {"all_non_configured", none.AllNonConfigured},
+                                  {"ip_info", mapFromIPInfos(none.IPInfo)},
+                                  {"geo_info", mapFromGeoInfos(none.GeoInfo)},
+                              }});
+}
+
+}  // namespace
+
+schema::Resource resourceKestovarDirpool() {
+  schema::Resource r;
+  r.description =
+      "A directional pool of a Kestovar zone: a record set whose records are each served to a "
+      "geo group (region codes) or an IP group (ranges, CIDR blocks, addresses) of requesters.";
+  r.schema = {
+      {"zone",
+       {.type = ValueType::kString,
+        .required = true,
+        .force_new = true,
+        .description = "The zone that holds the pool, for example `example.com.`. Changing it "
+                       "replaces the pool."}},
+      {"name",
+       {.type = ValueType::kString,
+        .required = true,
+        .force_new = true,
+        .description = "The owner name of the pool's record set, relative to the zone or fully "
+                       "qualified. Changing it replaces the pool."}},
+      {"type",
+       {.type = ValueType::kString,
+        .required = true,
+        .force_new = true,
+        .description = "The record type of the pool's record set, for example `A`. Changing "
+                       "it replaces the pool."}},
+      {"description",
+       {.type = ValueType::kString,
+        .required = true,
+        .description = "A free description of the pool, at most 255 bytes.",
+        .validate = validateDescription}},
+      {"rdata",
+       {.type = ValueType::kSet,
+        .required = true,
+        .description = "The records of the pool, one block per value.",
+        .elem = schema::ElemOf(rdataBlock()),
+        .set = hashRdatas}},
+      {"ttl",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .default_value = 3600,
+        .description = "The time to live of the record set in seconds."}},
+      {"conflict_resolve",
+       {.type = ValueType::kString,
+        .optional = true,
+        .default_value = "GEO",
+        .description = "Which group wins when a requester is in both a geo group and an IP "
+                       "group: `GEO` or `IP`.",
+        .validate = validateConflictResolve}},
+      {"no_response",
+       {.type = ValueType::kList,
+        .optional = true,
+        .description = "At most one block: the requesters for which the pool gives no answer. "
+                       "A refresh keeps it as configured; an import reads it from the service.",
+        .elem = schema::ElemOf(noResponseBlock())}},
+      {"hostname",
+       {.type = ValueType::kString,
+        .computed = true,
+        .description = "The fully qualified name of the pool's record set."}},
+  };
+  schema::ImportForm import = recordSetImportForm(true);
+  import.after = importDirpoolNoResponse;
+  schema::SetImport(r, std::move(import));
+  r.create = resourceKestovarDirpoolCreate;
+  r.read = resourceKestovarDirpoolRead;
+  r.update = resourceKestovarDirpoolUpdate;
+  r.destroy = resourceKestovarDirpoolDelete;
+  return r;
+}
+
+int64_t hashIPInfoIPs(const Datum& block) {
+  const auto& m = block.AsMap();
+  const std::string text = fmt::format("{}-{}-{}-{}", textOf(m, "start"), textOf(m, "end"),
+                                       textOf(m, "cidr"), textOf(m, "address"));
+  int64_t hash = schema::HashString(text);
+  base::Logf("[DEBUG] hashIPInfoIPs(): {} -> {}", text, hash);
+  return hash;
+}
+
+base::Status makeGeoInfo(const Datum::Map& block, ksvrsdk::GeoInfo* info) {
+  if (auto st = mapDecode(block, info); !st.ok()) return st;
+  info->Codes.emplace();
+  for (const auto& code : elementsOf(attributeOf(block, "codes"))) {
+    info->Codes->push_back(code.AsString());
+  }
+  return base::Ok();
+}
+
+base::Status makeIPInfo(const Datum::Map& block, ksvrsdk::IPInfo* info) {
+  if (auto st = mapDecode(block, info); !st.ok()) return st;
+  info->Ips.emplace();
+  for (const auto& element : elementsOf(attributeOf(block, "ips"))) {
+    ksvrsdk::IPAddrDTO address;
+    if (auto st = mapDecode(element.AsMap(), &address); !st.ok()) return st;
+    info->Ips->push_back(std::move(address));
+  }
+  return base::Ok();
+}
+
+base::Result<ksvrsdk::DPRDataInfo> makeDirpoolRdataInfo(const Datum::Map& block) {
+  ksvrsdk::DPRDataInfo out;
+  out.AllNonConfigured = attributeOf(block, "all_non_configured").AsBool();
+
+  const auto ips = elementsOf(attributeOf(block, "ip_info"));
+  if (ips.size() > 1) return tooManyBlocks("ip_info", ips.size());
+  if (ips.size() == 1) {
+    ksvrsdk::IPInfo info;
+    if (auto st = makeIPInfo(ips[0].AsMap(), &info); !st.ok()) {
+      return base::Error(fmt::format("{} ip_info: {}", st.error().message(), GoSyntaxIPInfo(info)));
+    }
+    out.IPInfo = std::move(info);
+  }
+
+  const auto geos = elementsOf(attributeOf(block, "geo_info"));
+  if (geos.size() > 1) return tooManyBlocks("geo_info", geos.size());
+  if (geos.size() == 1) {
+    ksvrsdk::GeoInfo info;
+    if (auto st = makeGeoInfo(geos[0].AsMap(), &info); !st.ok()) {
+      return base::Error(fmt::format("{} geo_info: {} GeoInfo: {}", st.error().message(),
+                                     GoSyntaxDatum(geos[0]), GoSyntaxGeoInfo(info)));
+    }
+    out.GeoInfo = std::move(info);
+  }
+  return out;
+}
+
+base::Result<std::vector<ksvrsdk::DPRDataInfo>> makeDirpoolRdataInfos(const Datum::List& rdata) {
+  std::vector<ksvrsdk::DPRDataInfo> infos;
+  infos.reserve(rdata.size());
+  for (const auto& element : rdata) {
+    auto info = makeDirpoolRdataInfo(element.AsMap());
+    if (!info.ok()) return info.error();
+    infos.push_back(std::move(*info));
+  }
+  return infos;
+}
+
+base::Result<rRSetResource> makeDirpoolRRSetResource(const schema::ResourceData& d) {
+  const Datum::List rdata = d.GetSet("rdata").List();
+
+  rRSetResource r;
+  r.OwnerName = d.GetString("name");
+  r.RRType = d.GetString("type");
+  r.Zone = d.GetString("zone");
+  r.TTL = d.GetInt("ttl");
+  r.RData = unzipRdataHosts(rdata);
+
+  ksvrsdk::DirPoolProfile profile;
+  profile.Context = std::string(ksvrsdk::ProfileSchemaDirPool);
+  profile.Description = d.GetString("description");
+  profile.ConflictResolve = d.GetString("conflict_resolve");
+
+  auto infos = makeDirpoolRdataInfos(rdata);
+  if (!infos.ok()) return infos.error();
+  profile.RDataInfo = std::move(*infos);
+
+  const Datum::List no_response = d.GetList("no_response");
+  if (no_response.size() > 1) return tooManyBlocks("no_response", no_response.size());
+  if (no_response.size() == 1) {
+    auto info = makeDirpoolRdataInfo(no_response[0].AsMap());
+    if (!info.ok()) return info.error();
+    profile.NoResponse = std::move(*info);
+  }
+
+  r.Profile = profile.RawProfile();
+  return r;
+}
+
+schema::Set makeSetFromIPAddrDTOs(const std::vector<ksvrsdk::IPAddrDTO>& ips) {
+  schema::Set set(hashIPInfoIPs);
+  for (const auto& address : ips) set.Add(Datum(mapEncode(address)));
+  return set;
+}
+
+Datum::List mapFromIPInfos(const std::optional<ksvrsdk::IPInfo>& info) {
+  if (!info) return {};
+  return {Datum::Map{
+      {"name", info->Name},
+      {"is_account_level", info->IsAccountLevel},
+      {"ips", makeSetFromIPAddrDTOs(info->Ips.value_or(std::vector<ksvrsdk::IPAddrDTO>{}))},
+  }};
+}
+
+Datum::List mapFromGeoInfos(const std::optional<ksvrsdk::GeoInfo>& info) {
+  if (!info) return {};
+  Datum::Map block = mapEncode(*info);
+  block.emplace("codes", makeSetFromStrings(info->Codes.value_or(std::vector<std::string>{})));
+  return {Datum(std::move(block))};
+}
+
+base::Result<Datum::List> zipDirpoolRData(const std::vector<std::string>& rdata,
+                                          const std::vector<ksvrsdk::DPRDataInfo>& infos) {
+  if (infos.size() > rdata.size()) {
+    return base::Error(
+        fmt::format("RRSet.profile.rdataInfo has {} elements but the record set has only {} rdata",
+                    infos.size(), rdata.size()));
+  }
+  Datum::List out;
+  out.reserve(infos.size());
+  for (size_t i = 0; i < infos.size(); ++i) {
+    out.push_back(Datum::Map{
+        {"host", rdata[i]},
+        {"all_non_configured", infos[i].AllNonConfigured},
+        {"ip_info", mapFromIPInfos(infos[i].IPInfo)},
+        {"geo_info", mapFromGeoInfos(infos[i].GeoInfo)},
+    });
+  }
+  return out;
+}
+
+base::Result<schema::Set> makeSetFromDirpoolRdata(const std::vector<std::string>& rdata,
+                                                  const std::vector<ksvrsdk::DPRDataInfo>& infos) {
+  auto maps = zipDirpoolRData(rdata, infos);
+  if (!maps.ok()) return maps.error();
+  return schema::NewSet(hashRdatas, *maps);
+}
+
+base::Status populateResourceFromDirpool(schema::ResourceData& d, const ksvrsdk::RRSet& r) {
+  const std::string zone = d.GetString("zone");
+  (void)d.Set("ttl", r.TTL);
+  (void)d.Set("hostname", hostnameOf(r.OwnerName, zone));
+
+  if (r.Profile.is_null()) {
+    return base::Error("RRSet.profile missing: invalid DirPool schema in: " + GoStringRRSet(r));
+  }
+  auto profile = ksvrsdk::GetDirPoolProfile(r.Profile);
+  if (!profile.ok()) {
+    return base::Error("RRSet.profile could not be unmarshalled: " + profile.error().message() +
+                       "\n");
+  }
+
+  (void)d.Set("description", profile->Description);
+  (void)d.Set("conflict_resolve",
+              profile->ConflictResolve.empty() ? std::string("GEO") : profile->ConflictResolve);
+
+  auto rdata =
+      makeSetFromDirpoolRdata(r.RData.value_or(std::vector<std::string>{}), profile->RDataInfo);
+  if (!rdata.ok()) return rdata.error();
+  if (auto st = d.Set("rdata", *rdata); !st.ok()) {
+    return base::Error(fmt::format("rdata set failed: {}, from {}", st.error().message(),
+                                   GoSyntaxDatum(Datum(*rdata))));
+  }
+  return base::Ok();
+}
+
+base::Status resourceKestovarDirpoolCreate(schema::ResourceData& d, const schema::Meta& meta) {
+  auto client = clientOf(meta);
+  if (!client.ok()) return client.error();
+  auto r = makeDirpoolRRSetResource(d);
+  if (!r.ok()) return r.error();
+  base::Logf("[INFO] kestovar_dirpool create: {}", r->GoString());
+
+  auto created = (*client)->RRSets.Create(r->RRSetKey(), r->RRSet());
+  if (!created.ok()) {
+    return created.error().WithPrefix(
+        fmt::format("create failed: {} [[[[ {} ]]]] -> ", r->GoString(), JSONText(*r)));
+  }
+
+  d.SetId(r->ID());
+  base::Logf("[INFO] kestovar_dirpool.id: {}", d.Id());
+  return resourceKestovarDirpoolRead(d, meta);
+}
+
+base::Status resourceKestovarDirpoolRead(schema::ResourceData& d, const schema::Meta& meta) {
+  auto client = clientOf(meta);
+  if (!client.ok()) return client.error();
+  auto r = makeDirpoolRRSetResource(d);
+  if (!r.ok()) return r.error();
+
+  auto found = readRecordSet(**client, r->RRSetKey(), "resource not found: ");
+  if (!found.ok()) return found.error();
+  if (!found->has_value()) {
+    d.SetId("");
+    return base::Ok();
+  }
+  return populateResourceFromDirpool(d, **found);
+}
+
+base::Status resourceKestovarDirpoolUpdate(schema::ResourceData& d, const schema::Meta& meta) {
+  auto client = clientOf(meta);
+  if (!client.ok()) return client.error();
+  auto r = makeDirpoolRRSetResource(d);
+  if (!r.ok()) return r.error();
+  base::Logf("[INFO] kestovar_dirpool update: {}", r->String());
+
+  auto updated = (*client)->RRSets.Update(r->RRSetKey(), r->RRSet());
+  if (!updated.ok()) return updated.error().WithPrefix("resource update failed: ");
+  return resourceKestovarDirpoolRead(d, meta);
+}
+
+base::Status resourceKestovarDirpoolDelete(schema::ResourceData& d, const schema::Meta& meta) {
+  auto client = clientOf(meta);
+  if (!client.ok()) return client.error();
+  auto r = makeDirpoolRRSetResource(d);
+  if (!r.ok()) return r.error();
+  base::Logf("[INFO] kestovar_dirpool delete: {}", r->String());
+
+  auto deleted = (*client)->RRSets.Delete(r->RRSetKey());
+  if (!deleted.ok()) return deleted.error().WithPrefix("resource delete failed: ");
+  return base::Ok();
+}
+
+}  // namespace kestovar
