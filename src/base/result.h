@@ -11,11 +11,13 @@
 
 namespace base {
 
-// A typed error payload. Text() is the error's message.
+// A typed error payload. Text() is the error's message. A detail that wraps another error
+// names that error's detail as its Cause(), so that Error::As finds it too.
 class ErrorDetail {
  public:
   virtual ~ErrorDetail() = default;
   virtual std::string Text() const = 0;
+  virtual const ErrorDetail* Cause() const { return nullptr; }
 };
 
 class Error {
@@ -26,11 +28,16 @@ class Error {
 
   const std::string& message() const { return message_; }
 
-  // The typed detail when it is a T, else nullptr.
+  // The first typed detail that is a T, looking through the chain of causes; else nullptr.
   template <class T>
   const T* As() const {
-    return dynamic_cast<const T*>(detail_.get());
+    for (const ErrorDetail* d = detail_.get(); d != nullptr; d = d->Cause()) {
+      if (const auto* t = dynamic_cast<const T*>(d)) return t;
+    }
+    return nullptr;
   }
+
+  const std::shared_ptr<const ErrorDetail>& detail() const { return detail_; }
 
   // The same error with `prefix` put before its message; the typed detail stays reachable.
   Error WithPrefix(std::string_view prefix) const {

@@ -1,6 +1,7 @@
 // The provider configuration and the service client built from it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -11,11 +12,15 @@ namespace kestovar {
 
 // The service's public REST endpoint, used when neither `baseurl` nor KESTOVAR_BASEURL is set.
 inline constexpr const char* kDefaultBaseURL = "https://api.kestovar.com/";
+// The longest one request to the service may take, in seconds, unless configured otherwise.
+inline constexpr int64_t kDefaultRequestTimeout = 300;
 
 struct Config {
   std::string Username;
   std::string Password;
   std::string BaseURL;
+  // Seconds one request may take in all (connecting, sending, waiting, reading).
+  int64_t RequestTimeout = kDefaultRequestTimeout;
 
   // Builds the one client every resource operation shares. No request is sent here.
   base::Result<std::shared_ptr<ksvrsdk::Client>> Client() const;

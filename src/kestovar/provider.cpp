@@ -1,5 +1,7 @@
 #include "kestovar/provider.h"
 
+#include <fmt/format.h>
+
 #include "kestovar/config.h"
 #include "kestovar/resource_kestovar_dirpool.h"
 #include "kestovar/resource_kestovar_rdpool.h"
@@ -14,6 +16,19 @@ constexpr const char* kProviderDescription =
     "Manages record sets, pools and probes of the Kestovar managed DNS service through its REST "
     "API. The provider signs in with a user name and password; each setting can also come from "
     "its environment variable (`KESTOVAR_USERNAME`, `KESTOVAR_PASSWORD`, `KESTOVAR_BASEURL`).";
+
+// The largest request_timeout: a day.
+constexpr int64_t kMaxRequestTimeout = 86400;
+
+schema::Validation validRequestTimeout(const schema::Datum& value, const std::string& key) {
+  schema::Validation v;
+  const int64_t seconds = value.AsInt();
+  if (seconds < 1 || seconds > kMaxRequestTimeout) {
+    v.errors.push_back(fmt::format("expected {} to be in the range (1 - {}), got {}", key,
+                                   kMaxRequestTimeout, seconds));
+  }
+  return v;
+}
 
 }  // namespace
 
@@ -38,6 +53,14 @@ schema::SchemaMap providerSchema() {
         .default_value = kDefaultBaseURL,
         .env_default = "KESTOVAR_BASEURL",
         .description = "Kestovar Base URL"}},
+      {"request_timeout",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .default_value = kDefaultRequestTimeout,
+        .env_default = "KESTOVAR_REQUEST_TIMEOUT",
+        .description = "Longest time in seconds that one request to the service may take, "
+                       "from connecting to the last byte of the answer. Raise it on slow links.",
+        .validate = validRequestTimeout}},
   };
 }
 
@@ -49,11 +72,16 @@ std::shared_ptr<schema::Provider> Provider() {
   resources["kestovar_dirpool"] = resourceKestovarDirpool();
 
   return std::make_shared<schema::Provider>(providerSchema(), std::move(resources),
-                                            providerConfigure, kProviderDescription);
+                                            providerConfigure, providerStop, kProviderDescription);
+}
+
+void providerStop(const schema::Meta& meta) {
+  if (auto* client = schema::MetaAs<ksvrsdk::Client>(meta)) client->Stop();
 }
 
 base::Result<schema::Meta> providerConfigure(schema::ResourceData& d) {
-  Config config{d.GetString("username"), d.GetString("password"), d.GetString("baseurl")};
+  Config config{d.GetString("username"), d.GetString("password"), d.GetString("baseurl"),
+                d.GetInt("request_timeout")};
   auto client = config.Client();
   if (!client.ok()) return client.error();
   return schema::Meta(std::move(client).value());

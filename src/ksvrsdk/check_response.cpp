@@ -41,9 +41,12 @@ base::Status CheckResponse(const ResponsePtr& response) {
     error->Responses = std::move(*list);
     return base::Error(std::shared_ptr<const base::ErrorDetail>(std::move(error)));
   }
-  return base::Error(fmt::format(
-      "Response had non-successful Status: {}, but could not extract any errors from Body: {}",
-      base::GoQuote(response->status), base::GoQuote(response->body)));
+  return ClassifiedError(
+      fmt::format("{} {}: Response had non-successful Status: {}, but could not extract any "
+                  "errors from Body: {}",
+                  response->request_method, RedactURL(response->request_url),
+                  base::GoQuote(response->status), base::GoQuote(response->body)),
+      Delivery::kRefused);
 }
 
 }  // namespace ksvrsdk

@@ -1,5 +1,3 @@
-#include <thread>
-
 #include "ksvrsdk/ksvrsdk.h"
 
 namespace ksvrsdk {
@@ -21,21 +19,34 @@ base::Result<std::unique_ptr<Client>> NewClient(const std::string& username,
       std::make_shared<const password::Config>(password::NewConfig(username, password, base_url));
   auto url = URL::Parse(base_url);
   if (!url.ok()) return url.error();
-  std::shared_ptr<Transport> transport =
-      options.transport ? std::move(options.transport) : NewCurlTransport();
+  std::shared_ptr<Transport> transport = options.transport
+                                             ? std::move(options.transport)
+                                             : NewCurlTransport(options.transport_options);
   std::unique_ptr<Client> client(new Client());
-  client->HTTPClient = password::NewHTTPClient(config, std::move(transport));
+  client->HTTPClient = password::NewHTTPClient(config, transport);
+  client->transport_ = std::move(transport);
   client->BaseURL = std::move(url).value();
   client->UserAgent = "ksvrsdk/0.1";
   client->Config = std::move(config);
-  client->sleeper_ =
-      options.sleeper
-          ? std::move(options.sleeper)
-          : Sleeper([](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); });
+  client->sleeper_ = std::move(options.sleeper);
   return client;
 }
 
-void Client::Sleep(std::chrono::milliseconds d) const { sleeper_(d); }
+void Client::Sleep(std::chrono::milliseconds d) const {
+  if (stop_->Triggered()) return;
+  if (sleeper_) {
+    sleeper_(d);
+  } else {
+    stop_->WaitFor(d);
+  }
+}
+
+void Client::Stop() const {
+  stop_->Trigger();
+  transport_->Interrupt();
+}
+
+bool Client::Stopped() const { return stop_->Triggered(); }
 
 Outcome Client::Get(const std::string& uri, const ResultTarget& result) const {
   return Do("GET", uri, std::nullopt, result);

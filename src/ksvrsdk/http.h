@@ -1,6 +1,8 @@
 // The HTTP layer of the client library: requests, responses and the transport that sends them.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,15 +48,33 @@ struct Outcome {
   const base::Error& error() const { return status.error(); }
 };
 
-// Sends one request and returns the whole answer, or a transport error.
+// Sends one request and returns the whole answer, or a transport error classified by how far
+// the request got (request_error.h).
 class Transport {
  public:
   virtual ~Transport() = default;
   virtual base::Result<ResponsePtr> RoundTrip(const HTTPRequest& request) = 0;
+  // Ends the requests in flight at once and fails every later one before sending. For the
+  // host's Stop; there is no way back. Thread-safe.
+  virtual void Interrupt() {}
+};
+
+inline constexpr size_t kMaxAnswerBytes = size_t{64} << 20;
+
+// Bounds of one request. The connect and stall limits apply within the request limit.
+struct TransportOptions {
+  std::chrono::milliseconds connect_timeout = std::chrono::seconds(30);
+  std::chrono::milliseconds request_timeout = std::chrono::minutes(5);  // the whole exchange
+  // Ends a request during which no byte moved either way for this long (from its start on).
+  std::chrono::milliseconds stall_timeout = std::chrono::seconds(60);
+  size_t max_answer_bytes = kMaxAnswerBytes;  // a longer answer body ends with an error
 };
 
 // libcurl with connection reuse across requests and threads, TLS verification with the system
 // trust store, and the usual CURL_CA_BUNDLE / SSL_CERT_FILE and proxy environment variables.
-std::shared_ptr<Transport> NewCurlTransport();
+// Paths go out exactly as given (no dot-segment removal). GET and HEAD may be sent again by
+// libcurl when a reused connection turns out dead; every other method always gets a fresh
+// connection, so it goes out at most once.
+std::shared_ptr<Transport> NewCurlTransport(TransportOptions options = {});
 
 }  // namespace ksvrsdk

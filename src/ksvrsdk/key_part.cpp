@@ -1,19 +1,15 @@
 #include "ksvrsdk/key_part.h"
 
-#include <fmt/format.h>
-
-#include "base/gofmt.h"
+#include "ksvrsdk/path_part.h"
+#include "ksvrsdk/request_error.h"
 
 namespace ksvrsdk {
 
 base::Status CheckKeyParts(
     std::initializer_list<std::pair<std::string_view, const std::string*>> parts) {
   for (const auto& [what, value] : parts) {
-    if (value->find_first_of("/?#") != std::string::npos || *value == "." || *value == "..") {
-      return base::Error(
-          fmt::format("invalid {} {}: a key part may not hold \"/\", \"?\" or \"#\" "
-                      "nor be \".\" or \"..\"",
-                      what, base::GoQuote(*value)));
+    if (auto valid = ValidatePathPart(what, *value); !valid.ok()) {
+      return Classified(valid.error(), Delivery::kNotSent);
     }
   }
   return base::Ok();

@@ -18,7 +18,10 @@
 #include "ksvrsdk/http.h"
 #include "ksvrsdk/notification/notification.h"
 #include "ksvrsdk/password/password.h"
+#include "ksvrsdk/path_part.h"
+#include "ksvrsdk/request_error.h"
 #include "ksvrsdk/rrset.h"
+#include "ksvrsdk/stop_signal.h"
 #include "ksvrsdk/task.h"
 #include "ksvrsdk/url.h"
 
@@ -85,8 +88,9 @@ class ErrorResponseList : public base::ErrorDetail {
 base::Status CheckResponse(const ResponsePtr& response);
 
 struct ClientOptions {
-  Sleeper sleeper;                       // default: really sleeps
-  std::shared_ptr<Transport> transport;  // default: NewCurlTransport()
+  Sleeper sleeper;                       // default: really sleeps, until Stop at the latest
+  std::shared_ptr<Transport> transport;  // default: NewCurlTransport(transport_options)
+  TransportOptions transport_options;
 };
 
 class Client {
@@ -119,14 +123,24 @@ class Client {
   // A raw GET: no logging, no task wait, no CheckResponse.
   base::Result<ResponsePtr> GetResultByURI(const std::string& uri) const;
 
-  // The library's pause (5 seconds in the task wait and listing retries).
+  // The library's pause (5 seconds in the task wait and listing retries); none after Stop.
   void Sleep(std::chrono::milliseconds d) const;
+
+  // For the host's Stop: ends the requests in flight and the pauses at once, and makes every
+  // later request fail before sending. There is no way back. Thread-safe.
+  void Stop() const;
+  bool Stopped() const;
 
  private:
   friend base::Result<std::unique_ptr<Client>> NewClient(const std::string&, const std::string&,
                                                          const std::string&, ClientOptions);
   Client();
+  // Sends through HTTPClient unless the client was stopped.
+  base::Result<ResponsePtr> send(const HTTPRequest& request) const;
+
   Sleeper sleeper_;
+  std::shared_ptr<Transport> transport_;
+  std::shared_ptr<StopSignal> stop_ = std::make_shared<StopSignal>();
 };
 
 base::Result<std::unique_ptr<Client>> NewClient(const std::string& username,

@@ -46,9 +46,12 @@ Listing<T> WalkPages(const Client& client, Fetch fetch, std::string_view log_tag
     }
     if (next >= page.info.TotalCount) return listing;
     if (next <= offset) {
-      listing.status = base::Error(
-          fmt::format("listing stopped at offset {}: the page {} does not advance the offset",
-                      offset, page.info.String()));
+      const ResponsePtr& response = page.outcome.response;
+      listing.status = base::Error(fmt::format(
+          "{} {}: {}: listing stopped at offset {}: the page {} does not advance the offset",
+          response ? response->request_method : "",
+          response ? RedactURL(response->request_url) : "", response ? response->status : "",
+          offset, page.info.String()));
       return listing;
     }
     offset = next;

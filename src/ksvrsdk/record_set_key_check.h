@@ -7,9 +7,6 @@
 
 namespace ksvrsdk {
 
-inline base::Status CheckRRSetKeyParts(const RRSetKey& key) {
-  return CheckKeyParts(
-      {{"zone", &key.Zone}, {"record type", &key.Type}, {"owner name", &key.Name}});
-}
+inline base::Status CheckRRSetKeyParts(const RRSetKey& key) { return key.Validate(); }
 
 }  // namespace ksvrsdk

@@ -4,17 +4,30 @@
 #include "ksvrsdk/ksvrsdk.h"
 
 namespace ksvrsdk {
+namespace {
+
+// "<METHOD> <url>: <text>", a request that never went out.
+base::Error notSent(const HTTPRequest& request, const std::string& text) {
+  return ClassifiedError(fmt::format("{} {}: {}", request.method, RedactURL(request.url), text),
+                         Delivery::kNotSent);
+}
+
+}  // namespace
 
 base::Result<HTTPRequest> Client::NewRequest(const std::string& method, const std::string& uri,
                                              const Payload& payload) const {
   URL url = BaseURL;
   const size_t question = uri.find('?');
-  url.Path += fmt::format("{}/{}", "v1", uri.substr(0, question));
+  const std::string path = uri.substr(0, question);
+  url.Path += fmt::format("{}/{}", "v1", path);
   if (question != std::string::npos) url.RawQuery = uri.substr(question + 1);
 
   HTTPRequest request;
   request.method = method;
   request.url = url.String();
+  if (auto valid = ValidateRelativePath(path); !valid.ok()) {
+    return notSent(request, valid.error().message());
+  }
   if (payload) request.body = EncodeJSON(*payload);
   request.headers = {{"Content-Type", "application/json"},
                      {"Accept", "application/json"},
@@ -22,10 +35,15 @@ base::Result<HTTPRequest> Client::NewRequest(const std::string& method, const st
   return request;
 }
 
+base::Result<ResponsePtr> Client::send(const HTTPRequest& request) const {
+  if (Stopped()) return notSent(request, "request not sent: the client was stopped");
+  return HTTPClient->Do(request);
+}
+
 base::Result<ResponsePtr> Client::GetResultByURI(const std::string& uri) const {
   auto request = NewRequest("GET", uri, std::nullopt);
   if (!request.ok()) return request.error();
-  return HTTPClient->Do(*request);
+  return send(*request);
 }
 
 }  // namespace ksvrsdk

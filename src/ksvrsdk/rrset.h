@@ -25,6 +25,9 @@ struct RRSetKey {
   std::string Type;  // may be empty
   std::string Name;  // may be empty
 
+  // Refuses a zone, type or name that would change what the key's paths address (see
+  // ValidatePathPart); the record-set service checks this before every request.
+  base::Status Validate() const;
   // "zones/<zone>/rrsets", then "/<type>" when there is a type, then "/<name>" when there are
   // both a type and a name.
   std::string URI() const;

@@ -1,8 +1,13 @@
 #include <fmt/format.h>
 
+#include "ksvrsdk/key_part.h"
 #include "ksvrsdk/rrset.h"
 
 namespace ksvrsdk {
+
+base::Status RRSetKey::Validate() const {
+  return CheckKeyParts({{"zone", &Zone}, {"record type", &Type}, {"owner name", &Name}});
+}
 
 std::string RRSetKey::URI() const {
   std::string uri = fmt::format("zones/{}/rrsets", Zone);

@@ -10,11 +10,22 @@ ResultTarget discarded() {
   return ResultTarget::Decode([](const nlohmann::json&) { return base::Ok(); });
 }
 
+// A key that would address another path is refused before any request.
+std::optional<Outcome> refused(const RRSetKey& key) {
+  auto valid = key.Validate();
+  if (valid.ok()) return std::nullopt;
+  return Outcome{nullptr, valid.error()};
+}
+
 }  // namespace
 
 Page<RRSet> RRSetsService::SelectWithOffset(const RRSetKey& key, int64_t offset) const {
-  RRSetListDTO list;
   Page<RRSet> page;
+  if (auto error = refused(key)) {
+    page.outcome = *error;
+    return page;
+  }
+  RRSetListDTO list;
   page.outcome = client_.Get(key.QueryURI(offset), ResultTarget::Into(&list));
   page.items = std::move(list.Rrsets);
   page.info = list.Resultinfo;
@@ -27,13 +38,18 @@ Listing<RRSet> RRSetsService::Select(const RRSetKey& key) const {
 }
 
 Outcome RRSetsService::Create(const RRSetKey& key, const RRSet& rrset) const {
+  if (auto error = refused(key)) return *error;
   return client_.Post(key.URI(), rrset.ToJSON(), discarded());
 }
 
 Outcome RRSetsService::Update(const RRSetKey& key, const RRSet& rrset) const {
+  if (auto error = refused(key)) return *error;
   return client_.Put(key.URI(), rrset.ToJSON(), discarded());
 }
 
-Outcome RRSetsService::Delete(const RRSetKey& key) const { return client_.Delete(key.URI(), {}); }
+Outcome RRSetsService::Delete(const RRSetKey& key) const {
+  if (auto error = refused(key)) return *error;
+  return client_.Delete(key.URI(), {});
+}
 
 }  // namespace ksvrsdk

@@ -50,7 +50,8 @@ base::Result<URL> URL::Parse(std::string_view text) {
   CurlURL handle(curl_url(), &curl_url_cleanup);
   if (!handle) return base::Error("parse: out of memory");
   const std::string input(text);
-  const CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, input.c_str(), 0);
+  // Dot segments stay as written: request paths go out exactly as they are built.
+  const CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, input.c_str(), CURLU_PATH_AS_IS);
   if (rc != CURLUE_OK) {
     return base::Error(
         fmt::format("parse {}: {}", base::GoQuote(RedactURL(text)), curl_url_strerror(rc)));

@@ -1,5 +1,7 @@
 #include "plugin/convert.h"
 
+#include "plugin/wire/valid_utf8.h"
+
 namespace plugin {
 
 namespace {
@@ -63,7 +65,7 @@ void ToProto(const schema::Path& in, tfplugin5::AttributePath* out) {
         ps->set_attribute_name(step.name);
         break;
       case schema::PathStep::Kind::kElementKeyString:
-        ps->set_element_key_string(step.name);
+        ps->set_element_key_string(wire::ValidUTF8(step.name));
         break;
       case schema::PathStep::Kind::kElementKeyInt:
         ps->set_element_key_int(step.index);
@@ -78,8 +80,8 @@ void AppendDiagnostics(const schema::Diagnostics& in,
     auto* pd = out->Add();
     pd->set_severity(d.severity == schema::Severity::kWarning ? tfplugin5::Diagnostic::WARNING
                                                               : tfplugin5::Diagnostic::ERROR);
-    pd->set_summary(d.summary);
-    pd->set_detail(d.detail);
+    pd->set_summary(wire::ValidUTF8(d.summary));
+    pd->set_detail(wire::ValidUTF8(d.detail));
     if (d.attribute && !d.attribute->empty()) ToProto(*d.attribute, pd->mutable_attribute());
   }
 }

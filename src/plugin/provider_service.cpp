@@ -7,6 +7,7 @@
 #include "plugin/convert.h"
 #include "plugin/dynamic_value.h"
 #include "plugin/wire/json_state.h"
+#include "plugin/wire/valid_utf8.h"
 
 namespace plugin {
 
@@ -295,7 +296,7 @@ grpc::Status ProviderService::Stop(grpc::ServerContext*, const tfplugin5::Stop::
                                    tfplugin5::Stop::Response* resp) {
   ActiveCall call(&active_);
   try {
-    resp->set_error(provider_->Stop());
+    resp->set_error(wire::ValidUTF8(provider_->Stop()));
   } catch (const std::exception& e) {
     resp->set_error(e.what());
   } catch (...) {

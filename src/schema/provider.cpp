@@ -74,11 +74,12 @@ std::shared_ptr<const SchemaMap> withId(SchemaMap schema) {
 
 }  // namespace
 
-Provider::Provider(SchemaMap schema, ResourceMap resources, ConfigureFunc configure,
+Provider::Provider(SchemaMap schema, ResourceMap resources, ConfigureFunc configure, StopFunc stop,
                    std::string description)
     : schema_(std::make_shared<const SchemaMap>(std::move(schema))),
       description_(std::move(description)),
-      configure_(std::move(configure)) {
+      configure_(std::move(configure)),
+      stop_(std::move(stop)) {
   for (auto& [name, resource] : resources) {
     auto s = withId(resource.schema);
     resource.schema = *s;
@@ -167,6 +168,7 @@ Diagnostics Provider::Configure(const std::string&, const Value& config) {
       meta_ = std::move(*result);
     }
     configured_ = true;
+    if (stopped_ && stop_) stop_(meta_);
     return resolved.diagnostics;
   });
 }
@@ -337,6 +339,22 @@ ReadDataSourceResponse Provider::ReadDataSource(const std::string& type_name, co
   return r;
 }
 
-std::string Provider::Stop() { return ""; }
+std::string Provider::Stop() {
+  Meta meta;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stopped_ = true;
+    if (!configured_ || !stop_) return "";
+    meta = meta_;
+  }
+  try {
+    stop_(meta);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+  return "";
+}
 
 }  // namespace schema

@@ -20,12 +20,14 @@ namespace schema {
 // Builds the configured value (the client) from the provider block's resolved attributes.
 using ConfigureFunc = std::function<base::Result<Meta>(ResourceData& data)>;
 using ResourceMap = std::map<std::string, Resource>;
+// Ends what the configured value has in flight, for the host's Stop; must return promptly.
+using StopFunc = std::function<void(const Meta& meta)>;
 
 class Provider : public ProtocolProvider {
  public:
   // Resource types without an `id` attribute get a computed string `id`. `description` is the
   // provider's own, shown by the host and the documentation.
-  Provider(SchemaMap schema, ResourceMap resources, ConfigureFunc configure,
+  Provider(SchemaMap schema, ResourceMap resources, ConfigureFunc configure, StopFunc stop = {},
            std::string description = {});
 
   GetSchemaResponse GetSchema() override;
@@ -44,6 +46,8 @@ class Provider : public ProtocolProvider {
   ImportResourceStateResponse ImportResourceState(const std::string& type_name,
                                                   const std::string& id) override;
   ReadDataSourceResponse ReadDataSource(const std::string& type_name, const Value& config) override;
+  // Runs the stop function over the configured value; a value configured after Stop is
+  // stopped at once.
   std::string Stop() override;
 
   // The provider block's attributes.
@@ -68,9 +72,11 @@ class Provider : public ProtocolProvider {
   std::string description_;
   std::map<std::string, ResourceType> resources_;
   ConfigureFunc configure_;
+  StopFunc stop_;
 
   mutable std::mutex mu_;
   bool configured_ = false;
+  bool stopped_ = false;
   Meta meta_;
 };
 

@@ -8,13 +8,23 @@ KestovarTest::KestovarTest()
   workspace_.EnableTraceLog();
 }
 
-testsupport::ProcessResult KestovarTest::Terraform(
-    const std::vector<std::string>& args, const std::map<std::string, std::string>& extra) {
+std::map<std::string, std::string> KestovarTest::environment(
+    const std::map<std::string, std::string>& extra) const {
   std::map<std::string, std::string> env = {{"KESTOVAR_USERNAME", kUser},
                                             {"KESTOVAR_PASSWORD", kPassword},
                                             {"KESTOVAR_BASEURL", emulator_.BaseURL()}};
   for (const auto& [k, v] : extra) env[k] = v;
-  return workspace_.Run(args, env);
+  return env;
+}
+
+testsupport::ProcessResult KestovarTest::Terraform(
+    const std::vector<std::string>& args, const std::map<std::string, std::string>& extra) {
+  return workspace_.Run(args, environment(extra));
+}
+
+std::unique_ptr<testsupport::ChildProcess> KestovarTest::StartTerraform(
+    const std::vector<std::string>& args, const std::map<std::string, std::string>& extra) {
+  return workspace_.Start(args, environment(extra));
 }
 
 void KestovarTest::Apply() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ class KestovarTest : public ::testing::Test {
   // Runs the host with the provider's environment; `extra` adds to or overrides it.
   testsupport::ProcessResult Terraform(const std::vector<std::string>& args,
                                        const std::map<std::string, std::string>& extra = {});
+  // The same, without waiting for the host to finish.
+  std::unique_ptr<testsupport::ChildProcess> StartTerraform(
+      const std::vector<std::string>& args, const std::map<std::string, std::string>& extra = {});
   // `apply -auto-approve`, failing the test with the host's output when it fails.
   void Apply();
   // `plan -detailed-exitcode`: 0 no changes, 2 changes, 1 error.
@@ -37,6 +41,10 @@ class KestovarTest : public ::testing::Test {
 
   testsupport::Emulator emulator_;
   testsupport::TerraformWorkspace workspace_;
+
+ private:
+  std::map<std::string, std::string> environment(
+      const std::map<std::string, std::string>& extra) const;
 };
 
 }  // namespace e2e

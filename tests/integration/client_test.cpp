@@ -25,6 +25,8 @@ constexpr const char* kPassword = "pw-Zq81-secret";
 // that runs after each answer.
 class RecordingTransport : public Transport {
  public:
+  explicit RecordingTransport(TransportOptions bounds) : inner_(NewCurlTransport(bounds)) {}
+
   base::Result<ResponsePtr> RoundTrip(const HTTPRequest& request) override {
     const bool grant = request.url.find("/authorization/token") != std::string::npos;
     {
@@ -35,6 +37,7 @@ class RecordingTransport : public Transport {
     if (!grant && after) after(request);
     return answer;
   }
+  void Interrupt() override { inner_->Interrupt(); }
   std::vector<std::string> bearers() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return bearers_;
@@ -42,7 +45,7 @@ class RecordingTransport : public Transport {
   std::function<void(const HTTPRequest&)> after;
 
  private:
-  std::shared_ptr<Transport> inner_ = NewCurlTransport();
+  std::shared_ptr<Transport> inner_;
   mutable std::mutex mutex_;
   std::vector<std::string> bearers_;
 };
@@ -72,18 +75,33 @@ class ClientIntegrationTest : public ::testing::Test {
     }
   }
 
+  struct Settings {
+    std::vector<std::string> args;
+    std::string password = kPassword;
+    TransportOptions bounds;
+    bool real_pauses = false;  // else pauses are counted, not waited
+    std::string base_path;     // put between the emulator's base URL and "v1/"
+  };
+
   void Start(std::vector<std::string> args = {}, std::string password = kPassword) {
-    args.insert(args.begin(), {"--user", std::string(kUser) + ":" + kPassword});
-    emu_ = std::make_unique<testsupport::Emulator>(args);
+    StartWith(Settings{.args = std::move(args), .password = std::move(password)});
+  }
+
+  void StartWith(Settings settings) {
+    settings.args.insert(settings.args.begin(), {"--user", std::string(kUser) + ":" + kPassword});
+    emu_ = std::make_unique<testsupport::Emulator>(settings.args);
     ASSERT_TRUE(emu_->ok());
-    transport_ = std::make_shared<RecordingTransport>();
+    transport_ = std::make_shared<RecordingTransport>(settings.bounds);
     ClientOptions options;
     options.transport = transport_;
-    options.sleeper = [this](std::chrono::milliseconds d) {
-      EXPECT_EQ(d, std::chrono::seconds(5));
-      ++pauses_;
-    };
-    auto client = NewClient(kUser, password, emu_->BaseURL(), options);
+    if (!settings.real_pauses) {
+      options.sleeper = [this](std::chrono::milliseconds d) {
+        EXPECT_EQ(d, std::chrono::seconds(5));
+        ++pauses_;
+      };
+    }
+    auto client =
+        NewClient(kUser, settings.password, emu_->BaseURL() + settings.base_path, options);
     ASSERT_TRUE(client.ok()) << client.error().message();
     client_ = std::move(client).value();
   }
@@ -129,6 +147,7 @@ class ClientIntegrationTest : public ::testing::Test {
   std::shared_ptr<RecordingTransport> transport_;
   std::unique_ptr<Client> client_;
   std::atomic<int> pauses_{0};
+  std::atomic<bool> stopped_{false};
   std::mutex mutex_;
   std::vector<std::string> logs_;
   const RRSetKey app_{"zone1.", "A", "app"};
@@ -205,7 +224,7 @@ TEST_F(ClientIntegrationTest, AsyncTasks) {
   };
   const Case cases[] = {
       {2, "COMPLETE", 3, 2, true},
-      {0, "IN_PROCESS", 5, 5, true},
+      {0, "IN_PROCESS", 5, 5, false},
       {0, "ERROR", 1, 0, false},
   };
   Start();
@@ -229,9 +248,15 @@ TEST_F(ClientIntegrationTest, AsyncTasks) {
                 true);
     } else if (c.final == "IN_PROCESS") {
       EXPECT_EQ(outcome.response->status_code, 202);
+      EXPECT_TRUE(OutcomeUnknown(outcome.error()));
     } else {
       EXPECT_EQ(outcome.response, nullptr);
+      EXPECT_EQ(outcome.error().message().rfind(
+                    "POST " + URLOf("zones/zone1./rrsets/A/app") + ": 202 Accepted: task ", 0),
+                0u)
+          << outcome.error().message();
       EXPECT_NE(outcome.error().message().find("ERROR"), std::string::npos);
+      EXPECT_FALSE(OutcomeUnknown(outcome.error()));
     }
     EXPECT_TRUE(Logs("[DEBUG] Received Async Task "));
     EXPECT_TRUE(Logs("Retry: 0 Status Code: "));
@@ -266,9 +291,11 @@ TEST_F(ClientIntegrationTest, ErrorAnswers) {
       {400, R"({"errorCode":1,"errorMessage":"x"})", put + "400 1 x"},
       {404, R"([{"errorCode":70002,"errorMessage":"m"}])", put + "404 70002 m"},
       {500, "",
-       R"(Response had non-successful Status: "500 Internal Server Error", but could not extract any errors from Body: "")"},
+       put +
+           R"(Response had non-successful Status: "500 Internal Server Error", but could not extract any errors from Body: "")"},
       {503, "<b>down</b>\n",
-       R"(Response had non-successful Status: "503 Service Unavailable", but could not extract any errors from Body: "<b>down</b>\n")"},
+       put +
+           R"(Response had non-successful Status: "503 Service Unavailable", but could not extract any errors from Body: "<b>down</b>\n")"},
   };
   for (const auto& c : cases) {
     Fault({{"method", "PUT"},
@@ -279,6 +306,7 @@ TEST_F(ClientIntegrationTest, ErrorAnswers) {
     const Outcome outcome = client_->RRSets.Update(app_, rrset_);
     ASSERT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.error().message(), c.text);
+    EXPECT_FALSE(OutcomeUnknown(outcome.error())) << c.text;
     EXPECT_EQ(outcome.response->status_code, c.status);
   }
 }
@@ -373,15 +401,16 @@ TEST_F(ClientIntegrationTest, EmptySuccessBodyFailsWithEOF) {
   Fault({{"method", "POST"}, {"path", "/v1/zones/"}, {"count", 1}, {"status", 201}, {"body", ""}});
   const Outcome outcome = client_->RRSets.Create(app_, rrset_);
   ASSERT_FALSE(outcome.ok());
-  EXPECT_EQ(outcome.error().message(), "EOF");
+  EXPECT_EQ(outcome.error().message(), "POST " + URLOf("zones/zone1./rrsets/A/app") +
+                                           ": 201 Created: reading the answer: EOF");
   EXPECT_EQ(outcome.response->status_code, 201);
 }
 
 TEST_F(ClientIntegrationTest, DroppedConnectionIsATransportError) {
   Start();
   ASSERT_TRUE(client_->RRSets.Create(app_, rrset_).ok());
-  // libcurl sends a request again once when a reused connection dies, so two drops are needed.
-  Fault({{"method", "GET"}, {"path", "/v1/zones/"}, {"count", 2}, {"drop", true}});
+  // libcurl may send a GET again when a reused connection turns out dead; that is harmless.
+  Fault({{"method", "GET"}, {"path", "/v1/zones/"}, {"count", 10}, {"drop", true}});
   const Page<RRSet> page = client_->RRSets.SelectWithOffset(app_, 0);
   ASSERT_FALSE(page.outcome.ok());
   EXPECT_EQ(page.outcome.response, nullptr);
@@ -390,8 +419,171 @@ TEST_F(ClientIntegrationTest, DroppedConnectionIsATransportError) {
             0u)
       << page.outcome.error().message();
   EXPECT_TRUE(Logs("[DEBUG] HTTP Response: <nil>\n"));
+  EXPECT_GE(Logged("GET", "/v1/zones/").size(), 2u);
   emu_->Admin("DELETE", "/__admin/faults");
   EXPECT_TRUE(client_->RRSets.Select(app_).status.ok());
+}
+
+TEST_F(ClientIntegrationTest, ChangesGoOutOnceWhenTheConnectionDrops) {
+  struct Case {
+    std::string method;
+    bool applied;  // the service carried the change out before the connection dropped
+    size_t stored;
+  };
+  const Case cases[] = {
+      {"POST", true, 2},
+      {"PUT", true, 1},
+      {"DELETE", true, 0},
+      {"POST", false, 1},
+  };
+  Start();
+  const RRSetKey other{"zone1.", "A", "other"};
+  for (const auto& c : cases) {
+    const std::string name = c.method + (c.applied ? " applied" : " not applied");
+    const json before = emu_->Admin("GET", "/__admin/store")["rrsets"];
+    for (const auto& stored : before) {
+      emu_->Admin("DELETE",
+                  "/__admin/store/rrsets/zone1./A/" + stored["ownerName"].get<std::string>());
+    }
+    ASSERT_TRUE(client_->RRSets.Create(app_, rrset_).ok());
+    // Several open connections in the cache, each of which libcurl could have reused.
+    for (int i = 0; i < 3; ++i) ASSERT_FALSE(client_->RRSets.Select(other).status.ok());
+    emu_->Admin("DELETE", "/__admin/requests");
+    Fault({{"method", c.method},
+           {"path", "/v1/zones/"},
+           {"count", 5},
+           {c.applied ? "drop_after" : "drop", true}});
+    RRSet changed = rrset_;
+    changed.TTL = 600;
+    const Outcome outcome = c.method == "POST"  ? client_->RRSets.Create(other, changed)
+                            : c.method == "PUT" ? client_->RRSets.Update(app_, changed)
+                                                : client_->RRSets.Delete(app_);
+    ASSERT_FALSE(outcome.ok()) << name;
+    EXPECT_EQ(outcome.response, nullptr) << name;
+    EXPECT_TRUE(OutcomeUnknown(outcome.error())) << name << ": " << outcome.error().message();
+    EXPECT_EQ(Logged(c.method, "/v1/zones/").size(), 1u) << name;
+    const json store = emu_->Admin("GET", "/__admin/store")["rrsets"];
+    EXPECT_EQ(store.size(), c.stored) << name;
+    if (c.method == "PUT") {
+      EXPECT_EQ(store[0]["ttl"], 600) << name;
+    }
+    emu_->Admin("DELETE", "/__admin/faults");
+  }
+}
+
+TEST_F(ClientIntegrationTest, TimeLimitsEndStalledRequests) {
+  struct Case {
+    const char* name;
+    TransportOptions bounds;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"whole request",
+       {.request_timeout = std::chrono::milliseconds(300)},
+       "Operation timed out after "},
+      {"stall",
+       {.stall_timeout = std::chrono::milliseconds(300)},
+       "request stalled: nothing moved for 300 ms"},
+  };
+  for (const auto& c : cases) {
+    StartWith({.bounds = c.bounds});
+    ASSERT_FALSE(client_->RRSets.Select(app_).status.ok());  // signs in
+    Fault({{"method", "POST"}, {"path", "/v1/zones/"}, {"count", 1}, {"delay_ms", 4000}});
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome outcome = client_->RRSets.Create(app_, rrset_);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(outcome.ok()) << c.name;
+    const std::string prefix = "Post \"" + URLOf("zones/zone1./rrsets/A/app") + "\": " + c.cause;
+    EXPECT_EQ(outcome.error().message().rfind(prefix, 0), 0u) << outcome.error().message();
+    EXPECT_TRUE(OutcomeUnknown(outcome.error())) << c.name;
+    EXPECT_LT(took, std::chrono::milliseconds(3500)) << c.name;
+  }
+}
+
+TEST_F(ClientIntegrationTest, StopEndsAStalledRequestAndATaskWait) {
+  struct Case {
+    const char* name;
+    bool task;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"stalled answer", false, "Post \"{}\": request interrupted: the client was stopped"},
+      {"task wait", true, "POST {}: 202 Accepted: reading task "},
+  };
+  for (const auto& c : cases) {
+    StartWith({.real_pauses = true});
+    ASSERT_FALSE(client_->RRSets.Select(app_).status.ok());  // signs in
+    if (c.task) {
+      emu_->Admin("PUT", "/__admin/async",
+                  {{"enabled", true}, {"polls", 0}, {"final", "IN_PROCESS"}});
+    } else {
+      Fault({{"method", "POST"}, {"path", "/v1/zones/"}, {"count", 1}, {"delay_ms", 4000}});
+    }
+    std::chrono::steady_clock::duration took{};
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const auto start = std::chrono::steady_clock::now();
+      client_->Stop();
+      while (!stopped_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      took = std::chrono::steady_clock::now() - start;
+    });
+    stopped_ = false;
+    const Outcome outcome = client_->RRSets.Create(app_, rrset_);
+    stopped_ = true;
+    stopper.join();
+    ASSERT_FALSE(outcome.ok()) << c.name;
+    const std::string prefix =
+        fmt::format(fmt::runtime(c.cause), URLOf("zones/zone1./rrsets/A/app"));
+    EXPECT_EQ(outcome.error().message().rfind(prefix, 0), 0u) << outcome.error().message();
+    EXPECT_TRUE(OutcomeUnknown(outcome.error())) << c.name;
+    // Far below the 4 s stall and the 5 s pause: Stop ended them.
+    EXPECT_LT(took, std::chrono::seconds(3)) << c.name;
+    std::printf("[ figure ] Stop to return, %s: %lld ms\n", c.name,
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+
+    emu_->Admin("DELETE", "/__admin/requests");
+    const Outcome later = client_->RRSets.Delete(app_);
+    EXPECT_EQ(DeliveryOf(later.error()), Delivery::kNotSent);
+    EXPECT_TRUE(emu_->Admin("GET", "/__admin/requests").empty());
+  }
+}
+
+TEST_F(ClientIntegrationTest, AnswersAboveTheSizeLimitEndWithAnError) {
+  StartWith({.bounds = {.max_answer_bytes = 1024}});
+  struct Case {
+    size_t padding;
+    bool ok;
+  };
+  for (const Case& c : {Case{900, true}, Case{4096, false}, Case{1 << 20, false}}) {
+    const std::string body =
+        json{{"rrsets", json::array()}, {"padding", std::string(c.padding, 'x')}}.dump();
+    Fault(
+        {{"method", "GET"}, {"path", "/v1/zones/"}, {"count", 1}, {"status", 200}, {"body", body}});
+    const Page<RRSet> page = client_->RRSets.SelectWithOffset(app_, 0);
+    EXPECT_EQ(page.outcome.ok(), c.ok) << c.padding;
+    if (!c.ok) {
+      EXPECT_EQ(page.outcome.error().message(),
+                "Get \"" + URLOf("zones/zone1./rrsets/A/app?offset=0") +
+                    "\": the answer is larger than the limit of 1024 bytes");
+    }
+  }
+}
+
+TEST_F(ClientIntegrationTest, PathsGoOutAsBuilt) {
+  StartWith({.base_path = "x/../"});
+  const Listing<RRSet> listing = client_->RRSets.Select(app_);
+  ASSERT_FALSE(listing.status.ok());
+  const auto sent = Logged("POST", "/x/../");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["path"], "/x/..//v1/authorization/token");
+  EXPECT_EQ(listing.status.error().message().rfind(
+                "Get \"http://127.0.0.1:" + std::to_string(emu_->port()) +
+                    "/x/../v1/zones/zone1./rrsets/A/app?offset=0\": oauth2: cannot fetch token: "
+                    "404 Not Found",
+                0),
+            0u)
+      << listing.status.error().message();
 }
 
 }  // namespace

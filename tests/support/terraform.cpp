@@ -65,6 +65,16 @@ std::string TerraformWorkspace::TraceLog() const {
 
 ProcessResult TerraformWorkspace::Run(const std::vector<std::string>& args,
                                       const std::map<std::string, std::string>& env) const {
+  return RunProcess(options(args, env));
+}
+
+std::unique_ptr<ChildProcess> TerraformWorkspace::Start(
+    const std::vector<std::string>& args, const std::map<std::string, std::string>& env) const {
+  return std::make_unique<ChildProcess>(options(args, env));
+}
+
+ProcessOptions TerraformWorkspace::options(const std::vector<std::string>& args,
+                                           const std::map<std::string, std::string>& env) const {
   ProcessOptions options;
   options.argv.push_back(HostBinary());
   options.argv.insert(options.argv.end(), args.begin(), args.end());
@@ -81,7 +91,7 @@ ProcessResult TerraformWorkspace::Run(const std::vector<std::string>& args,
     options.env["TF_LOG_PATH"] = log_path_;
   }
   for (const auto& [k, v] : env) options.env[k] = v;
-  return RunProcess(options);
+  return options;
 }
 
 }  // namespace testsupport

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,14 @@ class TerraformWorkspace {
   // Runs the host with `args` in dir(); `env` adds to or overrides the workspace's variables.
   ProcessResult Run(const std::vector<std::string>& args,
                     const std::map<std::string, std::string>& env = {}) const;
+  // The same, without waiting for the host to finish.
+  std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& args,
+                                      const std::map<std::string, std::string>& env = {}) const;
 
  private:
+  ProcessOptions options(const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env) const;
+
   TempDir root_;
   std::string dir_;
   std::string cli_config_;

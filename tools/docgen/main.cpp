@@ -16,9 +16,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kestovar-docgen --examples DIR --docs DIR [--check]\n"
+    "usage: kestovar-docgen --examples DIR --docs DIR [--notes DIR] [--check]\n"
     "  Writes DIR/index.md and DIR/resources/<type>.md from the provider's schema and the\n"
-    "  example configurations (EXAMPLES/<type>/main.tf, import.sh; EXAMPLES/basic/main.tf).\n"
+    "  example configurations (EXAMPLES/<type>/main.tf, import.sh; EXAMPLES/basic/main.tf),\n"
+    "  with the hand-written sections of NOTES/index.md and NOTES/resources/<type>.md.\n"
     "  --check  compares instead of writing; exit code 1 when a page is stale.\n";
 
 std::string readFile(const fs::path& path) {
@@ -29,15 +30,17 @@ std::string readFile(const fs::path& path) {
   return text.str();
 }
 
-docgen::Site siteFrom(const fs::path& examples) {
+docgen::Site siteFrom(const fs::path& examples, const fs::path& notes) {
   docgen::Site site;
   site.provider_name = "kestovar";
   site.index_example.config = readFile(examples / "basic" / "main.tf");
+  if (!notes.empty()) site.index_example.notes = readFile(notes / "index.md");
   if (!fs::is_directory(examples)) return site;
   for (const auto& entry : fs::directory_iterator(examples)) {
     if (!entry.is_directory()) continue;
-    site.examples[entry.path().filename().string()] = {readFile(entry.path() / "main.tf"),
-                                                       readFile(entry.path() / "import.sh")};
+    const std::string name = entry.path().filename().string();
+    site.examples[name] = {readFile(entry.path() / "main.tf"), readFile(entry.path() / "import.sh"),
+                           notes.empty() ? "" : readFile(notes / "resources" / (name + ".md"))};
   }
   return site;
 }
@@ -59,7 +62,7 @@ std::set<std::string> existingPages(const fs::path& docs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path examples, docs;
+  fs::path examples, docs, notes;
   bool check = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -69,8 +72,8 @@ int main(int argc, char** argv) {
     }
     if (arg == "--check") {
       check = true;
-    } else if ((arg == "--examples" || arg == "--docs") && i + 1 < argc) {
-      (arg == "--examples" ? examples : docs) = argv[++i];
+    } else if ((arg == "--examples" || arg == "--docs" || arg == "--notes") && i + 1 < argc) {
+      (arg == "--examples" ? examples : arg == "--docs" ? docs : notes) = argv[++i];
     } else {
       std::fprintf(stderr, "kestovar-docgen: unknown option or missing value: %s\n%s", arg.c_str(),
                    kUsage);
@@ -83,7 +86,7 @@ int main(int argc, char** argv) {
   }
 
   auto provider = kestovar::Provider();
-  auto pages = docgen::RenderSite(*provider, siteFrom(examples));
+  auto pages = docgen::RenderSite(*provider, siteFrom(examples, notes));
   if (!pages.ok()) {
     std::fprintf(stderr, "kestovar-docgen: %s\n", pages.error().message().c_str());
     return 1;

@@ -169,6 +169,7 @@ std::string resourcePage(const std::string& provider_name, const std::string& ty
   out << "## Example Usage\n\n" << codeBlock("terraform", example.config) << "\n";
   out << "## Schema\n\n";
   renderSchema(out, r.schema, "", "###");
+  if (!example.notes.empty()) out << endingInOneNewline(example.notes) << "\n";
   if (r.importer) out << importSection(r, example);
   return endingInOneNewline(out.str());
 }
@@ -187,6 +188,7 @@ std::string indexPage(schema::Provider& provider, const Site& site,
   out << "\n## Example Usage\n\n" << codeBlock("terraform", site.index_example.config) << "\n";
   out << "## Schema\n\n";
   renderSchema(out, provider.ConfigSchema(), "", "###");
+  out << site.index_example.notes;
   return endingInOneNewline(out.str());
 }
 

@@ -15,11 +15,12 @@ namespace docgen {
 struct Example {
   std::string config;
   std::string import_commands;
+  std::string notes;  // hand-written sections put after the schema; none: no such sections
 };
 
 struct Site {
   std::string provider_name;                // "kestovar": the prefix of the type names
-  Example index_example;                    // examples/basic
+  Example index_example;                    // examples/basic, with the index page's notes
   std::map<std::string, Example> examples;  // by short type name ("record")
 };
 

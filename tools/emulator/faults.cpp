@@ -38,10 +38,16 @@ std::optional<Fault> ParseFault(const Json& object, std::string& error) {
     error = "drop must be a boolean";
     return std::nullopt;
   }
+  auto drop_after = object.find("drop_after");
+  if (drop_after != object.end() && !drop_after->is_boolean()) {
+    error = "drop_after must be a boolean";
+    return std::nullopt;
+  }
   fault.count = *count;
   fault.status = static_cast<int>(*status);
   fault.delay_ms = *delay;
   fault.drop = drop != object.end() && drop->get<bool>();
+  fault.drop_after = drop_after != object.end() && drop_after->get<bool>();
   return fault;
 }
 

@@ -18,6 +18,8 @@ struct Fault {
   std::string body;
   std::int64_t delay_ms = 0;
   bool drop = false;  // close the connection without an answer
+  // Carry the request out as usual, then close the connection without sending the answer.
+  bool drop_after = false;
 };
 
 // Reads a fault from its admin JSON; nullopt and `error` when a member is wrong.

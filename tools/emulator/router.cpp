@@ -113,6 +113,11 @@ void handle(State& state, const httplib::Request& req, httplib::Response& res) {
   }
   serveWithFault(state, req, segments, fault, res);
   if (isChange(req)) KeepStore(state);
+  if (fault && fault->drop_after) {
+    DropConnection(req);
+    state.log.Add(req, isTokenPath(segments), 0);
+    return logLine(req, 0);
+  }
   state.log.Add(req, isTokenPath(segments), res.status);
   logLine(req, res.status);
 }

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "ksvrsdk/password/password.h"
+#include "ksvrsdk/request_error.h"
 #include "ksvrsdk/url.h"
 
 namespace ksvrsdk::password {
@@ -20,9 +21,8 @@ std::string operationName(const std::string& method) {
   return name;
 }
 
-base::Error requestError(const HTTPRequest& request, const base::Error& cause) {
-  return base::Error(fmt::format("{} \"{}\": {}", operationName(request.method),
-                                 RedactURL(request.url), cause.message()));
+std::string requestText(const HTTPRequest& request) {
+  return fmt::format("{} \"{}\": ", operationName(request.method), RedactURL(request.url));
 }
 
 }  // namespace
@@ -32,14 +32,17 @@ HTTPClient::HTTPClient(std::shared_ptr<Transport> transport, std::shared_ptr<Tok
 
 base::Result<ResponsePtr> HTTPClient::Do(const HTTPRequest& request) const {
   auto token = tokens_->Token();
-  if (!token.ok()) return requestError(request, token.error());
+  // Without a token the request itself never went out, whatever happened to the grant.
+  if (!token.ok()) {
+    return ClassifiedError(requestText(request) + token.error().message(), Delivery::kNotSent);
+  }
   HTTPRequest authorised = request;
   std::erase_if(authorised.headers, [](const auto& header) {
     return strcasecmp(header.first.c_str(), "Authorization") == 0;
   });
   authorised.headers.emplace_back("Authorization", token->Type() + " " + token->AccessToken);
   auto response = transport_->RoundTrip(authorised);
-  if (!response.ok()) return requestError(request, response.error());
+  if (!response.ok()) return response.error().WithPrefix(requestText(request));
   return response;
 }
 

@@ -3,10 +3,8 @@
 #include <fmt/format.h>
 
 namespace plugin::wire {
-namespace {
 
-// Length of the well-formed UTF-8 sequence at s[i], or 0.
-size_t utf8SequenceLength(std::string_view s, size_t i) {
+size_t UTF8SequenceLength(std::string_view s, size_t i) {
   auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char c = b(i);
   if (c < 0x80) return 1;
@@ -34,13 +32,11 @@ size_t utf8SequenceLength(std::string_view s, size_t i) {
   return n;
 }
 
-}  // namespace
-
 bool AppendJSONString(std::string& out, std::string_view s) {
   std::string quoted = "\"";
   for (size_t i = 0; i < s.size();) {
     char c = s[i];
-    size_t n = utf8SequenceLength(s, i);
+    size_t n = UTF8SequenceLength(s, i);
     if (n == 0) return false;
     if (n > 1) {
       quoted.append(s.substr(i, n));

@@ -41,7 +41,7 @@ std::shared_ptr<schema::Provider> provider() {
         .description = "The token"}},
   };
   return std::make_shared<schema::Provider>(config, schema::ResourceMap{{"ex_pool", pool}}, nullptr,
-                                            "The Ex provider.");
+                                            nullptr, "The Ex provider.");
 }
 
 Site site() {
@@ -49,7 +49,8 @@ Site site() {
               .index_example = {"provider \"ex\" {}\n", ""},
               .examples = {{"pool",
                             {"resource \"ex_pool\" \"p\" {}\n",
-                             "# ZONE\nterraform import ex_pool.p zone1.\n"}}}};
+                             "# ZONE\nterraform import ex_pool.p zone1.\n",
+                             "## Behaviour Notes\n\n- Pools are pools.\n"}}}};
 }
 
 TEST(Docgen, PagesListAttributesByPresenceWithDefaultsNestedBlocksAndImport) {
@@ -70,6 +71,7 @@ TEST(Docgen, PagesListAttributesByPresenceWithDefaultsNestedBlocksAndImport) {
            "<a id=\"nestedblock--rdata\"></a>\n### Nested Schema for `rdata`\n\n#### Required\n\n"
            "- `host` (String) The address.\n\n#### Optional\n\n- `weight` (Number) Defaults to "
            "`2`.\n",
+           "`2`.\n\n## Behaviour Notes\n\n- Pools are pools.\n\n## Import\n",
            "imported by the text `ZONE`",
            "import {\n  to = ex_pool.p\n  id = \"zone1.\"\n}\n",
            "```shell\n# ZONE\nterraform import ex_pool.p zone1.\n```\n",

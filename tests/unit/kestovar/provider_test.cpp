@@ -26,6 +26,7 @@ class ProviderConfigTest : public ::testing::Test {
   void TearDown() override {
     unsetenv("KESTOVAR_BASEURL");
     unsetenv("KESTOVAR_USERNAME");
+    unsetenv("KESTOVAR_REQUEST_TIMEOUT");
   }
 };
 
@@ -65,6 +66,51 @@ TEST_F(ProviderConfigTest, MissingUsernameIsReportedWithItsPath) {
       schema::ResolveProviderConfig(providerSchema(), providerBlock(std::nullopt, "x"), false);
   EXPECT_FALSE(schema::HasError(resolved.diagnostics));
   EXPECT_EQ(resolved.config.Attribute("username")->AsString(), "from-env");
+}
+
+TEST_F(ProviderConfigTest, RequestTimeoutResolutionAndRange) {
+  struct Case {
+    std::optional<int64_t> configured;
+    std::optional<std::string> env;
+    int64_t want;
+    std::string error;
+  };
+  for (const auto& c : std::vector<Case>{
+           {std::nullopt, std::nullopt, 300, ""},
+           {std::nullopt, "900", 900, ""},
+           {std::nullopt, "", 300, ""},
+           {60, "900", 60, ""},
+           {0, std::nullopt, 0, "expected request_timeout to be in the range (1 - 86400), got 0"},
+           {86401, std::nullopt, 0,
+            "expected request_timeout to be in the range (1 - 86400), got 86401"},
+       }) {
+    if (c.env) {
+      setenv("KESTOVAR_REQUEST_TIMEOUT", c.env->c_str(), 1);
+    } else {
+      unsetenv("KESTOVAR_REQUEST_TIMEOUT");
+    }
+    const Value block =
+        Value::Object({{"username", Value::String("alice")},
+                       {"password", Value::String("pw")},
+                       {"request_timeout", c.configured ? Value::Int(*c.configured)
+                                                        : Value::Null(schema::Type::Number())}});
+    auto resolved = schema::ResolveProviderConfig(providerSchema(), block, false);
+    if (c.error.empty()) {
+      EXPECT_FALSE(schema::HasError(resolved.diagnostics));
+      EXPECT_EQ(resolved.config.Attribute("request_timeout")->AsNumber().AsInt64(), c.want);
+    } else {
+      ASSERT_EQ(resolved.diagnostics.size(), 1u);
+      EXPECT_EQ(resolved.diagnostics[0].summary, c.error);
+    }
+  }
+}
+
+TEST(ConfigTest, StopReachesTheConfiguredClient) {
+  auto client = Config{"alice", "pw", "http://127.0.0.1:9/"}.Client();
+  ASSERT_TRUE(client.ok());
+  providerStop(schema::Meta(*client));
+  EXPECT_TRUE((*client)->Stopped());
+  providerStop(schema::Meta());
 }
 
 TEST(ConfigTest, ClientLogsTheUserButNeverThePassword) {

@@ -39,19 +39,24 @@ TEST(CheckResponseTest, ErrorForms) {
       {400, "400 Bad Request", R"([{"errorCode":2111,"errorMessage":"a"},{"errorCode":3}])",
        prefix + "400 2111 a", Case::kList},
       {500, "500 Internal Server Error", "",
-       R"(Response had non-successful Status: "500 Internal Server Error", but could not extract any errors from Body: "")",
+       prefix +
+           R"(Response had non-successful Status: "500 Internal Server Error", but could not extract any errors from Body: "")",
        Case::kPlain},
       {502, "502 Bad Gateway", "<html>\"bad\"\n\x01\xff</html>",
-       R"(Response had non-successful Status: "502 Bad Gateway", but could not extract any errors from Body: "<html>\"bad\"\n\x01\xff</html>")",
+       prefix +
+           R"(Response had non-successful Status: "502 Bad Gateway", but could not extract any errors from Body: "<html>\"bad\"\n\x01\xff</html>")",
        Case::kPlain},
       {400, "400 Bad Request", R"({"errorCode":"70002"})",
-       R"(Response had non-successful Status: "400 Bad Request", but could not extract any errors from Body: "{\"errorCode\":\"70002\"}")",
+       prefix +
+           R"(Response had non-successful Status: "400 Bad Request", but could not extract any errors from Body: "{\"errorCode\":\"70002\"}")",
        Case::kPlain},
       {404, "404 Not Found", R"({"errorCode":1} {"x":2})",
-       R"(Response had non-successful Status: "404 Not Found", but could not extract any errors from Body: "{\"errorCode\":1} {\"x\":2}")",
+       prefix +
+           R"(Response had non-successful Status: "404 Not Found", but could not extract any errors from Body: "{\"errorCode\":1} {\"x\":2}")",
        Case::kPlain},
       {404, "404 Not Found", "null",
-       R"(Response had non-successful Status: "404 Not Found", but could not extract any errors from Body: "null")",
+       prefix +
+           R"(Response had non-successful Status: "404 Not Found", but could not extract any errors from Body: "null")",
        Case::kPlain},
   };
   for (const auto& c : cases) {
@@ -59,6 +64,8 @@ TEST(CheckResponseTest, ErrorForms) {
     const base::Status status = CheckResponse(response);
     ASSERT_FALSE(status.ok()) << c.body;
     EXPECT_EQ(status.error().message(), c.text);
+    EXPECT_EQ(DeliveryOf(status.error()), Delivery::kRefused) << c.body;
+    EXPECT_FALSE(OutcomeUnknown(status.error())) << c.body;
     const auto* single = status.error().As<ErrorResponse>();
     const auto* list = status.error().As<ErrorResponseList>();
     EXPECT_EQ(single != nullptr, c.kind == Case::kSingle) << c.body;

@@ -33,20 +33,43 @@ class DispatchTest : public testing::FakeServiceTest {
 };
 
 TEST_F(DispatchTest, TaskWaitFlows) {
+  const std::string accepted = "POST https://api.test/v1/zones/zone1./rrsets/A/app: 202: ";
   struct Case {
     std::vector<std::string> statuses;
     size_t polls;
     size_t pauses;
     std::string error;  // empty: success
-    std::string body;   // the body the result target receives
+    Delivery delivery;
+    int status;        // of the response carried with the outcome, 0 for none
+    std::string body;  // the body the result target receives
   };
   const Case cases[] = {
-      {{"PENDING", "PENDING", "COMPLETE"}, 3, 2, "", R"({"r":1})"},
-      {{"COMPLETE"}, 1, 0, "", R"({"r":1})"},
-      {{"IN_PROCESS"}, 5, 5, "", R"({"taskId":"t1"})"},
-      {{"ERROR"}, 1, 0, "task t1 failed with status ERROR: boom", ""},
-      {{"PENDING", "WEIRD", "COMPLETE"}, 3, 2, "", R"({"r":1})"},
-      {{"WEIRD"}, 5, 5, "", R"({"taskId":"t1"})"},
+      {{"PENDING", "PENDING", "COMPLETE"}, 3, 2, "", Delivery::kUnknown, 200, R"({"r":1})"},
+      {{"COMPLETE"}, 1, 0, "", Delivery::kUnknown, 200, R"({"r":1})"},
+      {{"IN_PROCESS"},
+       5,
+       5,
+       accepted + R"(task t1 still "IN_PROCESS" after 5 polls, so whether the request was )"
+                  "carried out is unknown",
+       Delivery::kUnknown,
+       202,
+       ""},
+      {{"ERROR"},
+       1,
+       0,
+       accepted + "task t1 failed with status ERROR: boom",
+       Delivery::kRefused,
+       0,
+       ""},
+      {{"PENDING", "WEIRD", "COMPLETE"}, 3, 2, "", Delivery::kUnknown, 200, R"({"r":1})"},
+      {{"WEIRD"},
+       5,
+       5,
+       accepted + R"(task t1 still "WEIRD" after 5 polls, so whether the request was carried )"
+                  "out is unknown",
+       Delivery::kUnknown,
+       202,
+       ""},
   };
   for (const auto& c : cases) {
     polls_ = 0;
@@ -57,29 +80,87 @@ TEST_F(DispatchTest, TaskWaitFlows) {
         "zones/zone1./rrsets/A/app", nlohmann::ordered_json::object(), ResultTarget::Bytes(&body));
     EXPECT_EQ(polls_, c.polls) << c.statuses.front();
     EXPECT_EQ(Pauses(), c.pauses) << c.statuses.front();
+    EXPECT_EQ(outcome.response ? outcome.response->status_code : 0, c.status);
     if (c.error.empty()) {
       EXPECT_TRUE(outcome.ok()) << outcome.error().message();
       EXPECT_EQ(body, c.body);
     } else {
       ASSERT_FALSE(outcome.ok());
       EXPECT_EQ(outcome.error().message(), c.error);
-      EXPECT_EQ(outcome.response, nullptr);
+      EXPECT_EQ(DeliveryOf(outcome.error()), c.delivery) << c.error;
+      EXPECT_EQ(body, "");
     }
   }
 }
 
-TEST_F(DispatchTest, TaskResultIsCheckedAndDecoded) {
-  StartTask({"COMPLETE"}, R"([{"errorCode":70002,"errorMessage":"m"}])", 404);
-  const Outcome failed =
-      client_->Put("zones/zone1./rrsets/A/app", std::nullopt, ResultTarget::None());
-  ASSERT_FALSE(failed.ok());
-  ASSERT_NE(failed.error().As<ErrorResponseList>(), nullptr);
-  EXPECT_EQ(failed.response->request_url, "https://api.test/v1/zones/zone1./rrsets/A/app");
+TEST_F(DispatchTest, TaskResults) {
+  const std::string accepted = "PUT https://api.test/v1/zones/zone1./rrsets/A/app: 202: ";
+  const std::string result = "GET https://api.test/v1/zones/zone1./rrsets/A/app: ";
+  struct Case {
+    int status;
+    std::string body;
+    std::string error;
+    Delivery delivery;
+  };
+  const Case cases[] = {
+      // The change's own refusal, served as the task's result.
+      {404, R"([{"errorCode":70002,"errorMessage":"m"}])", result + "404 70002 m",
+       Delivery::kRefused},
+      // The result itself could not be served: the change may have been made.
+      {500, R"([{"errorCode":1,"errorMessage":"down"}])",
+       accepted + "fetching the result of task t1: " + result + "500 1 down", Delivery::kUnknown},
+      {200, "not json",
+       result + "200: reading the answer: parse error at line 1, column 2: syntax error while "
+                "parsing value - invalid literal; last read: 'no'",
+       Delivery::kUnknown},
+  };
+  for (const auto& c : cases) {
+    StartTask({"COMPLETE"}, c.body, c.status);
+    const Outcome failed =
+        client_->Put("zones/zone1./rrsets/A/app", std::nullopt,
+                     ResultTarget::Decode([](const nlohmann::json&) { return base::Ok(); }));
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().message(), c.error);
+    EXPECT_EQ(DeliveryOf(failed.error()), c.delivery) << c.error;
+    ASSERT_NE(failed.response, nullptr);
+    EXPECT_EQ(failed.response->request_url, "https://api.test/v1/zones/zone1./rrsets/A/app");
+    if (c.status >= 400) {
+      ASSERT_NE(failed.error().As<ErrorResponseList>(), nullptr);
+      EXPECT_EQ(failed.error().As<ErrorResponseList>()->Response->status_code, c.status);
+    }
+  }
+}
 
-  StartTask({"IN_PROCESS"});
-  const Outcome waited = client_->Delete("zones/zone1./rrsets/A/app", std::nullopt);
-  EXPECT_TRUE(waited.ok());
-  EXPECT_EQ(waited.response->status_code, 202);
+TEST_F(DispatchTest, FailedTaskPollsAndResultFetchesLeaveTheOutcomeOpen) {
+  const std::string accepted = "DELETE https://api.test/v1/zones/z/rrsets/A/a: 202: ";
+  struct Case {
+    std::string task_id;
+    bool poll_fails;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"t1", true,
+       accepted + "reading task t1: Get \"https://api.test/v1/tasks/t1\": connection reset"},
+      {"t1", false,
+       accepted + "fetching the result of task t1: Get \"https://api.test/v1/r\": connection "
+                  "reset"},
+      {"../x", false, accepted + R"(invalid task id "../x": a request path part may not hold "/")"},
+  };
+  for (const auto& c : cases) {
+    Start([&c](const HTTPRequest& r) -> base::Result<ResponsePtr> {
+      if (r.url.ends_with("/tasks/t1")) {
+        if (c.poll_fails) return base::Error("connection reset");
+        return Answer(200, R"({"taskId":"t1","taskStatusCode":"COMPLETE","resultUri":"r"})");
+      }
+      if (r.url.ends_with("/v1/r")) return base::Error("connection reset");
+      return Answer(202, "{}", {{"X-Task-Id", c.task_id}});
+    });
+    const Outcome outcome = client_->Delete("zones/z/rrsets/A/a", std::nullopt);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error().message(), c.error);
+    EXPECT_TRUE(OutcomeUnknown(outcome.error())) << c.error;
+    EXPECT_EQ(outcome.response, nullptr);
+  }
 }
 
 TEST_F(DispatchTest, AcceptedPollIsNotWaitedFor) {
@@ -87,7 +168,8 @@ TEST_F(DispatchTest, AcceptedPollIsNotWaitedFor) {
     return Answer(202, R"({"taskId":"t1"})", {{"X-Task-Id", "t1"}});
   });
   const Outcome outcome = client_->Post("zones/z/rrsets/A/a", std::nullopt, ResultTarget::None());
-  EXPECT_TRUE(outcome.ok());
+  EXPECT_FALSE(outcome.ok());
+  EXPECT_TRUE(OutcomeUnknown(outcome.error()));
   EXPECT_EQ(transport_->ServiceRequests().size(), 6u);
   EXPECT_EQ(Pauses(), 5u);
 }
@@ -99,12 +181,14 @@ TEST_F(DispatchTest, ResultTargets) {
     return Answer(200, R"({"taskId":"a","taskStatusCode":7})");
   });
   Task task;
-  EXPECT_EQ(client_->Get("empty", ResultTarget::Into(&task)).error().message(), "EOF");
+  EXPECT_EQ(client_->Get("empty", ResultTarget::Into(&task)).error().message(),
+            "GET https://api.test/v1/empty: 200: reading the answer: EOF");
   EXPECT_FALSE(client_->Get("text", ResultTarget::Into(&task)).ok());
   const Outcome typed = client_->Get("typed", ResultTarget::Into(&task));
   ASSERT_FALSE(typed.ok());
   EXPECT_EQ(typed.error().message(),
-            "json: cannot unmarshal number into field Task.taskStatusCode of type string");
+            "GET https://api.test/v1/typed: 200: reading the answer: json: cannot unmarshal "
+            "number into field Task.taskStatusCode of type string");
   EXPECT_NE(typed.response, nullptr);
   EXPECT_TRUE(client_->Get("empty", ResultTarget::None()).ok());
 }
@@ -195,6 +279,7 @@ TEST_F(DispatchTest, FailedGrantsAreTransportErrorsWithoutSecrets) {
     EXPECT_EQ(outcome.response, nullptr);
     EXPECT_EQ(outcome.error().message(),
               "Get \"https://api.test/v1/zones/z/rrsets?offset=0\": " + c.cause);
+    EXPECT_EQ(DeliveryOf(outcome.error()), Delivery::kNotSent);
     EXPECT_TRUE(transport_->ServiceRequests().empty());
   }
   for (const auto& line : logs_) EXPECT_EQ(line.find("s3cr3t"), std::string::npos) << line;
@@ -230,6 +315,7 @@ TEST_F(DispatchTest, TransportErrorStillLogsResponse) {
   ASSERT_FALSE(outcome.ok());
   EXPECT_EQ(outcome.error().message(),
             "Delete \"https://api.test/v1/zones/z/rrsets/A/a\": connection reset");
+  EXPECT_TRUE(OutcomeUnknown(outcome.error()));
   ASSERT_EQ(logs_.size(), 2u);
   EXPECT_EQ(logs_[1], "[DEBUG] HTTP Response: <nil>\n");
 }

@@ -92,7 +92,13 @@ const Case kCases[] = {
      0,
      100,
      ": 400 70002 m"},
-    {"zero progress", {{200, 5, 0, 0}}, {"0"}, 0, 0, "does not advance the offset"},
+    {"zero progress",
+     {{200, 5, 0, 0}},
+     {"0"},
+     0,
+     0,
+     ": 200: listing stopped at offset 0: the page {TotalCount:5 Offset:0 "
+     "ReturnedCount:0} does not advance the offset"},
     {"offset going back",
      {{200, 300, 0, 100}, {200, 300, 0, 100}},
      {"0", "100"},
@@ -308,7 +314,9 @@ TEST_F(RRSetChangeTest, CreateUpdateDelete) {
   answer_body = "";
   const Outcome created = client_->RRSets.Create(key, rrset);
   ASSERT_FALSE(created.ok());
-  EXPECT_EQ(created.error().message(), "EOF");
+  EXPECT_EQ(created.error().message(),
+            "POST https://api.test/v1/zones/zone1./rrsets/A/app: 201: reading the answer: EOF");
+  EXPECT_TRUE(OutcomeUnknown(created.error()));
   EXPECT_EQ(created.response->status_code, 201);
   EXPECT_TRUE(client_->RRSets.Delete(key).ok());
 

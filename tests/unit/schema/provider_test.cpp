@@ -341,3 +341,35 @@ TEST(ProviderImport, DeclaredImporterGivesStateWithTheIdentifier) {
 
 }  // namespace
 }  // namespace schema
+
+namespace schema {
+namespace {
+
+TEST(ProviderStop, ReachesTheConfiguredValueAlsoWhenConfiguredAfterwards) {
+  struct Case {
+    bool stop_before_configure;
+    bool configure;
+    int stops;
+  };
+  for (const Case& c : {Case{false, true, 1}, Case{true, true, 1}, Case{true, false, 0}}) {
+    auto value = std::make_shared<int>(7);
+    std::vector<int> stopped;
+    Provider provider(
+        SchemaMap{}, ResourceMap{},
+        [&](ResourceData&) -> base::Result<Meta> { return Meta(value); },
+        [&](const Meta& meta) { stopped.push_back(*MetaAs<int>(meta)); });
+    if (c.stop_before_configure) {
+      EXPECT_EQ(provider.Stop(), "");
+    }
+    if (c.configure) {
+      EXPECT_TRUE(provider.Configure("1.11.4", Value::Object({})).empty());
+    }
+    if (!c.stop_before_configure) {
+      EXPECT_EQ(provider.Stop(), "");
+    }
+    EXPECT_EQ(stopped, std::vector<int>(c.stops, 7));
+  }
+}
+
+}  // namespace
+}  // namespace schema

@@ -1,0 +1,53 @@
+// How far a failed request got: whether the service can have carried it out. Callers that must
+// not lose or repeat a change (a create whose connection broke) ask OutcomeUnknown before they
+// decide between "nothing happened" and "look the object up".
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/result.h"
+
+namespace ksvrsdk {
+
+enum class Delivery {
+  kNotSent,  // nothing reached the service: refused before sending, no connection, no token
+  kRefused,  // the service answered with an error status: the change was not made
+  kUnknown,  // sent without a definite answer: the change may have been made
+};
+
+// The detail of a classified request error. It wraps the error it classifies, whose own typed
+// details (an ErrorResponseList, say) stay reachable through base::Error::As.
+class RequestError : public base::ErrorDetail {
+ public:
+  RequestError(Delivery delivery, std::string text, std::shared_ptr<const base::ErrorDetail> cause);
+
+  Delivery delivery() const { return delivery_; }
+  std::string Text() const override { return text_; }
+  const base::ErrorDetail* Cause() const override { return cause_.get(); }
+
+ private:
+  Delivery delivery_;
+  std::string text_;
+  std::shared_ptr<const base::ErrorDetail> cause_;
+};
+
+// `error` with its text and details kept, classified as `delivery`.
+base::Error Classified(const base::Error& error, Delivery delivery);
+// A new error with `text`, classified as `delivery`.
+base::Error ClassifiedError(std::string text, Delivery delivery);
+
+// How far the request of `error` got. The outermost classification counts; an unclassified
+// ErrorResponse or ErrorResponseList (the service's error answers) is kRefused; any other
+// error, classified nowhere, is kUnknown, so that a forgotten case errs on the side of
+// looking the object up.
+Delivery DeliveryOf(const base::Error& error);
+
+// True when the service may have carried out the failed request of `error`: the connection
+// failed after sending, a time-out or Stop ended it, its 202 task was still pending after the
+// last poll, or the task completed but its result could not be fetched. False when the service
+// refused it with an error answer, or when it never left the client (a refused path part, no
+// connection, a failed sign-in, Stop before sending). Prefixes added with WithPrefix keep this.
+bool OutcomeUnknown(const base::Error& error);
+
+}  // namespace ksvrsdk
