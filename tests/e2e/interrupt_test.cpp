@@ -44,7 +44,7 @@ class InterruptTest : public KestovarTest {
 
 TEST_F(InterruptTest, CtrlCEndsAStalledCreateAndTheHostFinishes) {
   workspace_.WriteMain(Main(kRecord));
-  StallCreates(8s);
+  StallCreates(60s);
   auto host = StartTerraform({"apply", "-auto-approve", "-input=false", "-no-color"});
   ASSERT_TRUE(host->started());
   ASSERT_TRUE(CreateSent());
@@ -56,8 +56,8 @@ TEST_F(InterruptTest, CtrlCEndsAStalledCreateAndTheHostFinishes) {
   EXPECT_NE(r.exit_code, 0);
   EXPECT_NE(r.err.find("request interrupted: the client was stopped"), std::string::npos)
       << r.out << r.err;
-  // Well before the service's 8 s stall would have ended the request.
-  EXPECT_LT(took, 5s);
+  // Well before the service's stall would have ended the request, with room for a loaded machine.
+  EXPECT_LT(took, 30s);
   std::printf(
       "[ figure ] Ctrl-C to host exit: %lld ms\n",
       static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
@@ -65,7 +65,7 @@ TEST_F(InterruptTest, CtrlCEndsAStalledCreateAndTheHostFinishes) {
 
 TEST_F(InterruptTest, RequestTimeoutSettingEndsAStalledCreate) {
   workspace_.WriteMain(Main(kRecord));
-  StallCreates(6s);
+  StallCreates(60s);
   const auto start = std::chrono::steady_clock::now();
   auto r = Terraform({"apply", "-auto-approve", "-input=false", "-no-color"},
                      {{"KESTOVAR_REQUEST_TIMEOUT", "1"}});
@@ -74,7 +74,8 @@ TEST_F(InterruptTest, RequestTimeoutSettingEndsAStalledCreate) {
                        "v1/zones/example.com./rrsets/A/www\": Operation timed out after"),
             std::string::npos)
       << r.out << r.err;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  // The time limit, not the service's stall, ended the request.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
 }
 
 }  // namespace

@@ -94,6 +94,11 @@ int main(int argc, char** argv) {
   std::thread stopper([&] {
     int signal_number = 0;
     sigwait(&stop_signals, &signal_number);
+    {
+      std::lock_guard lock(state.mu);
+      state.stopping = true;
+    }
+    state.stopping_changed.notify_all();
     // stop() has no effect before listening began, so it is repeated until listen returns.
     while (!listening_done) {
       server.stop();

@@ -101,7 +101,9 @@ void handle(State& state, const httplib::Request& req, httplib::Response& res) {
     fault = state.faults.Take(req.method, CollapseSlashes(req.path));
   }
   if (fault && fault->delay_ms > 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
+    std::unique_lock lock(state.mu);
+    state.stopping_changed.wait_for(lock, std::chrono::milliseconds(fault->delay_ms),
+                                    [&] { return state.stopping; });
   }
   std::lock_guard lock(state.mu);
   ++state.stats.requests;

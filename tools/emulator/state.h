@@ -1,6 +1,7 @@
 // Everything the emulator holds, behind one mutex that every handler takes.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -34,6 +35,9 @@ struct State {
         store_file(options.store_file) {}
 
   std::mutex mu;
+  // Set when the emulator is asked to stop; ends injected delays early so that it can.
+  bool stopping = false;
+  std::condition_variable stopping_changed;
   Auth auth;
   Config config;
   Store store;
