@@ -57,6 +57,74 @@ resource "kestovar_tcpool" "app" {
   }
 }
 
+# A ping probe on the pool's record set: the service pings the pool's records from each agent.
+resource "kestovar_probe_ping" "app" {
+  zone        = var.zone
+  name        = kestovar_tcpool.app.name
+  pool_record = "192.0.2.20"
+  agents      = ["NEW_YORK", "DALLAS", "PALO_ALTO"]
+  threshold   = 2
+  interval    = "ONE_MINUTE"
+
+  ping_probe {
+    packets     = 4
+    packet_size = 64
+
+    limit {
+      name     = "lossPercent"
+      warning  = 10
+      critical = 20
+      fail     = 50
+    }
+    limit {
+      name     = "total"
+      warning  = 400
+      critical = 800
+      fail     = 1200
+    }
+  }
+}
+
+# An HTTP probe with two transactions: the front page, then a login that may redirect.
+resource "kestovar_probe_http" "app" {
+  zone      = var.zone
+  name      = kestovar_tcpool.app.name
+  agents    = ["NEW_YORK", "DALLAS"]
+  threshold = 1
+
+  http_probe {
+    transaction {
+      method = "GET"
+      url    = "https://app.example.com/"
+
+      limit {
+        name     = "run"
+        warning  = 1000
+        critical = 2000
+        fail     = 5000
+      }
+    }
+    transaction {
+      method           = "POST"
+      url              = "https://app.example.com/login"
+      transmitted_data = "user=probe"
+      follow_redirects = true
+
+      limit {
+        name     = "connect"
+        warning  = 200
+        critical = 500
+        fail     = 1000
+      }
+    }
+    total_limits {
+      warning  = 2000
+      critical = 4000
+      fail     = 8000
+    }
+  }
+}
+
 # A resource-distribution pool: the records are handed out in a fixed order.
 resource "kestovar_rdpool" "static" {
   zone        = var.zone

@@ -11,14 +11,13 @@ namespace {
 
 constexpr int64_t kNotFoundCode = 70002;
 
-// The service's "no such record set" answer: an error list whose first entry has code 70002.
+}  // namespace
+
 bool isNotFound(const base::Error& error) {
   const auto* list = error.As<ksvrsdk::ErrorResponseList>();
   return list != nullptr && !list->Responses.empty() &&
          list->Responses.front().ErrorCode == kNotFoundCode;
 }
-
-}  // namespace
 
 ksvrsdk::RRSetKey rRSetResource::RRSetKey() const {
   return ksvrsdk::RRSetKey{Zone, RRType, OwnerName};

@@ -59,6 +59,9 @@ base::Result<std::optional<ksvrsdk::RRSet>> readRecordSet(const ksvrsdk::Client&
                                                           const ksvrsdk::RRSetKey& key,
                                                           const std::string& error_prefix);
 
+// The service's "no such object" answer: an error list whose first entry has code 70002.
+bool isNotFound(const base::Error& error);
+
 // The import of a record-set resource type: "ZONE/NAME/TYPE" filling `zone`, `name` and
 // `type`, or "ZONE/NAME" for the pools whose type is always "A". The identifier is the one a
 // create gives (rRSetResource.ID).

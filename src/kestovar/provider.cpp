@@ -4,6 +4,8 @@
 
 #include "kestovar/config.h"
 #include "kestovar/resource_kestovar_dirpool.h"
+#include "kestovar/resource_kestovar_probe_http.h"
+#include "kestovar/resource_kestovar_probe_ping.h"
 #include "kestovar/resource_kestovar_rdpool.h"
 #include "kestovar/resource_kestovar_record.h"
 #include "kestovar/resource_kestovar_tcpool.h"
@@ -70,6 +72,8 @@ std::shared_ptr<schema::Provider> Provider() {
   resources["kestovar_tcpool"] = resourceKestovarTcpool();
   resources["kestovar_rdpool"] = resourceKestovarRdpool();
   resources["kestovar_dirpool"] = resourceKestovarDirpool();
+  resources["kestovar_probe_ping"] = resourceKestovarProbePing();
+  resources["kestovar_probe_http"] = resourceKestovarProbeHTTP();
 
   return std::make_shared<schema::Provider>(providerSchema(), std::move(resources),
                                             providerConfigure, providerStop, kProviderDescription);

@@ -8,6 +8,7 @@ Client::Client()
       DirectionalPools(*this),
       Events(*this),
       Notifications(*this),
+      Probes(*this),
       RRSets(*this),
       Tasks(*this) {}
 

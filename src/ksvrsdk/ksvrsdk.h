@@ -19,6 +19,7 @@
 #include "ksvrsdk/notification/notification.h"
 #include "ksvrsdk/password/password.h"
 #include "ksvrsdk/path_part.h"
+#include "ksvrsdk/probe/probe.h"
 #include "ksvrsdk/request_error.h"
 #include "ksvrsdk/rrset.h"
 #include "ksvrsdk/stop_signal.h"
@@ -108,6 +109,7 @@ class Client {
   DirectionalPoolsService DirectionalPools;
   EventsService Events;
   NotificationsService Notifications;
+  ProbesService Probes;
   RRSetsService RRSets;
   TasksService Tasks;
 

@@ -1,6 +1,7 @@
 // Every folder of examples/ used as a user would: apply, an empty plan, each import that its
 // import.sh documents (after removing the object from the state, by the command and by an
-// import block), each followed by an empty plan, and destroy.
+// import block, with the created probe's identifier for PROBE_ID), each followed by an empty
+// plan, and destroy.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,9 +82,13 @@ TEST_P(ExampleTest, AppliesImportsAndDestroys) {
   expectEmptyPlan("apply");
   ASSERT_FALSE(StoredRRSets().empty());
 
-  for (const auto& i : documentedImports(examplesDir() / GetParam())) {
+  for (auto i : documentedImports(examplesDir() / GetParam())) {
     const auto created = StateAttributes(i.address);
     ASSERT_FALSE(created.is_null()) << i.address;
+    // The service picks a probe's identifier; the documented text names it PROBE_ID.
+    if (auto at = i.id.find("PROBE_ID"); at != std::string::npos) {
+      i.id.replace(at, 8, created["id"].get<std::string>());
+    }
 
     stateRm(i.address);
     auto import = Terraform({"import", "-input=false", "-no-color", i.address, i.id});

@@ -60,8 +60,8 @@ TEST_F(ImportTest, MalformedTextsShowTheExpectedForm) {
   struct Case {
     std::string address, text, form;
   };
-  workspace_.WriteMain(
-      Main(exampleFile("record") + exampleFile("tcpool") + exampleFile("dirpool")));
+  workspace_.WriteMain(Main(exampleFile("record") + exampleFile("tcpool") + exampleFile("dirpool") +
+                            exampleFile("probe_ping") + exampleFile("probe_http")));
   for (const auto& c : std::vector<Case>{
            {"kestovar_record.www", "example.com./www", "ZONE/NAME/TYPE"},
            {"kestovar_record.www", "example.com.//A", "ZONE/NAME/TYPE"},
@@ -69,6 +69,8 @@ TEST_F(ImportTest, MalformedTextsShowTheExpectedForm) {
            {"kestovar_tcpool.app", "example.com./app/A", "ZONE/NAME"},
            {"kestovar_tcpool.app", "/app", "ZONE/NAME"},
            {"kestovar_dirpool.geo", "example.com./geo", "ZONE/NAME/TYPE"},
+           {"kestovar_probe_ping.app", "example.com./app", "ZONE/NAME/PROBE_ID"},
+           {"kestovar_probe_http.web", "example.com./web/1/2", "ZONE/NAME/PROBE_ID"},
        }) {
     auto r = Terraform({"import", "-input=false", "-no-color", c.address, c.text});
     EXPECT_EQ(r.exit_code, 1) << c.text;
@@ -80,12 +82,21 @@ TEST_F(ImportTest, MalformedTextsShowTheExpectedForm) {
 }
 
 TEST_F(ImportTest, AnObjectTheServiceDoesNotHaveLeavesNothingInTheState) {
-  workspace_.WriteMain(
-      Main(exampleFile("record") + exampleFile("rdpool") + exampleFile("dirpool")));
+  workspace_.WriteMain(Main(exampleFile("record") + exampleFile("rdpool") + exampleFile("dirpool") +
+                            exampleFile("probe_ping")));
+  // The probe's record set exists; the probe does not.
+  emulator_.Admin("POST", "/__admin/store/rrsets",
+                  {{"zone", "example.com."},
+                   {"ownerName", "app.example.com."},
+                   {"rrtype", "A"},
+                   {"ttl", 300},
+                   {"rdata", {"192.0.2.20"}},
+                   {"profile", nullptr}});
   for (const auto& [address, text] : std::vector<std::pair<std::string, std::string>>{
            {"kestovar_record.www", "example.com./www/A"},
            {"kestovar_rdpool.static", "example.com./static"},
            {"kestovar_dirpool.geo", "example.com./geo/A"},
+           {"kestovar_probe_ping.app", "example.com./app/no-such-probe"},
        }) {
     auto r = Terraform({"import", "-input=false", "-no-color", address, text});
     EXPECT_EQ(r.exit_code, 1) << r.out;

@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -108,8 +109,22 @@ TEST(EmulatorOptions, StoreFileKeepsRecordSetsAcrossARestart) {
     EXPECT_EQ(second.Admin("GET", "/__admin/store")["rrsets"], json::array({rrset}));
     second.Admin("DELETE", "/__admin/store/rrsets/zone1./A/www");
   }
-  testsupport::Emulator third({"--user", "alice:pw", "--store", file});
-  EXPECT_TRUE(third.Admin("GET", "/__admin/store")["rrsets"].empty());
+  {
+    testsupport::Emulator third({"--user", "alice:pw", "--store", file});
+    EXPECT_TRUE(third.Admin("GET", "/__admin/store")["rrsets"].empty());
+  }
+
+  const json probe = {{"zone", "zone1."},
+                      {"ownerName", "www.zone1."},
+                      {"probe", {{"id", "p1"}, {"type", "PING"}, {"threshold", 1}}}};
+  std::ofstream(file) << json{{"rrsets", {rrset}}, {"probes", {probe}}}.dump();
+  {
+    testsupport::Emulator with_probe({"--user", "alice:pw", "--store", file});
+    EXPECT_EQ(with_probe.Admin("GET", "/__admin/store")["probes"], json::array({probe}));
+    with_probe.Admin("DELETE", "/__admin/store/rrsets/zone1./A/www");
+  }
+  testsupport::Emulator after_delete({"--user", "alice:pw", "--store", file});
+  EXPECT_TRUE(after_delete.Admin("GET", "/__admin/store")["probes"].empty());
 
   testsupport::TempDir other;
   std::filesystem::create_directories(other.path() + "/bad.json");

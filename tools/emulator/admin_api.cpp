@@ -42,12 +42,17 @@ void showStore(const State& state, httplib::Response& res) {
   }
   Json tasks = Json::array();
   for (const Task& task : state.tasks.All()) tasks.push_back(TaskJson(task));
+  Json probes = Json::array();
+  for (const auto& [zone, owner_name, probe] : state.store.AllProbes()) {
+    probes.push_back(Json{{"zone", zone}, {"ownerName", owner_name}, {"probe", probe->probe}});
+  }
   SendJson(res, 200,
            Json{{"rrsets", std::move(rrsets)},
                 {"tasks", std::move(tasks)},
                 {"accounts", state.directory.Accounts()},
                 {"dirgroups", state.directory.AllGroups()},
-                {"pool_items", state.pool_items.All()}});
+                {"pool_items", state.pool_items.All()},
+                {"probes", std::move(probes)}});
 }
 
 void insertRRSet(State& state, const httplib::Request& req, httplib::Response& res) {
@@ -105,6 +110,15 @@ void insertAlert(State& state, const httplib::Request& req, httplib::Response& r
   const PoolRecordKey record{zone, QualifyName((*body)["ownerName"].get<std::string>(), zone),
                              (*body)["rrtype"].get<std::string>()};
   state.pool_items.Items(record, "alerts").push_back(*alert);
+  SendNoContent(res);
+}
+
+void removeProbe(State& state, const Segments& segments, httplib::Response& res) {
+  const std::string zone = NormalizeZone(segments[3]);
+  if (!state.store.RemoveProbe(zone, QualifyName(segments[4], zone), segments[5])) {
+    SendErrorList(res, 404, kNotFound, "Data not found.");
+    return;
+  }
   SendNoContent(res);
 }
 
@@ -167,6 +181,9 @@ void HandleAdmin(State& state, const httplib::Request& req, const Segments& segm
   if (what == "store" && n >= 3 && segments[2] == "rrsets") {
     if (method == "POST" && n == 3) return insertRRSet(state, req, res);
     if (method == "DELETE" && n == 6) return removeRRSet(state, segments, res);
+  }
+  if (method == "DELETE" && what == "store" && n == 6 && segments[2] == "probes") {
+    return removeProbe(state, segments, res);
   }
   if (method == "POST" && what == "store" && n == 3 && segments[2] == "accounts") {
     return insertAccount(state, req, res);

@@ -23,6 +23,9 @@ bool HasValidBearer(State& state, const httplib::Request& req);
 // v1/zones/{zone}/rrsets[/{type}[/{name}]].
 void HandleRRSets(State& state, const httplib::Request& req, const Segments& segments,
                   httplib::Response& res);
+// v1/zones/{zone}/rrsets/{type}/{name}/probes[/{id}].
+void HandleProbes(State& state, const httplib::Request& req, const Segments& segments,
+                  httplib::Response& res);
 // v1/zones/{zone}/rrsets/{type}/{name}/{alerts|events|notifications}[/{item}].
 bool IsPoolItemsPath(const Segments& segments);
 void HandlePoolItems(State& state, const httplib::Request& req, const Segments& segments,

@@ -26,10 +26,13 @@ bool isChange(const httplib::Request& req) {
   return req.method == "POST" || req.method == "PUT" || req.method == "DELETE";
 }
 
-// Below v1/zones/{zone}/rrsets: record sets and the collections of a pool record set.
+// Below v1/zones/{zone}/rrsets: record sets, the probes of an "A" record set and the
+// collections of a pool record set.
 void serveZones(State& state, const httplib::Request& req, const Segments& segments,
                 httplib::Response& res) {
   if (IsPoolItemsPath(segments)) return HandlePoolItems(state, req, segments, res);
+  if (segments.size() >= 7 && segments[6] == "probes")
+    return HandleProbes(state, req, segments, res);
   HandleRRSets(state, req, segments, res);
 }
 
@@ -40,6 +43,7 @@ void serveChangeAsTask(State& state, const httplib::Request& req, const Segments
   serveZones(state, req, segments, outcome);
   const std::string id = state.tasks.Create(state.async, outcome.status, outcome.body,
                                             outcome.get_header_value("Content-Type"));
+  state.tasks.Find(id)->result_location = outcome.get_header_value("Location");
   SendJson(res, 202, Json{{"taskId", id}});
   res.set_header("X-Task-Id", id);
 }

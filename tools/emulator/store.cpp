@@ -28,7 +28,48 @@ void Store::Put(StoredRRSet rrset) {
 
 bool Store::Remove(const std::string& zone, const std::string& rrtype,
                    const std::string& owner_name) {
-  return rrsets_.erase(Key{zone, owner_name, rrtype}) > 0;
+  if (rrsets_.erase(Key{zone, owner_name, rrtype}) == 0) return false;
+  if (rrtype == "A") probes_.erase(ProbesKey{zone, owner_name});
+  return true;
+}
+
+const std::vector<StoredProbe>& Store::ProbesOf(const std::string& zone,
+                                                const std::string& owner_name) const {
+  static const std::vector<StoredProbe> kNone;
+  auto it = probes_.find(ProbesKey{zone, owner_name});
+  return it == probes_.end() ? kNone : it->second;
+}
+
+StoredProbe* Store::FindProbe(const std::string& zone, const std::string& owner_name,
+                              const std::string& id) {
+  auto it = probes_.find(ProbesKey{zone, owner_name});
+  if (it == probes_.end()) return nullptr;
+  for (StoredProbe& probe : it->second) {
+    if (probe.id == id) return &probe;
+  }
+  return nullptr;
+}
+
+void Store::AddProbe(const std::string& zone, const std::string& owner_name, StoredProbe probe) {
+  probes_[ProbesKey{zone, owner_name}].push_back(std::move(probe));
+}
+
+bool Store::RemoveProbe(const std::string& zone, const std::string& owner_name,
+                        const std::string& id) {
+  auto it = probes_.find(ProbesKey{zone, owner_name});
+  if (it == probes_.end()) return false;
+  const bool removed =
+      std::erase_if(it->second, [&](const StoredProbe& p) { return p.id == id; }) > 0;
+  if (it->second.empty()) probes_.erase(it);
+  return removed;
+}
+
+std::vector<std::tuple<std::string, std::string, const StoredProbe*>> Store::AllProbes() const {
+  std::vector<std::tuple<std::string, std::string, const StoredProbe*>> out;
+  for (const auto& [key, probes] : probes_) {
+    for (const StoredProbe& probe : probes) out.emplace_back(key.first, key.second, &probe);
+  }
+  return out;
 }
 
 std::vector<const StoredRRSet*> Store::All() const {

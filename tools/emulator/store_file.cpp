@@ -18,7 +18,11 @@ Json storeJson(const Store& store) {
                           {"rdata", r->rdata},
                           {"profile", r->profile}});
   }
-  return Json{{"rrsets", std::move(rrsets)}};
+  Json probes = Json::array();
+  for (const auto& [zone, owner_name, probe] : store.AllProbes()) {
+    probes.push_back(Json{{"zone", zone}, {"ownerName", owner_name}, {"probe", probe->probe}});
+  }
+  return Json{{"rrsets", std::move(rrsets)}, {"probes", std::move(probes)}};
 }
 
 bool isText(const Json& rrset, const char* key) {
@@ -49,6 +53,14 @@ bool LoadStoreFile(const std::string& path, Store& store, std::string& error) {
     }
     store.Put(StoredRRSet{r["zone"], r["ownerName"], r["rrtype"], r.value("ttl", Json(0)),
                           r.value("rdata", Json::array()), r.value("profile", Json(nullptr))});
+  }
+  for (const Json& p : doc->value("probes", Json::array())) {
+    if (!p.is_object() || !isText(p, "zone") || !isText(p, "ownerName") || !p.contains("probe") ||
+        !isText(p["probe"], "id")) {
+      error = path + ": a probe needs the strings zone and ownerName and a probe with an id";
+      return false;
+    }
+    store.AddProbe(p["zone"], p["ownerName"], StoredProbe{p["probe"]["id"], p["probe"]});
   }
   return true;
 }

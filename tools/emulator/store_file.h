@@ -1,5 +1,6 @@
-// The record sets kept in a JSON file (--store), so that a trial survives a restart:
-// {"rrsets":[{"zone","ownerName","rrtype","ttl","rdata","profile"}...]}, the admin store's form.
+// The record sets and their probes kept in a JSON file (--store), so that a trial survives a
+// restart: {"rrsets":[{"zone","ownerName","rrtype","ttl","rdata","profile"}...],
+// "probes":[{"zone","ownerName","probe"}...]}, the admin store's form.
 #pragma once
 
 #include <string>

@@ -24,6 +24,7 @@ struct Task {
   int result_status = 0;
   std::string result_body;
   std::string result_content_type;
+  std::string result_location;  // the change's "Location" header, if any
 };
 
 class Tasks {

@@ -51,6 +51,7 @@ void HandleTasks(State& state, const httplib::Request& req, const Segments& segm
     if (!task->result_content_type.empty()) {
       res.set_header("Content-Type", task->result_content_type);
     }
+    if (!task->result_location.empty()) res.set_header("Location", task->result_location);
   } else if (req.method == "GET" && !result) {
     if (task == nullptr) return sendNotFound(res);
     SendJson(res, 200, TaskJson(*task));

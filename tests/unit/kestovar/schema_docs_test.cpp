@@ -27,7 +27,7 @@ TEST(ProviderSchema, TheProviderEveryTypeAndEveryAttributeHaveADescription) {
   EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
-TEST(ProviderSchema, RecordSetTypesImportByZoneNameAndType) {
+TEST(ProviderSchema, TypesImportByTheirDocumentedText) {
   struct Case {
     std::string type_name, form, text;
     std::map<std::string, std::string> want;  // attribute -> value after import
@@ -45,6 +45,14 @@ TEST(ProviderSchema, RecordSetTypesImportByZoneNameAndType) {
         {"id", "app.example.com..example.com"}}},
       // Its import also asks the service, so only its form is checked here.
       {"kestovar_dirpool", "ZONE/NAME/TYPE", "zone1./geo/AAAA", {}},
+      {"kestovar_probe_ping",
+       "ZONE/NAME/PROBE_ID",
+       "zone1./app/0A1B2C",
+       {{"zone", "zone1."}, {"name", "app"}, {"id", "0A1B2C"}}},
+      {"kestovar_probe_http",
+       "ZONE/NAME/PROBE_ID",
+       "zone1./web/p-7",
+       {{"zone", "zone1."}, {"name", "web"}, {"id", "p-7"}}},
       {"kestovar_rdpool",
        "ZONE/NAME",
        "zone1./static",

@@ -1,0 +1,366 @@
+#include "kestovar/probe_bridge.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "base/gofmt.h"
+#include "base/log.h"
+#include "kestovar/common.h"
+#include "kestovar/go_format.h"
+#include "schema/string_hash.h"
+
+namespace kestovar {
+
+namespace {
+
+using schema::ValueType;
+
+int64_t intOf(const schema::Datum::Map& block, const std::string& name) {
+  auto it = block.find(name);
+  return it == block.end() ? 0 : it->second.AsInt();
+}
+
+// Whether a listed probe is the one `r` describes, as far as the service's answer can tell.
+bool looksLike(const ksvrsdk::ProbeInfoDTO& listed, const probeResource& r) {
+  std::vector<std::string> sent = r.Agents;
+  std::vector<std::string> got = listed.Agents.value_or(std::vector<std::string>{});
+  std::sort(sent.begin(), sent.end());
+  std::sort(got.begin(), got.end());
+  return listed.ProbeType == r.Type && listed.Interval == r.Interval &&
+         listed.Threshold == r.Threshold && listed.PoolRecord == r.PoolRecord && sent == got &&
+         probeIdentifierProblem(listed.ID).empty();
+}
+
+bool sameDetails(const ksvrsdk::ProbeInfoDTO& listed, const probeResource& r) {
+  const auto sent =
+      nlohmann::json::parse(r.Details ? r.Details->MarshalJSON() : "null", nullptr, false);
+  const auto got = nlohmann::json::parse(listed.Details ? listed.Details->MarshalJSON() : "null",
+                                         nullptr, false);
+  return sent == got;
+}
+
+// The identifiers of the record set's probes that may be the one just created: those like it,
+// narrowed by their details when that leaves fewer.
+base::Result<std::vector<std::string>> probesLike(const ksvrsdk::Client& client,
+                                                  const probeResource& r) {
+  ksvrsdk::Page<ksvrsdk::ProbeInfoDTO> listing = client.Probes.Select(r.RRSetKey(), "");
+  if (!listing.outcome.ok()) return listing.outcome.error();
+  std::vector<const ksvrsdk::ProbeInfoDTO*> like;
+  for (const auto& p : listing.items) {
+    if (looksLike(p, r)) like.push_back(&p);
+  }
+  std::vector<const ksvrsdk::ProbeInfoDTO*> same;
+  for (const auto* p : like) {
+    if (sameDetails(*p, r)) same.push_back(p);
+  }
+  if (!same.empty() && same.size() < like.size()) like = same;
+  std::vector<std::string> ids;
+  for (const auto* p : like) ids.push_back(p->ID);
+  return ids;
+}
+
+// Why the "Location" header of a create answer cannot name the new probe.
+std::string locationProblem(const std::string& location) {
+  if (location.empty()) {
+    return "create failed: the service's answer has no \"Location\" header naming the new probe";
+  }
+  return fmt::format(
+      "create failed: the \"Location\" header {} of the service's answer cannot be a probe "
+      "identifier: {}",
+      base::GoQuote(location), probeIdentifierProblem(location));
+}
+
+// A create that may have made a probe without naming it usably: the probe is looked up so that
+// it is not lost, and the create fails either way (with the identifier when one probe fits).
+// `text` says why the create failed.
+base::Status adoptCreatedProbe(const ksvrsdk::Client& client, const probeResource& r,
+                               const std::string& text, schema::ResourceData& d) {
+  auto ids = probesLike(client, r);
+  if (!ids.ok()) {
+    return base::Error(text + "; the record set's probes could not be listed to find it: " +
+                       ids.error().message());
+  }
+  if (ids->size() == 1) {
+    d.SetId(ids->front());
+    base::Logf("[INFO] {}: the new probe was found as {}", r.RRSetKey().ProbesURI(), d.Id());
+    return base::Error(fmt::format("{}; it was found among the record set's probes as {}", text,
+                                   base::GoQuote(ids->front())));
+  }
+  if (ids->empty()) {
+    return base::Error(text + "; no probe like it was found among the probes of " +
+                       r.RRSetKey().URI());
+  }
+  std::vector<std::string> quoted;
+  for (const auto& id : *ids) quoted.push_back(base::GoQuote(id));
+  return base::Error(fmt::format(
+      "{}; {} probes like it were found among the probes of {} ({}), so none is taken for it", text,
+      ids->size(), r.RRSetKey().URI(), fmt::join(quoted, ", ")));
+}
+
+// The record's identifier as the last segment of the probe's path, or why it cannot be one.
+base::Status checkIdentifier(const probeResource& r) {
+  const std::string problem = probeIdentifierProblem(r.ID);
+  if (problem.empty()) return base::Ok();
+  return base::Error(
+      fmt::format("the probe identifier {} cannot be used: {}", base::GoQuote(r.ID), problem));
+}
+
+base::Error configError(const probeKind& kind, const base::Error& error) {
+  return error.WithPrefix(fmt::format("Could not load {} configuration: ", kind.type_name));
+}
+
+}  // namespace
+
+ksvrsdk::ProbeKey probeResource::Key() const { return ksvrsdk::ProbeKey{Zone, Name, ID}; }
+
+ksvrsdk::RRSetKey probeResource::RRSetKey() const { return Key().RRSetKey(); }
+
+ksvrsdk::ProbeInfoDTO probeResource::ProbeInfoDTO() const {
+  ksvrsdk::ProbeInfoDTO p;
+  p.ID = ID;
+  p.PoolRecord = PoolRecord;
+  p.ProbeType = Type;
+  p.Interval = Interval;
+  p.Agents = Agents;
+  p.Threshold = Threshold;
+  p.Details = Details;
+  return p;
+}
+
+std::string probeResource::String() const {
+  return fmt::format(
+      "{{Name:{} Zone:{} ID:{} Agents:{} Interval:{} PoolRecord:{} Threshold:{} Type:{} "
+      "Details:{}}}",
+      Name, Zone, ID, GoList(Agents), Interval, PoolRecord, Threshold, Type,
+      Details ? Details->String() : std::string("<nil>"));
+}
+
+std::string probeResource::GoString() const {
+  return fmt::format(
+      "kestovar.probeResource{{Name:{}, Zone:{}, ID:{}, Agents:{}, Interval:{}, PoolRecord:{}, "
+      "Threshold:{}, Type:{}, Details:{}}}",
+      base::GoQuote(Name), base::GoQuote(Zone), base::GoQuote(ID), GoSyntaxList(Agents),
+      base::GoQuote(Interval), base::GoQuote(PoolRecord), Threshold, base::GoQuote(Type),
+      Details ? Details->GoString() : std::string("<nil>"));
+}
+
+schema::Resource limitBlock() {
+  schema::Resource block;
+  block.description = "One named limit of the probe with its three levels.";
+  block.schema = {
+      {"name",
+       {.type = ValueType::kString,
+        .required = true,
+        .description = "The limit's name, for example `lossPercent` or `total`. It identifies "
+                       "the block: two blocks with the same name are one limit."}},
+      {"warning",
+       {.type = ValueType::kInt,
+        .required = true,
+        .description = "The value from which the service warns."}},
+      {"critical",
+       {.type = ValueType::kInt,
+        .required = true,
+        .description = "The value from which the service counts the result as critical."}},
+      {"fail",
+       {.type = ValueType::kInt,
+        .required = true,
+        .description = "The value from which the probe fails."}},
+  };
+  return block;
+}
+
+schema::Resource schemaPingProbe() {
+  schema::Resource block;
+  block.description = "The details of a ping probe.";
+  block.schema = {
+      {"packets",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .default_value = 3,
+        .description = "How many packets each agent sends; `0` leaves it to the service."}},
+      {"packet_size",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .default_value = 56,
+        .description = "The size of each packet in bytes."}},
+      {"limit",
+       {.type = ValueType::kSet,
+        .optional = true,
+        .description = "The probe's limits, one block per name.",
+        .elem = schema::ElemOf(limitBlock()),
+        .set = hashLimits}},
+  };
+  return block;
+}
+
+schema::ImportForm probeImportForm(const std::string& details_block) {
+  return schema::ImportForm{
+      .parts = {{"ZONE", "zone"}, {"NAME", "name"}, {"PROBE_ID", ""}},
+      .id = [](const std::vector<std::string>& parts) { return parts[2]; },
+      .after = [details_block](schema::ResourceData& d, const schema::Meta&) -> base::Status {
+        if (auto problem = probeIdentifierProblem(d.Id()); !problem.empty()) {
+          return base::Error(fmt::format("the probe identifier {} cannot be imported: {}",
+                                         base::GoQuote(d.Id()), problem));
+        }
+        return d.Set(details_block, schema::Datum::List{schema::Datum::Map{}});
+      },
+  };
+}
+
+int64_t hashLimits(const schema::Datum& element) {
+  const auto& m = element.AsMap();
+  auto it = m.find("name");
+  const std::string name = it == m.end() ? std::string() : it->second.AsString();
+  const int64_t hash = schema::HashString(name);
+  base::Logf("[INFO] hashLimits(): {} -> {}", name, hash);
+  return hash;
+}
+
+schema::Set makeSetFromLimits(const ksvrsdk::ProbeLimits& limits) {
+  schema::Set set(hashLimits);
+  if (!limits) return set;
+  for (const auto& [name, limit] : *limits) {
+    set.Add(schema::Datum::Map{{"name", name},
+                               {"warning", limit.Warning},
+                               {"critical", limit.Critical},
+                               {"fail", limit.Fail}});
+  }
+  return set;
+}
+
+ksvrsdk::ProbeLimits limitsOfSet(const schema::Set& set) {
+  std::map<std::string, ksvrsdk::ProbeDetailsLimitDTO> limits;
+  for (const auto& element : set.List()) {
+    const auto& m = element.AsMap();
+    auto it = m.find("name");
+    const std::string name = it == m.end() ? std::string() : it->second.AsString();
+    limits[name] = {intOf(m, "warning"), intOf(m, "critical"), intOf(m, "fail")};
+  }
+  return limits;
+}
+
+std::string probeIdentifierProblem(const std::string& id) {
+  if (id.empty()) return "it is empty";
+  if (id == "." || id == "..") return fmt::format("{} names no probe", base::GoQuote(id));
+  for (const char c : {'/', '?', '#'}) {
+    if (id.find(c) != std::string::npos) {
+      return fmt::format("it holds {}, so it is not a single path segment",
+                         base::GoQuote(std::string(1, c)));
+    }
+  }
+  return "";
+}
+
+base::Status probeCreate(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind) {
+  auto client = clientOf(meta);
+  if (!client.ok()) return client.error();
+  auto r = kind.make(d);
+  if (!r.ok()) return configError(kind, r.error());
+  base::Logf("[INFO] {} create: {}, detail: {}", kind.type_name, r->GoString(),
+             ksvrsdk::GoStringDetail(r->Details ? r->Details->Detail : ksvrsdk::ProbeDetail()));
+
+  auto created = (*client)->Probes.Create(r->RRSetKey(), r->ProbeInfoDTO());
+  if (!created.ok()) {
+    const base::Error failed = created.error().WithPrefix("create failed: ");
+    if (!ksvrsdk::OutcomeUnknown(failed)) return failed;
+    return adoptCreatedProbe(**client, *r, failed.message(), d);
+  }
+
+  const std::string location = created.response ? created.response->Header("Location") : "";
+  if (!probeIdentifierProblem(location).empty()) {
+    return adoptCreatedProbe(**client, *r, locationProblem(location), d);
+  }
+  d.SetId(location);
+  base::Logf("[INFO] {}.id: {}", kind.type_name, d.Id());
+  return probeRead(d, meta, kind);
+}
+
+base::Status probeRead(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind) {
+  auto client = clientOf(meta);
+  if (!client.ok()) return client.error();
+  auto r = kind.make(d);
+  if (!r.ok()) return configError(kind, r.error());
+  base::Logf("[DEBUG] {} read: {}", kind.type_name, r->GoString());
+  if (auto st = checkIdentifier(*r); !st.ok()) return st.error().WithPrefix("not found: ");
+
+  ksvrsdk::Found<ksvrsdk::ProbeInfoDTO> found = (*client)->Probes.Find(r->Key());
+  base::Logf("[DEBUG] {} response: {}", kind.type_name, found.item.GoString());
+  if (!found.outcome.ok()) {
+    if (isNotFound(found.outcome.error())) {
+      d.SetId("");
+      return base::Ok();
+    }
+    return found.outcome.error().WithPrefix("not found: ");
+  }
+  return kind.populate(found.item, d);
+}
+
+base::Status probeUpdate(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind) {
+  auto client = clientOf(meta);
+  if (!client.ok()) return client.error();
+  auto r = kind.make(d);
+  if (!r.ok()) return configError(kind, r.error());
+  base::Logf("[INFO] {} update: {}", kind.type_name, r->String());
+  if (auto st = checkIdentifier(*r); !st.ok()) return st.error().WithPrefix("update failed: ");
+
+  auto updated = (*client)->Probes.Update(r->Key(), r->ProbeInfoDTO());
+  if (!updated.ok()) return updated.error().WithPrefix("update failed: ");
+  return probeRead(d, meta, kind);
+}
+
+base::Status probeDelete(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind) {
+  auto client = clientOf(meta);
+  if (!client.ok()) return client.error();
+  auto r = kind.make(d);
+  if (!r.ok()) return configError(kind, r.error());
+  base::Logf("[INFO] {} delete: {}", kind.type_name, r->String());
+  if (auto st = checkIdentifier(*r); !st.ok()) return st.error().WithPrefix("delete failed: ");
+
+  auto deleted = (*client)->Probes.Delete(r->Key());
+  if (!deleted.ok()) return deleted.error().WithPrefix("delete failed: ");
+  return base::Ok();
+}
+
+base::Status writeProbeAttributes(const ksvrsdk::ProbeInfoDTO& p, schema::ResourceData& d,
+                                  const schema::Datum& agents) {
+  if (const std::string problem = probeIdentifierProblem(p.ID); !problem.empty()) {
+    return base::Error(fmt::format(
+        "the service's answer for probe {} has no usable \"id\" ({}: {}); the identifier is kept",
+        base::GoQuote(d.Id()), base::GoQuote(p.ID), problem));
+  }
+  d.SetId(p.ID);
+  (void)d.Set("pool_record", p.PoolRecord);
+  (void)d.Set("interval", p.Interval);
+  (void)d.Set("agents", agents);
+  (void)d.Set("threshold", p.Threshold);
+  return base::Ok();
+}
+
+base::Result<const ksvrsdk::ProbeDetailsDTO*> detailsOf(const ksvrsdk::ProbeInfoDTO& p) {
+  if (!p.Details) {
+    return base::Error(fmt::format(
+        "ProbeInfo.details missing: the service's answer for probe {} carries no details",
+        base::GoQuote(p.ID)));
+  }
+  return p.Details.get();
+}
+
+base::Error undecodableDetails(const base::Error& error, const ksvrsdk::ProbeDetailsDTO& details) {
+  return base::Error(fmt::format("ProbeInfo.details could not be unmarshalled: {}, Details: {}",
+                                 error.message(), details.GoString()));
+}
+
+std::string goSyntaxBlock(const schema::Datum::Map& block) {
+  std::string out = "map[string]interface {}{";
+  bool first = true;
+  for (const auto& [name, value] : block) {
+    out += (first ? "" : ", ") + base::GoQuote(name) + ":";
+    out += value.kind() == schema::Datum::Kind::kString ? base::GoQuote(value.AsString())
+                                                        : value.ToString();
+    first = false;
+  }
+  return out + "}";
+}
+
+}  // namespace kestovar

@@ -1,0 +1,100 @@
+// The bridge between a probe resource's attributes and the service's probes, shared by the
+// probe resource types: the provider-side record of a probe, the limit blocks, the identifier
+// rules, and the create, read, update and delete steps that both types run with their own
+// builder, details mapping and texts.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "ksvrsdk/ksvrsdk.h"
+#include "schema/datum.h"
+#include "schema/import.h"
+#include "schema/resource.h"
+#include "schema/resource_data.h"
+#include "schema/set.h"
+
+namespace kestovar {
+
+// The provider-side record of one probe, built from the attributes for one operation.
+struct probeResource {
+  std::string Name;
+  std::string Zone;
+  std::string ID;  // the resource identifier; empty before create
+  std::vector<std::string> Agents;
+  std::string Interval;
+  std::string PoolRecord;
+  int64_t Threshold = 0;
+  ksvrsdk::ProbeType Type;
+  std::shared_ptr<ksvrsdk::ProbeDetailsDTO> Details;  // none: no details block
+
+  ksvrsdk::ProbeKey Key() const;
+  // The "A" record set of the owner name: probes always hang below it.
+  ksvrsdk::RRSetKey RRSetKey() const;
+  // The probe to send; its details are the same holder as the record's.
+  ksvrsdk::ProbeInfoDTO ProbeInfoDTO() const;
+
+  // %+v: {Name:app Zone:zone1. ID:… Agents:[a b] … Details:<raw details text>}
+  std::string String() const;
+  // %#v: kestovar.probeResource{Name:"app", …}
+  std::string GoString() const;
+};
+
+// The `limit` block: name, warning, critical and fail, all required.
+schema::Resource limitBlock();
+// The `ping_probe` block: packets (default 3), packet_size (default 56) and a `limit` set.
+schema::Resource schemaPingProbe();
+
+// The string hash of the limit block's name alone, logged; the three numbers do not count.
+int64_t hashLimits(const schema::Datum& element);
+// One limit block per entry of the map, in a set hashed by hashLimits.
+schema::Set makeSetFromLimits(const ksvrsdk::ProbeLimits& limits);
+// The limits map of a `limit` set, in set order (so the first block of a name stays); present
+// also when the set is empty.
+ksvrsdk::ProbeLimits limitsOfSet(const schema::Set& set);
+
+// Why `id` cannot address a probe as the last segment of its path (empty, ".", "..", or
+// holding "/", "?" or "#"); empty when it can.
+std::string probeIdentifierProblem(const std::string& id);
+
+// The import of a probe resource type: "ZONE/NAME/PROBE_ID" filling `zone` and `name`, with
+// the probe's identifier. A read writes the details block (`details_block`) only when the
+// resource has one, so an import starts with one empty block for the read to fill: the
+// imported probe then tracks the service's details.
+schema::ImportForm probeImportForm(const std::string& details_block);
+
+// What a probe resource type brings to the shared operations.
+struct probeKind {
+  std::string type_name;  // "kestovar_probe_ping"
+  std::function<base::Result<probeResource>(const schema::ResourceData&)> make;
+  std::function<base::Status(const ksvrsdk::ProbeInfoDTO&, schema::ResourceData&)> populate;
+};
+
+// Create: POST the probe, take the "Location" header as the identifier, then read. When the
+// header is absent or not a usable identifier, or the request failed with an unknown outcome,
+// the create fails, and the new probe is looked up among the record set's probes so that a
+// unique match keeps its identifier with the error.
+base::Status probeCreate(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind);
+// Read: a missing probe (error list, first code 70002) clears the identifier.
+base::Status probeRead(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind);
+// Update: PUT the whole probe, then read.
+base::Status probeUpdate(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind);
+base::Status probeDelete(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind);
+
+// The first step of every populate function: the identifier from the answer's "id" and the
+// plain attributes pool_record, interval, agents (as given) and threshold. Fails, leaving the
+// identifier as it is, when the answer's "id" cannot be an identifier.
+base::Status writeProbeAttributes(const ksvrsdk::ProbeInfoDTO& p, schema::ResourceData& d,
+                                  const schema::Datum& agents);
+// The answer's details holder; an error naming the probe when the answer has none.
+base::Result<const ksvrsdk::ProbeDetailsDTO*> detailsOf(const ksvrsdk::ProbeInfoDTO& p);
+// "ProbeInfo.details could not be unmarshalled: %v, Details: %#v"
+base::Error undecodableDetails(const base::Error& error, const ksvrsdk::ProbeDetailsDTO& details);
+// %#v of a block's attribute map, for the "set failed" errors.
+std::string goSyntaxBlock(const schema::Datum::Map& block);
+
+}  // namespace kestovar

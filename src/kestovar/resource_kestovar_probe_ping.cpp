@@ -1,0 +1,154 @@
+#include "kestovar/resource_kestovar_probe_ping.h"
+
+#include <fmt/format.h>
+
+namespace kestovar {
+
+namespace {
+
+using schema::ValueType;
+
+const probeKind& pingKind() {
+  static const probeKind kind{"kestovar_probe_ping", makePingProbeResource,
+                              populateResourceDataFromPingProbe};
+  return kind;
+}
+
+std::vector<std::string> stringsOf(const schema::Datum::List& items) {
+  std::vector<std::string> out;
+  out.reserve(items.size());
+  for (const auto& item : items) out.push_back(item.AsString());
+  return out;
+}
+
+int64_t intOf(const schema::Datum::Map& block, const std::string& name) {
+  auto it = block.find(name);
+  return it == block.end() ? 0 : it->second.AsInt();
+}
+
+}  // namespace
+
+schema::Resource resourceKestovarProbePing() {
+  schema::Resource r;
+  r.description =
+      "A ping health probe of a Kestovar zone, attached to the `A` record set of an owner name: "
+      "its agents send pings and the service compares the results with the probe's limits.";
+  r.schema = {
+      {"zone",
+       {.type = ValueType::kString,
+        .required = true,
+        .force_new = true,
+        .description = "The zone of the record set that carries the probe. Changing it replaces "
+                       "the probe."}},
+      {"name",
+       {.type = ValueType::kString,
+        .required = true,
+        .force_new = true,
+        .description = "The owner name of the `A` record set that carries the probe. Changing it "
+                       "replaces the probe."}},
+      {"pool_record",
+       {.type = ValueType::kString,
+        .optional = true,
+        .force_new = true,
+        .description = "The record of the pool that the probe checks; none: the whole record set. "
+                       "Changing it replaces the probe."}},
+      {"agents",
+       {.type = ValueType::kList,
+        .required = true,
+        .description = "The agents that run the probe, as the service names them; the service's "
+                       "order is kept.",
+        .elem = schema::ElemOf(ValueType::kString)}},
+      {"threshold",
+       {.type = ValueType::kInt,
+        .required = true,
+        .description = "The probe's threshold, as the service counts it."}},
+      {"interval",
+       {.type = ValueType::kString,
+        .optional = true,
+        .default_value = "FIVE_MINUTES",
+        .description = "How often the probe runs, as the service names it, for example "
+                       "`FIVE_MINUTES`."}},
+      {"ping_probe",
+       {.type = ValueType::kList,
+        .optional = true,
+        .description = "At most one block: the ping details. Without it the service's defaults "
+                       "apply and are not tracked.",
+        .elem = schema::ElemOf(schemaPingProbe())}},
+  };
+  schema::SetImport(r, probeImportForm("ping_probe"));
+  r.create = resourceKestovarProbePingCreate;
+  r.read = resourceKestovarProbePingRead;
+  r.update = resourceKestovarProbePingUpdate;
+  r.destroy = resourceKestovarProbePingDelete;
+  return r;
+}
+
+base::Result<probeResource> makePingProbeResource(const schema::ResourceData& d) {
+  probeResource r;
+  r.Zone = d.GetString("zone");
+  r.Name = d.GetString("name");
+  r.ID = d.Id();
+  r.Interval = d.GetString("interval");
+  r.PoolRecord = d.GetString("pool_record");
+  r.Threshold = d.GetInt("threshold");
+  r.Agents = stringsOf(d.GetList("agents"));
+  r.Type = ksvrsdk::kProbeTypePING;
+
+  const schema::Datum::List blocks = d.GetList("ping_probe");
+  if (blocks.size() > 1) {
+    return base::Error(
+        fmt::format("ping_probe: only 0 or 1 blocks alowed, got: {}", blocks.size()));
+  }
+  if (blocks.size() == 1) r.Details = makePingProbeDetails(blocks.front().AsMap());
+  return r;
+}
+
+std::shared_ptr<ksvrsdk::ProbeDetailsDTO> makePingProbeDetails(const schema::Datum::Map& block) {
+  ksvrsdk::PingProbeDetailsDTO details;
+  details.Packets = intOf(block, "packets");
+  details.PacketSize = intOf(block, "packet_size");
+  auto limit = block.find("limit");
+  details.Limits =
+      limitsOfSet(limit == block.end() ? schema::Set(hashLimits) : limit->second.AsSet());
+  return std::make_shared<ksvrsdk::ProbeDetailsDTO>(std::move(details));
+}
+
+base::Status populateResourceDataFromPingProbe(const ksvrsdk::ProbeInfoDTO& p,
+                                               schema::ResourceData& d) {
+  schema::Datum::List agents;
+  for (const auto& agent : p.Agents.value_or(std::vector<std::string>{})) agents.push_back(agent);
+  if (auto st = writeProbeAttributes(p, d, agents); !st.ok()) return st;
+
+  auto details = detailsOf(p);
+  if (!details.ok()) return details.error();
+  auto decoded = (*details)->PingProbeDetails();
+  if (!decoded.status.ok()) return undecodableDetails(decoded.status.error(), **details);
+  if (d.GetList("ping_probe").empty()) return base::Ok();
+
+  const schema::Datum::Map block{{"packets", decoded.record.Packets},
+                                 {"packet_size", decoded.record.PacketSize},
+                                 {"limit", makeSetFromLimits(decoded.record.Limits)}};
+  if (auto st = d.Set("ping_probe", schema::Datum::List{block}); !st.ok()) {
+    return base::Error(fmt::format("ping_probe set failed: {}, from {}", st.error().message(),
+                                   goSyntaxBlock(block)));
+  }
+  return base::Ok();
+}
+
+base::Status resourceKestovarProbePingCreate(schema::ResourceData& d, const schema::Meta& meta) {
+  return probeCreate(d, meta, pingKind());
+}
+
+base::Status resourceKestovarProbePingRead(schema::ResourceData& d, const schema::Meta& meta) {
+  return probeRead(d, meta, pingKind());
+}
+
+base::Status resourceKestovarProbePingUpdate(schema::ResourceData& d, const schema::Meta& meta) {
+  return probeUpdate(d, meta, pingKind());
+}
+
+base::Status resourceKestovarProbePingDelete(schema::ResourceData& d, const schema::Meta& meta) {
+  return probeDelete(d, meta, pingKind());
+}
+
+}  // namespace kestovar

@@ -1,0 +1,502 @@
+#include <gtest/gtest.h>
+
+#include "kestovar/probe_bridge.h"
+#include "kestovar/resource_kestovar_probe_http.h"
+#include "kestovar/resource_kestovar_probe_ping.h"
+#include "pool_fixture.h"
+
+namespace kestovar {
+namespace {
+
+using nlohmann::json;
+using testing::Int;
+using testing::Str;
+using Attrs = std::map<std::string, schema::Value>;
+using schema::Value;
+
+const schema::SchemaMap& pingSchema() {
+  static const schema::SchemaMap s = resourceKestovarProbePing().schema;
+  return s;
+}
+const schema::SchemaMap& httpSchema() {
+  static const schema::SchemaMap s = resourceKestovarProbeHTTP().schema;
+  return s;
+}
+const schema::SchemaMap& inner(const schema::SchemaMap& s, const std::string& name) {
+  return s.at(name).elem.resource->schema;
+}
+
+Value blockList(const schema::SchemaMap& block, std::vector<Attrs> blocks) {
+  std::vector<Value> values;
+  for (auto& b : blocks) values.push_back(testsupport::Obj(block, std::move(b)));
+  return Value::List(schema::ObjectType(block), std::move(values));
+}
+
+Value strings(const std::vector<std::string>& items) {
+  std::vector<Value> values;
+  for (const auto& s : items) values.push_back(Str(s));
+  return Value::List(schema::Type::String(), std::move(values));
+}
+
+Attrs limit(const std::string& name, int64_t warning, int64_t critical, int64_t fail) {
+  return {{"name", Str(name)},
+          {"warning", Int(warning)},
+          {"critical", Int(critical)},
+          {"fail", Int(fail)}};
+}
+
+Value limits(std::vector<Attrs> blocks) {
+  return testing::BlockSet(limitBlock().schema, std::move(blocks));
+}
+
+schema::ResourceData ping(std::vector<Attrs> blocks, Attrs more = {}) {
+  more.emplace("zone", Str("zone1."));
+  more.emplace("name", Str("app"));
+  more.emplace("agents", strings({"NEW_YORK", "DALLAS"}));
+  more.emplace("threshold", Int(2));
+  more.emplace("ping_probe", blockList(inner(pingSchema(), "ping_probe"), std::move(blocks)));
+  return testing::Planned(pingSchema(), more);
+}
+
+schema::ResourceData http(std::vector<Attrs> blocks, Attrs more = {}) {
+  more.emplace("zone", Str("zone1."));
+  more.emplace("name", Str("app"));
+  more.emplace("agents", testing::StringSet({"PALO_ALTO", "DALLAS", "NEW_YORK", "DALLAS"}));
+  more.emplace("threshold", Int(2));
+  more.emplace("http_probe", blockList(inner(httpSchema(), "http_probe"), std::move(blocks)));
+  return testing::Planned(httpSchema(), more);
+}
+
+const schema::SchemaMap& transactionSchema() {
+  return inner(inner(httpSchema(), "http_probe"), "transaction");
+}
+const schema::SchemaMap& totalSchema() {
+  return inner(inner(httpSchema(), "http_probe"), "total_limits");
+}
+
+json sent(const probeResource& r) {
+  auto j = r.ProbeInfoDTO().ToJSON();
+  EXPECT_TRUE(j.ok());
+  return json::parse(j->dump());
+}
+
+TEST(ProbeLimits, TheNameAloneIsTheIdentity) {
+  std::vector<std::string> lines;
+  base::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
+  const int64_t h = hashLimits(schema::Datum::Map{{"name", "total"}, {"fail", 3}});
+  EXPECT_EQ(hashLimits(schema::Datum::Map{{"name", "total"}, {"fail", 9}}), h);
+  base::SetLogSink({});
+  EXPECT_EQ(h, 3257917790);
+  EXPECT_EQ(lines.at(0), "[INFO] hashLimits(): total -> 3257917790\n");
+
+  EXPECT_EQ(makeSetFromLimits(std::map<std::string, ksvrsdk::ProbeDetailsLimitDTO>{}).Len(), 0);
+  EXPECT_EQ(makeSetFromLimits(std::nullopt).Len(), 0);
+  const auto set = makeSetFromLimits(std::map<std::string, ksvrsdk::ProbeDetailsLimitDTO>{
+      {"lossPercent", {1, 2, 3}}, {"total", {4, 5, 6}}});
+  std::vector<std::string> names;
+  for (const auto& e : set.List()) names.push_back(e.AsMap().at("name").AsString());
+  EXPECT_EQ(names, (std::vector<std::string>{"total", "lossPercent"})) << "codes as text";
+  EXPECT_EQ(limitsOfSet(set),
+            (ksvrsdk::ProbeLimits{{{"lossPercent", {1, 2, 3}}, {"total", {4, 5, 6}}}}));
+}
+
+TEST(ProbeIdentifier, OnlyASinglePathSegmentAddressesAProbe) {
+  for (const char* ok : {"abc", "0f3a", "a.b", "a b", "%2F"}) {
+    EXPECT_EQ(probeIdentifierProblem(ok), "") << ok;
+  }
+  for (const char* bad : {"", ".", "..", "a/b", "/", "x?y", "#", "../other"}) {
+    EXPECT_NE(probeIdentifierProblem(bad), "") << bad;
+  }
+}
+
+TEST(PingProbeBuild, DetailsFromTheBlock) {
+  struct Case {
+    std::string name;
+    std::vector<Attrs> blocks;
+    json details;
+  };
+  const std::vector<Case> cases = {
+      {"no block", {}, nullptr},
+      {"defaults", {{}}, json::parse(R"({"packets":3,"packetSize":56,"limits":{}})")},
+      {"zero packets left out",
+       {{{"packets", Int(0)}}},
+       json::parse(R"({"packetSize":56,"limits":{}})")},
+      {"a name twice is one limit",
+       {{{"limit",
+          limits({limit("loss", 1, 2, 3), limit("loss", 7, 8, 9), limit("rtt", 4, 5, 6)})}}},
+       json::parse(R"({"packets":3,"packetSize":56,"limits":{
+           "loss":{"warning":1,"critical":2,"fail":3},"rtt":{"warning":4,"critical":5,"fail":6}}})")},
+  };
+  for (const auto& c : cases) {
+    auto r = makePingProbeResource(ping(c.blocks));
+    ASSERT_TRUE(r.ok()) << c.name;
+    json j = sent(*r);
+    EXPECT_EQ(j["details"], c.details) << c.name;
+    EXPECT_EQ(j["type"], "PING");
+    EXPECT_EQ(j["interval"], "FIVE_MINUTES");
+    EXPECT_EQ(j["agents"], json({"NEW_YORK", "DALLAS"})) << "configured order";
+    EXPECT_FALSE(j.contains("id"));
+    EXPECT_FALSE(j.contains("poolRecord"));
+    EXPECT_EQ(r->RRSetKey().URI(), "zones/zone1./rrsets/A/app");
+  }
+  auto two = makePingProbeResource(ping({{}, {}}));
+  ASSERT_FALSE(two.ok());
+  EXPECT_EQ(two.error().message(), "ping_probe: only 0 or 1 blocks alowed, got: 2");
+}
+
+TEST(HTTPProbeBuild, DetailsFromTheBlock) {
+  struct Case {
+    std::string name;
+    std::vector<Attrs> blocks;
+    json details;
+  };
+  const std::vector<Case> cases = {
+      {"no block", {}, nullptr},
+      {"no transactions is an empty list", {{}}, json::parse(R"({"transactions":[]})")},
+      {"transactions in list order, first total limits only",
+       {{{"transaction",
+          blockList(transactionSchema(), {{{"method", Str("POST")},
+                                           {"url", Str("https://x/b")},
+                                           {"transmitted_data", Str("a=1")},
+                                           {"follow_redirects", Value::Bool(true)},
+                                           {"limit", limits({limit("run", 1, 2, 3)})}},
+                                          {{"method", Str("GET")}, {"url", Str("https://x/a")}}})},
+         {"total_limits", blockList(totalSchema(), {{{"fail", Int(9)}}, {{"warning", Int(1)}}})}}},
+       json::parse(R"({"transactions":[
+           {"method":"POST","url":"https://x/b","transmittedData":"a=1","followRedirects":true,
+            "limits":{"run":{"warning":1,"critical":2,"fail":3}}},
+           {"method":"GET","url":"https://x/a","limits":{}}],
+           "totalLimits":{"warning":0,"critical":0,"fail":9}})")},
+  };
+  for (const auto& c : cases) {
+    auto r = makeHTTPProbeResource(http(c.blocks));
+    ASSERT_TRUE(r.ok()) << c.name;
+    json j = sent(*r);
+    EXPECT_EQ(j["details"], c.details) << c.name;
+    EXPECT_EQ(j["type"], "HTTP");
+    EXPECT_EQ(j["agents"], json({"NEW_YORK", "PALO_ALTO", "DALLAS"})) << "set order, once each";
+  }
+  auto two = makeHTTPProbeResource(http({{}, {}}));
+  ASSERT_FALSE(two.ok());
+  EXPECT_EQ(two.error().message(), "http_probe: only 0 or 1 blocks alowed, got: 2");
+}
+
+// A scripted service: each request gets the first answer whose method and path suffix match.
+class ProbeOps : public ksvrsdk::testing::FakeServiceTest {
+ protected:
+  struct Route {
+    std::string method;
+    std::string suffix;  // of the URL
+    int status;
+    std::string body;
+    ksvrsdk::Headers headers;
+  };
+  void Serve(std::vector<Route> routes) {
+    Start([routes](const ksvrsdk::HTTPRequest& r) {
+      for (const auto& route : routes) {
+        if (r.method == route.method && r.url.ends_with(route.suffix)) {
+          return ksvrsdk::testing::Answer(route.status, route.body, route.headers);
+        }
+      }
+      return ksvrsdk::testing::Answer(500, "unexpected");
+    });
+    shared_ = std::shared_ptr<ksvrsdk::Client>(std::move(client_));
+  }
+  schema::Meta Meta() const { return schema::Meta(shared_); }
+  std::vector<std::string> Requests() const {
+    std::vector<std::string> out;
+    for (const auto& r : transport_->ServiceRequests()) {
+      out.push_back(r.method + " " + r.url.substr(std::string("https://api.test/v1/").size()));
+    }
+    return out;
+  }
+
+  std::shared_ptr<ksvrsdk::Client> shared_;
+};
+
+const std::string kProbes = "zones/zone1./rrsets/A/app/probes";
+const std::string kPingAnswer =
+    R"({"id":"id-1","type":"PING","interval":"ONE_MINUTE","agents":["DALLAS","NEW_YORK"],)"
+    R"("threshold":4,"poolRecord":"192.0.2.1",)"
+    R"("details":{"packets":5,"packetSize":64,"limits":{"rtt":{"warning":1,"critical":2,"fail":3}}}})";
+const std::string kNotFound = R"([{"errorCode":70002,"errorMessage":"Data not found."}])";
+
+TEST_F(ProbeOps, CreateTakesLocationThenTheAnswersId) {
+  Serve({{"POST", "/probes", 201, "", {{"Location", "loc-1"}}},
+         {"GET", "/probes/loc-1", 200, kPingAnswer}});
+  CaptureLogs();
+  auto d = ping({{}});
+  auto st = resourceKestovarProbePingCreate(d, Meta());
+  base::SetLogSink({});
+  ASSERT_TRUE(st.ok()) << st.error().message();
+  EXPECT_EQ(d.Id(), "id-1");
+  std::vector<std::string> ours;
+  for (const auto& line : logs_) {
+    if (line.find("kestovar_probe_ping") != std::string::npos) ours.push_back(line);
+  }
+  EXPECT_EQ(ours, (std::vector<std::string>{
+                      "[INFO] kestovar_probe_ping create: kestovar.probeResource{Name:\"app\", "
+                      "Zone:\"zone1.\", ID:\"\", Agents:[]string{\"NEW_YORK\", \"DALLAS\"}, "
+                      "Interval:\"FIVE_MINUTES\", PoolRecord:\"\", Threshold:2, Type:\"PING\", "
+                      "Details:}, detail: ksvrsdk.PingProbeDetailsDTO{Packets:3, PacketSize:56, "
+                      "Limits:map[string]ksvrsdk.ProbeDetailsLimitDTO{}}\n",
+                      "[INFO] kestovar_probe_ping.id: loc-1\n",
+                      "[DEBUG] kestovar_probe_ping read: kestovar.probeResource{Name:\"app\", "
+                      "Zone:\"zone1.\", ID:\"loc-1\", Agents:[]string{\"NEW_YORK\", \"DALLAS\"}, "
+                      "Interval:\"FIVE_MINUTES\", PoolRecord:\"\", Threshold:2, Type:\"PING\", "
+                      "Details:}\n",
+                      "[DEBUG] kestovar_probe_ping response: ksvrsdk.ProbeInfoDTO{ID:\"id-1\", "
+                      "PoolRecord:\"192.0.2.1\", ProbeType:\"PING\", Interval:\"ONE_MINUTE\", "
+                      "Agents:[]string{\"DALLAS\", \"NEW_YORK\"}, Threshold:4, "
+                      "Details:{\"packets\":5,\"packetSize\":64,\"limits\":{\"rtt\":{\"warning\":1,"
+                      "\"critical\":2,\"fail\":3}}}}\n"}));
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"POST " + kProbes, "GET " + kProbes + "/loc-1"}));
+  EXPECT_EQ(d.GetInt("threshold"), 4);
+  EXPECT_EQ(d.GetString("interval"), "ONE_MINUTE");
+  EXPECT_EQ(d.GetString("pool_record"), "192.0.2.1");
+  EXPECT_EQ(d.Get("agents").ToString(), "[DALLAS NEW_YORK]") << "the answer's order";
+  const auto block = d.GetList("ping_probe").at(0).AsMap();
+  EXPECT_EQ(block.at("packets").AsInt(), 5);
+  EXPECT_EQ(block.at("packet_size").AsInt(), 64);
+  EXPECT_EQ(limitsOfSet(block.at("limit").AsSet()), (ksvrsdk::ProbeLimits{{{"rtt", {1, 2, 3}}}}));
+}
+
+TEST_F(ProbeOps, CreateWithoutAUsableLocationFindsTheProbeOrFails) {
+  const std::string like =
+      R"({"id":"found-1","type":"PING","interval":"FIVE_MINUTES","agents":["DALLAS","NEW_YORK"],"threshold":2,)"
+      R"("details":{"packets":3,"packetSize":56,"limits":{}}})";
+  const std::string other_details =
+      R"({"id":"other","type":"PING","interval":"FIVE_MINUTES","agents":["NEW_YORK","DALLAS"],"threshold":2,)"
+      R"("details":{"packets":9,"limits":{}}})";
+  const std::string unlike =
+      R"({"id":"unlike","type":"PING","interval":"FIVE_MINUTES","agents":["DALLAS"],"threshold":2,"details":null})";
+  auto listing = [](std::vector<std::string> probes) {
+    std::string out = R"({"probes":[)";
+    for (size_t i = 0; i < probes.size(); ++i) out += (i ? "," : "") + probes[i];
+    return out + "]}";
+  };
+  struct Case {
+    std::string name;
+    ksvrsdk::Headers headers;
+    Route list;
+    std::string id;  // kept with the error
+    std::string error;
+  };
+  const std::string no_header =
+      "create failed: the service's answer has no \"Location\" header naming the new probe";
+  const std::vector<Case> cases = {
+      {"no header, one like it",
+       {},
+       {"GET", "/probes", 200, listing({unlike, like})},
+       "found-1",
+       no_header + "; it was found among the record set's probes as \"found-1\""},
+      {"empty header, narrowed by details",
+       {{"Location", ""}},
+       {"GET", "/probes", 200, listing({other_details, like})},
+       "found-1",
+       no_header + "; it was found among the record set's probes as \"found-1\""},
+      {"a path, none like it",
+       {{"Location", "../x"}},
+       {"GET", "/probes", 200, listing({unlike})},
+       "",
+       "create failed: the \"Location\" header \"../x\" of the service's answer cannot be a probe "
+       "identifier: it holds \"/\", so it is not a single path segment; no probe like it was found "
+       "among the probes of zones/zone1./rrsets/A/app"},
+      {"dot, two alike",
+       {{"Location", "."}},
+       {"GET", "/probes", 200, listing({like, like})},
+       "",
+       "create failed: the \"Location\" header \".\" of the service's answer cannot be a probe "
+       "identifier: \".\" names no probe; 2 probes like it were found among the probes of "
+       "zones/zone1./rrsets/A/app (\"found-1\", \"found-1\"), so none is taken for it"},
+      {"listing fails",
+       {{"Location", "?q"}},
+       {"GET", "/probes", 404, kNotFound},
+       "",
+       "create failed: the \"Location\" header \"?q\" of the service's answer cannot be a probe "
+       "identifier: it holds \"?\", so it is not a single path segment; the record set's probes "
+       "could not be listed to find it: GET https://api.test/v1/" +
+           kProbes + ": 404 70002 Data not found."},
+  };
+  for (const auto& c : cases) {
+    Serve({{"POST", "/probes", 201, "", c.headers}, c.list});
+    auto d = ping({{}});
+    auto st = resourceKestovarProbePingCreate(d, Meta());
+    ASSERT_FALSE(st.ok()) << c.name;
+    EXPECT_EQ(st.error().message(), c.error) << c.name;
+    EXPECT_EQ(d.Id(), c.id) << c.name;
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"POST " + kProbes, "GET " + kProbes}))
+        << c.name;
+  }
+}
+
+TEST_F(ProbeOps, CreateWithAnUnknownOutcomeLooksTheProbeUp) {
+  const std::string like = R"({"probes":[{"id":"made-1","type":"PING","interval":"FIVE_MINUTES",)"
+                           R"("agents":["NEW_YORK","DALLAS"],"threshold":2,"details":null}]})";
+  Start([&](const ksvrsdk::HTTPRequest& r) -> base::Result<ksvrsdk::ResponsePtr> {
+    if (r.method == "POST") return base::Error("connection reset by peer");
+    return ksvrsdk::testing::Answer(200, like);
+  });
+  shared_ = std::shared_ptr<ksvrsdk::Client>(std::move(client_));
+  auto d = ping({});
+  auto st = resourceKestovarProbePingCreate(d, Meta());
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().message().rfind("create failed: ", 0), 0u) << st.error().message();
+  EXPECT_TRUE(
+      st.error().message().ends_with("; it was found among the record set's probes as \"made-1\""))
+      << st.error().message();
+  EXPECT_EQ(d.Id(), "made-1");
+
+  Serve({{"POST", "/probes", 400, R"({"errorCode":2000,"errorMessage":"bad"})"}});
+  auto refused = ping({});
+  st = resourceKestovarProbePingCreate(refused, Meta());
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().message(),
+            "create failed: POST https://api.test/v1/" + kProbes + ": 400 2000 bad");
+  EXPECT_EQ(refused.Id(), "");
+  EXPECT_EQ(Requests(), std::vector<std::string>{"POST " + kProbes}) << "no lookup after a refusal";
+}
+
+TEST_F(ProbeOps, ReadOutcomes) {
+  struct Case {
+    std::string name;
+    int status;
+    std::string body;
+    std::string id;  // afterwards
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"gone", 404, kNotFound, "", ""},
+      {"other error list", 404, R"([{"errorCode":1,"errorMessage":"m"}])", "p1",
+       "not found: GET https://api.test/v1/" + kProbes + "/p1: 404 1 m"},
+      {"no details", 200, R"({"id":"p1","type":"PING","threshold":7})", "p1",
+       "ProbeInfo.details missing: the service's answer for probe \"p1\" carries no details"},
+      {"null details", 200, R"({"id":"p2","type":"PING","threshold":7,"details":null})", "p2",
+       "ProbeInfo.details missing: the service's answer for probe \"p2\" carries no details"},
+      {"undecodable details", 200, R"({"id":"p3","threshold":7,"details":{"packets": "x"}})", "p3",
+       "ProbeInfo.details could not be unmarshalled: json: cannot unmarshal string into field "
+       "PingProbeDetailsDTO.packets of type int64, Details: {\"packets\": \"x\"}"},
+      {"no id", 200, R"({"threshold":7,"details":{}})", "p1",
+       "the service's answer for probe \"p1\" has no usable \"id\" (\"\": it is empty); the "
+       "identifier is kept"},
+  };
+  for (const auto& c : cases) {
+    Serve({{"GET", "/probes/p1", c.status, c.body}});
+    auto d = ping({{}});
+    d.SetId("p1");
+    auto st = resourceKestovarProbePingRead(d, Meta());
+    EXPECT_EQ(st.ok() ? "" : st.error().message(), c.error) << c.name;
+    EXPECT_EQ(d.Id(), c.id) << c.name;
+    if (c.name.find("details") != std::string::npos) {
+      EXPECT_EQ(d.GetInt("threshold"), 7) << c.name;
+    }
+  }
+}
+
+TEST_F(ProbeOps, EveryOperationRefusesTwoBlocksAndUnusableIdentifiers) {
+  Serve({});
+  using Op = base::Status (*)(schema::ResourceData&, const schema::Meta&);
+  const std::vector<std::pair<std::string, Op>> ops = {{"create", resourceKestovarProbePingCreate},
+                                                       {"read", resourceKestovarProbePingRead},
+                                                       {"update", resourceKestovarProbePingUpdate},
+                                                       {"delete", resourceKestovarProbePingDelete}};
+  for (const auto& [name, op] : ops) {
+    auto d = ping({{}, {}});
+    d.SetId("p1");
+    auto st = op(d, Meta());
+    ASSERT_FALSE(st.ok()) << name;
+    EXPECT_EQ(st.error().message(),
+              "Could not load kestovar_probe_ping configuration: ping_probe: only 0 or 1 blocks "
+              "alowed, got: 2")
+        << name;
+  }
+  for (const auto& [name, op] :
+       std::vector<std::pair<std::string, Op>>(ops.begin() + 1, ops.end())) {
+    auto d = ping({{}});
+    d.SetId("a/b");
+    auto st = op(d, Meta());
+    ASSERT_FALSE(st.ok()) << name;
+    EXPECT_NE(st.error().message().find("the probe identifier \"a/b\" cannot be used"),
+              std::string::npos)
+        << name;
+  }
+  EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(ProbeOps, UpdateSendsTheWholeProbeAndDeleteReportsRefusals) {
+  Serve({{"PUT", "/probes/p1", 200, "{}"},
+         {"GET", "/probes/p1", 200, kPingAnswer},
+         {"DELETE", "/probes/p1", 404, kNotFound}});
+  auto d = ping({{{"packets", Int(0)}}}, {{"pool_record", Str("192.0.2.1")}});
+  d.SetId("p1");
+  auto st = resourceKestovarProbePingUpdate(d, Meta());
+  ASSERT_TRUE(st.ok()) << st.error().message();
+  const auto put = transport_->ServiceRequests().at(0);
+  EXPECT_EQ(
+      json::parse(put.body),
+      json::parse(R"({"id":"p1","poolRecord":"192.0.2.1","type":"PING","interval":"FIVE_MINUTES",
+                "agents":["NEW_YORK","DALLAS"],"threshold":2,"details":{"packetSize":56,"limits":{}}})"));
+  EXPECT_EQ(d.Id(), "id-1");
+
+  d.SetId("p1");
+  auto del = resourceKestovarProbePingDelete(d, Meta());
+  ASSERT_FALSE(del.ok());
+  EXPECT_EQ(del.error().message(), "delete failed: DELETE https://api.test/v1/" + kProbes +
+                                       "/p1: 404 70002 Data not found.");
+  EXPECT_EQ(d.Id(), "p1");
+}
+
+TEST_F(ProbeOps, HTTPReadWritesTheAnswersTransactionsAndTotalLimits) {
+  const std::string answer =
+      R"({"id":"h1","type":"HTTP","interval":"ONE_MINUTE","agents":["DALLAS","NEW_YORK","DALLAS"],"threshold":1,)"
+      R"("details":{"transactions":[{"method":"GET","url":"https://x/b"},)"
+      R"({"method":"POST","url":"https://x/a","transmittedData":"d","followRedirects":true,)"
+      R"("limits":{"run":{"warning":1,"critical":2,"fail":3}}}]%s}})";
+  struct Case {
+    std::string name;
+    std::string total;  // the answer's totalLimits member
+    std::vector<Attrs> configured_totals;
+    std::vector<int64_t> fails;  // fail of each total_limits block written
+  };
+  const std::vector<Case> cases = {
+      {"no total limits in the answer", "", {{{"fail", Int(1)}}}, {}},
+      {"the answer's first, configured extras kept",
+       R"(,"totalLimits":{"fail":9})",
+       {{{"fail", Int(1)}}, {{"fail", Int(2)}}},
+       {9, 2}},
+  };
+  for (const auto& c : cases) {
+    std::string body = answer;
+    body.replace(body.find("%s"), 2, c.total);
+    Serve({{"GET", "/probes/h1", 200, body}});
+    auto d = http({{{"total_limits", blockList(totalSchema(), c.configured_totals)}}});
+    d.SetId("h1");
+    auto st = resourceKestovarProbeHTTPRead(d, Meta());
+    ASSERT_TRUE(st.ok()) << c.name << ": " << st.error().message();
+    EXPECT_EQ(d.GetSet("agents").Len(), 2) << c.name;
+    const auto block = d.GetList("http_probe").at(0).AsMap();
+    const auto& transactions = block.at("transaction").AsList();
+    ASSERT_EQ(transactions.size(), 2u) << c.name;
+    EXPECT_EQ(transactions[0].AsMap().at("url").AsString(), "https://x/b") << "answer order";
+    EXPECT_EQ(transactions[1].AsMap().at("transmitted_data").AsString(), "d");
+    EXPECT_TRUE(transactions[1].AsMap().at("follow_redirects").AsBool());
+    EXPECT_EQ(limitsOfSet(transactions[1].AsMap().at("limit").AsSet()),
+              (ksvrsdk::ProbeLimits{{{"run", {1, 2, 3}}}}));
+    std::vector<int64_t> fails;
+    for (const auto& t : block.at("total_limits").AsList())
+      fails.push_back(t.AsMap().at("fail").AsInt());
+    EXPECT_EQ(fails, c.fails) << c.name;
+  }
+}
+
+TEST_F(ProbeOps, ABlockIsWrittenOnlyWhenTheResourceHasOne) {
+  Serve({{"GET", "/probes/p1", 200, kPingAnswer}});
+  auto d = ping({});
+  d.SetId("p1");
+  ASSERT_TRUE(resourceKestovarProbePingRead(d, Meta()).ok());
+  EXPECT_TRUE(d.GetList("ping_probe").empty());
+  EXPECT_EQ(d.GetInt("threshold"), 4);
+}
+
+}  // namespace
+}  // namespace kestovar
