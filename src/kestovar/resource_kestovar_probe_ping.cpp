@@ -55,8 +55,8 @@ schema::Resource resourceKestovarProbePing() {
       {"agents",
        {.type = ValueType::kList,
         .required = true,
-        .description = "The agents that run the probe, as the service names them; the service's "
-                       "order is kept.",
+        .description = "The agents that run the probe, as the service names them, sent in the "
+                       "order written; a refresh takes the service's order.",
         .elem = schema::ElemOf(ValueType::kString)}},
       {"threshold",
        {.type = ValueType::kInt,

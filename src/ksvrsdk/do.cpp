@@ -122,10 +122,12 @@ Outcome Client::Do(const std::string& method, const std::string& uri, const Payl
                    const ResultTarget& result) const {
   auto request = NewRequest(method, uri, payload);
   if (!request.ok()) return {nullptr, request.error()};
-  base::Log(fmt::format("[DEBUG] HTTP Request: {}\n", FormatRequest(*request)));
+  const bool logged = base::LogEnabled("[DEBUG]");
+  if (logged) base::Logf("[DEBUG] HTTP Request: {}\n", FormatRequest(*request));
   auto sent = send(*request);
-  base::Log(fmt::format("[DEBUG] HTTP Response: {}\n",
-                        FormatResponse(sent.ok() ? *sent : ResponsePtr())));
+  if (logged) {
+    base::Logf("[DEBUG] HTTP Response: {}\n", FormatResponse(sent.ok() ? *sent : nullptr));
+  }
   if (!sent.ok()) return {nullptr, sent.error()};
 
   ResponsePtr response = *sent;

@@ -38,25 +38,19 @@ bool ActiveCalls::WaitIdle(std::chrono::milliseconds timeout) const {
   return cv_.wait_for(lock, timeout, [this] { return active_ == 0; });
 }
 
-namespace {
+grpc::Status ControllerService::Shutdown(grpc::ServerContext*, const Empty*, Empty*) {
+  signal_->Request();
+  return grpc::Status::OK;
+}
 
-class ShutdownReactor final : public grpc::ServerUnaryReactor {
- public:
-  explicit ShutdownReactor(ShutdownSignal* signal) : signal_(signal) { Finish(grpc::Status::OK); }
-  void OnDone() override {
-    signal_->Request();
-    delete this;
+grpc::Status HealthService::Check(grpc::ServerContext*,
+                                  const ::grpc::health::v1::HealthCheckRequest* req,
+                                  ::grpc::health::v1::HealthCheckResponse* resp) {
+  if (!req->service().empty() && req->service() != "plugin") {
+    return grpc::Status(grpc::StatusCode::NOT_FOUND, "unknown service");
   }
-
- private:
-  ShutdownSignal* signal_;
-};
-
-}  // namespace
-
-grpc::ServerUnaryReactor* ControllerService::Shutdown(grpc::CallbackServerContext*, const Empty*,
-                                                      Empty*) {
-  return new ShutdownReactor(signal_);
+  resp->set_status(::grpc::health::v1::HealthCheckResponse::SERVING);
+  return grpc::Status::OK;
 }
 
 grpc::Status StdioService::StreamStdio(grpc::ServerContext* context, const google::protobuf::Empty*,

@@ -1,12 +1,17 @@
-// The host's process-control services: GRPCController.Shutdown asks the process to exit, and
-// GRPCStdio.StreamStdio is an idle stream that ends when the call is cancelled or at shutdown.
+// The host's process-control services: GRPCController.Shutdown asks the process to exit,
+// GRPCStdio.StreamStdio is an idle stream that ends when the call is cancelled or at shutdown,
+// and grpc.health.v1.Health answers the host's health check. All are synchronous services, so
+// the server needs no threads for callback services.
 #pragma once
+
+#include <grpcpp/grpcpp.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
 #include "goplugin.grpc.pb.h"
+#include "health.grpc.pb.h"
 
 namespace plugin {
 
@@ -38,26 +43,36 @@ class ActiveCalls {
   int active_ = 0;
 };
 
-class ActiveCall {
+// Counts every call of the server from before its handler runs until its reply has been sent,
+// through the server's process-wide hooks; installed once, before the server is built.
+class CallsInFlight final : public grpc::Server::GlobalCallbacks {
  public:
-  explicit ActiveCall(ActiveCalls* calls) : calls_(calls) { calls_->Enter(); }
-  ~ActiveCall() { calls_->Leave(); }
-  ActiveCall(const ActiveCall&) = delete;
-  ActiveCall& operator=(const ActiveCall&) = delete;
+  void PreSynchronousRequest(grpc::ServerContext*) override { calls_.Enter(); }
+  void PostSynchronousRequest(grpc::ServerContext*) override { calls_.Leave(); }
+  // Waits until every call has been answered; false when `timeout` passes first.
+  bool WaitIdle(std::chrono::milliseconds timeout) const { return calls_.WaitIdle(timeout); }
 
  private:
-  ActiveCalls* calls_;
+  ActiveCalls calls_;
 };
 
-class ControllerService final : public ::plugin::GRPCController::CallbackService {
+class ControllerService final : public ::plugin::GRPCController::Service {
  public:
   explicit ControllerService(ShutdownSignal* signal) : signal_(signal) {}
-  // Answers at once and raises the signal only once the reply is fully sent, so stopping the
-  // server cannot cut it off.
-  grpc::ServerUnaryReactor* Shutdown(grpc::CallbackServerContext*, const Empty*, Empty*) override;
+  // Raises the signal and answers; the process waits for this reply (see CallsInFlight) before
+  // it exits.
+  grpc::Status Shutdown(grpc::ServerContext*, const Empty*, Empty*) override;
 
  private:
   ShutdownSignal* signal_;
+};
+
+// Serving for the whole server ("") and for the service the host asks about ("plugin");
+// NOT_FOUND for any other name, as the standard health service answers.
+class HealthService final : public ::grpc::health::v1::Health::Service {
+ public:
+  grpc::Status Check(grpc::ServerContext*, const ::grpc::health::v1::HealthCheckRequest* req,
+                     ::grpc::health::v1::HealthCheckResponse* resp) override;
 };
 
 class StdioService final : public ::plugin::GRPCStdio::Service {

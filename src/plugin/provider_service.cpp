@@ -21,8 +21,7 @@ using schema::Value;
 // Runs `body` and sends its diagnostics with the reply; whatever it throws becomes one more
 // error diagnostic, so the host always gets an OK status.
 template <class Response, class Body>
-grpc::Status answer(ActiveCalls* active, Response* resp, Body&& body) {
-  ActiveCall call(active);
+grpc::Status answer(Response* resp, Body&& body) {
   Diagnostics diags;
   try {
     body(diags);
@@ -124,7 +123,7 @@ grpc::Status ProviderService::GetSchema(grpc::ServerContext*,
 grpc::Status ProviderService::PrepareProviderConfig(
     grpc::ServerContext*, const tfplugin5::PrepareProviderConfig::Request* req,
     tfplugin5::PrepareProviderConfig::Response* resp) {
-  return answer(&active_, resp, [&](Diagnostics& diags) {
+  return answer(resp, [&](Diagnostics& diags) {
     Value config;
     if (!decode(req->config(), provider_type_, "provider configuration", &config, &diags)) return;
     auto r = provider_->PrepareProviderConfig(config);
@@ -141,7 +140,7 @@ grpc::Status ProviderService::PrepareProviderConfig(
 grpc::Status ProviderService::ValidateResourceTypeConfig(
     grpc::ServerContext*, const tfplugin5::ValidateResourceTypeConfig::Request* req,
     tfplugin5::ValidateResourceTypeConfig::Response* resp) {
-  return answer(&active_, resp, [&](Diagnostics& diags) {
+  return answer(resp, [&](Diagnostics& diags) {
     const Type* type = resourceType(req->type_name(), &diags);
     Value config;
     if (type == nullptr || !decode(req->config(), *type, "configuration", &config, &diags)) return;
@@ -152,7 +151,7 @@ grpc::Status ProviderService::ValidateResourceTypeConfig(
 grpc::Status ProviderService::ValidateDataSourceConfig(
     grpc::ServerContext*, const tfplugin5::ValidateDataSourceConfig::Request* req,
     tfplugin5::ValidateDataSourceConfig::Response* resp) {
-  return answer(&active_, resp, [&](Diagnostics& diags) {
+  return answer(resp, [&](Diagnostics& diags) {
     const Type* type = dataSourceType(req->type_name(), &diags);
     Value config;
     if (type == nullptr || !decode(req->config(), *type, "configuration", &config, &diags)) return;
@@ -163,7 +162,7 @@ grpc::Status ProviderService::ValidateDataSourceConfig(
 grpc::Status ProviderService::UpgradeResourceState(
     grpc::ServerContext*, const tfplugin5::UpgradeResourceState::Request* req,
     tfplugin5::UpgradeResourceState::Response* resp) {
-  return answer(&active_, resp, [&](Diagnostics& diags) {
+  return answer(resp, [&](Diagnostics& diags) {
     const Type* type = resourceType(req->type_name(), &diags);
     if (type == nullptr) return;
     const auto& raw = req->raw_state();
@@ -191,7 +190,7 @@ grpc::Status ProviderService::UpgradeResourceState(
 grpc::Status ProviderService::Configure(grpc::ServerContext*,
                                         const tfplugin5::Configure::Request* req,
                                         tfplugin5::Configure::Response* resp) {
-  return answer(&active_, resp, [&](Diagnostics& diags) {
+  return answer(resp, [&](Diagnostics& diags) {
     Value config;
     if (!decode(req->config(), provider_type_, "provider configuration", &config, &diags)) return;
     append(&diags, provider_->Configure(req->terraform_version(), config));
@@ -201,7 +200,7 @@ grpc::Status ProviderService::Configure(grpc::ServerContext*,
 grpc::Status ProviderService::ReadResource(grpc::ServerContext*,
                                            const tfplugin5::ReadResource::Request* req,
                                            tfplugin5::ReadResource::Response* resp) {
-  return answer(&active_, resp, [&](Diagnostics& diags) {
+  return answer(resp, [&](Diagnostics& diags) {
     const Type* type = resourceType(req->type_name(), &diags);
     schema::ReadResourceRequest r{req->type_name(), Value(), req->private_()};
     if (type == nullptr ||
@@ -218,7 +217,7 @@ grpc::Status ProviderService::ReadResource(grpc::ServerContext*,
 grpc::Status ProviderService::PlanResourceChange(grpc::ServerContext*,
                                                  const tfplugin5::PlanResourceChange::Request* req,
                                                  tfplugin5::PlanResourceChange::Response* resp) {
-  return answer(&active_, resp, [&](Diagnostics& diags) {
+  return answer(resp, [&](Diagnostics& diags) {
     const Type* type = resourceType(req->type_name(), &diags);
     schema::PlanResourceChangeRequest r;
     r.type_name = req->type_name();
@@ -242,7 +241,7 @@ grpc::Status ProviderService::PlanResourceChange(grpc::ServerContext*,
 grpc::Status ProviderService::ApplyResourceChange(
     grpc::ServerContext*, const tfplugin5::ApplyResourceChange::Request* req,
     tfplugin5::ApplyResourceChange::Response* resp) {
-  return answer(&active_, resp, [&](Diagnostics& diags) {
+  return answer(resp, [&](Diagnostics& diags) {
     const Type* type = resourceType(req->type_name(), &diags);
     schema::ApplyResourceChangeRequest r;
     r.type_name = req->type_name();
@@ -264,7 +263,7 @@ grpc::Status ProviderService::ApplyResourceChange(
 grpc::Status ProviderService::ImportResourceState(
     grpc::ServerContext*, const tfplugin5::ImportResourceState::Request* req,
     tfplugin5::ImportResourceState::Response* resp) {
-  return answer(&active_, resp, [&](Diagnostics& diags) {
+  return answer(resp, [&](Diagnostics& diags) {
     if (resourceType(req->type_name(), &diags) == nullptr) return;
     auto out = provider_->ImportResourceState(req->type_name(), req->id());
     append(&diags, out.diagnostics);
@@ -282,7 +281,7 @@ grpc::Status ProviderService::ImportResourceState(
 grpc::Status ProviderService::ReadDataSource(grpc::ServerContext*,
                                              const tfplugin5::ReadDataSource::Request* req,
                                              tfplugin5::ReadDataSource::Response* resp) {
-  return answer(&active_, resp, [&](Diagnostics& diags) {
+  return answer(resp, [&](Diagnostics& diags) {
     const Type* type = dataSourceType(req->type_name(), &diags);
     Value config;
     if (type == nullptr || !decode(req->config(), *type, "configuration", &config, &diags)) return;
@@ -294,7 +293,6 @@ grpc::Status ProviderService::ReadDataSource(grpc::ServerContext*,
 
 grpc::Status ProviderService::Stop(grpc::ServerContext*, const tfplugin5::Stop::Request*,
                                    tfplugin5::Stop::Response* resp) {
-  ActiveCall call(&active_);
   try {
     resp->set_error(wire::ValidUTF8(provider_->Stop()));
   } catch (const std::exception& e) {

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "plugin/controller.h"
 #include "schema/protocol.h"
 #include "tfplugin5.grpc.pb.h"
 
@@ -17,9 +16,6 @@ namespace plugin {
 class ProviderService final : public tfplugin5::Provider::Service {
  public:
   explicit ProviderService(std::shared_ptr<schema::ProtocolProvider> provider);
-
-  // Waits until no provider call is in progress; false when `timeout` passes first.
-  bool WaitIdle(std::chrono::milliseconds timeout) const { return active_.WaitIdle(timeout); }
 
   grpc::Status GetMetadata(grpc::ServerContext*, const tfplugin5::ProviderMetadata::Request*,
                            tfplugin5::ProviderMetadata::Response* resp) override;
@@ -60,7 +56,6 @@ class ProviderService final : public tfplugin5::Provider::Service {
   const schema::Type* dataSourceType(const std::string& name, schema::Diagnostics* diags) const;
 
   std::shared_ptr<schema::ProtocolProvider> provider_;
-  ActiveCalls active_;
   tfplugin5::GetProviderSchema::Response schema_;
   schema::Type provider_type_;
   std::map<std::string, schema::Type> resource_types_;

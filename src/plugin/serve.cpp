@@ -1,13 +1,13 @@
 #include "plugin/serve.h"
 
+#include <absl/synchronization/mutex.h>
 #include <grpcpp/grpcpp.h>
-#include <grpcpp/health_check_service_interface.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "base/log.h"
 #include "plugin/controller.h"
@@ -20,10 +20,12 @@ namespace plugin {
 namespace {
 
 constexpr int kMaxMessageBytes = 256 << 20;
-// Provider calls still in progress at shutdown get this long to finish.
+// Calls still in progress at shutdown get this long to answer; then the process ends anyway.
 constexpr auto kShutdownGrace = std::chrono::milliseconds(200);
-// Beyond this a handler that ignores cancellation no longer holds up the exit.
-constexpr auto kShutdownLimit = std::chrono::milliseconds(1000);
+// The host makes up to 10 calls at once by default (-parallelism). gRPC ends a polling thread
+// when more than this many are idle, so with room for all of them threads are made once per
+// process instead of for almost every call.
+constexpr int kMaxIdlePollers = 16;
 
 struct Credentials {
   std::shared_ptr<grpc::ServerCredentials> creds;
@@ -46,26 +48,35 @@ base::Result<Credentials> serverCredentials() {
   return Credentials{grpc::SslServerCredentials(options), identity->cert_der_base64};
 }
 
+// A plug-in process lives for one host command and runs a few calls at once: one heap arena
+// instead of one per busy thread keeps its memory small, and the per-thread caches still serve
+// most allocations without taking the arena's lock. Debian builds Abseil without NDEBUG, which
+// leaves its mutex deadlock detector on: it would record the lock order of every mutex gRPC
+// takes in one global graph, under one global lock.
+void tuneRuntime() {
+  mallopt(M_ARENA_MAX, 1);
+  absl::SetMutexDeadlockDetectionMode(absl::OnDeadlockCycle::kIgnore);
+}
+
 bool writeLine(const std::string& line) {
   return std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
          std::fflush(stdout) == 0;
 }
 
-// Stops the server at once (cancelling what is left and closing connections, which the host
-// may keep open after its Shutdown call) from a thread of its own, so that a handler ignoring
-// cancellation cannot keep the process alive; false when the limit passed.
-bool stopServer(grpc::Server* server) {
-  auto done = std::make_shared<ShutdownSignal>();
-  std::thread([server, done] {
-    server->Shutdown(std::chrono::system_clock::now());
-    done->Request();
-  }).detach();
-  return done->WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(kShutdownLimit));
+// Ends the process without running destructors: the gRPC server's teardown and the static
+// destructors cost more than the whole serving life of a short process, and with large values
+// served the exit could wait on a gRPC executor thread past the host's grace.
+[[noreturn]] void exitNow(const std::string& socket_path, int code) {
+  unlink(socket_path.c_str());
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
 }
 
 }  // namespace
 
 int Serve(std::shared_ptr<schema::ProtocolProvider> provider) {
+  tuneRuntime();
   std::signal(SIGINT, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
 
@@ -88,42 +99,40 @@ int Serve(std::shared_ptr<schema::ProtocolProvider> provider) {
   }
 
   ShutdownSignal shutdown;
+  // gRPC takes ownership.
+  auto* calls = new CallsInFlight();
+  grpc::Server::SetGlobalCallbacks(calls);
   ProviderService provider_service(std::move(provider));
   ControllerService controller(&shutdown);
   StdioService stdio(&shutdown);
+  HealthService health;
 
-  grpc::EnableDefaultHealthCheckService(true);
   grpc::ServerBuilder builder;
   builder.AddListeningPort("unix:" + *path, creds->creds);
   builder.RegisterService(&provider_service);
   builder.RegisterService(&controller);
   builder.RegisterService(&stdio);
+  builder.RegisterService(&health);
   builder.SetMaxReceiveMessageSize(kMaxMessageBytes);
   builder.SetMaxSendMessageSize(kMaxMessageBytes);
+  builder.SetSyncServerOption(grpc::ServerBuilder::NUM_CQS, 1);
+  builder.SetSyncServerOption(grpc::ServerBuilder::MIN_POLLERS, 1);
+  builder.SetSyncServerOption(grpc::ServerBuilder::MAX_POLLERS, kMaxIdlePollers);
   std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
   if (!server) {
     base::Logf("[ERROR] cannot listen on {}", *path);
     unlink(path->c_str());
     return 1;
   }
-  server->GetHealthCheckService()->SetServingStatus("plugin", true);
 
-  bool announced = writeLine(HandshakeLine(version, *path, creds->cert_base64));
-  if (announced) {
-    shutdown.Wait();
-  } else {
+  if (!writeLine(HandshakeLine(version, *path, creds->cert_base64))) {
     base::Log("[ERROR] cannot write the handshake line");
+    exitNow(*path, 1);
   }
-
-  provider_service.WaitIdle(kShutdownGrace);
-  bool stopped = stopServer(server.get());
-  unlink(path->c_str());
-  if (!stopped) {
-    std::fflush(stderr);
-    std::_Exit(announced ? 0 : 1);
-  }
-  server.reset();
-  return announced ? 0 : 1;
+  shutdown.Wait();
+  // Every reply, the Shutdown reply included, has been sent once no call is in flight.
+  calls->WaitIdle(kShutdownGrace);
+  exitNow(*path, 0);
 }
 
 }  // namespace plugin

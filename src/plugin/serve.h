@@ -9,8 +9,9 @@
 
 namespace plugin {
 
-// Returns the process exit code: 1 when not started by a host or when serving cannot start,
-// 0 after a shutdown requested by the host.
+// Returns 1 when not started by a host or when serving cannot start. Once serving, it does not
+// return: after the host's Shutdown has been answered and the calls in progress have answered
+// (or their grace has passed), the process exits with code 0 at once, without destructors.
 int Serve(std::shared_ptr<schema::ProtocolProvider> provider);
 
 }  // namespace plugin

@@ -178,7 +178,7 @@ TEST_P(PluginServe, AnnouncesServesAndShutsDownPromptly) {
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   // Well below the host's 2 s grace before it kills the process; the latency itself is measured
-  // by bench/plugin_startup.sh.
+  // by bench/run.
   EXPECT_LT(exit_after, 1s);
   struct stat st;
   EXPECT_NE(stat(h.address.c_str(), &st), 0) << "socket file left behind";
@@ -189,6 +189,52 @@ INSTANTIATE_TEST_SUITE_P(Plugin, PluginServe,
                                          ServeCase{"mtls_v6_first", true, "6,5"},
                                          ServeCase{"plaintext", false, "5,6"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The plugintest_thing object in msgpack with `name` set to `name` and everything else null
+// (the nested block list empty).
+std::string thingMsgpack(const std::string& name) {
+  std::string out = "\x87";
+  auto key = [&](const std::string& k) { out += static_cast<char>(0xa0 | k.size()) + k; };
+  for (const char* k : {"id", "size", "enabled", "tags", "aliases"}) {
+    key(k);
+    out += '\xc0';
+  }
+  key("name");
+  out += '\xdb';
+  for (int shift : {24, 16, 8, 0}) out += static_cast<char>((name.size() >> shift) & 0xff);
+  out += name;
+  key("rule");
+  out += '\x90';
+  return out;
+}
+
+TEST(PluginServe, ExitsPromptlyAfterServingLargeValues) {
+  HostCertificate host = testsupport::GenerateHostCertificate();
+  const std::string value = thingMsgpack(std::string(2 << 20, 'x'));
+  for (int run = 0; run < 6; ++run) {
+    Plugin plugin;
+    ASSERT_NO_FATAL_FAILURE(launch(&plugin, &host, "5,6", &host));
+    tfplugin5::PlanResourceChange::Request req;
+    req.set_type_name("plugintest_thing");
+    req.mutable_prior_state()->set_msgpack("\xc0");
+    req.mutable_proposed_new_state()->set_msgpack(value);
+    req.mutable_config()->set_msgpack(value);
+    tfplugin5::PlanResourceChange::Response resp;
+    grpc::ClientContext plan_ctx;
+    ASSERT_TRUE(tfplugin5::Provider::NewStub(plugin.channel)
+                    ->PlanResourceChange(&plan_ctx, req, &resp)
+                    .ok());
+    ASSERT_EQ(resp.diagnostics_size(), 0) << resp.diagnostics(0).summary();
+    EXPECT_GT(resp.planned_state().msgpack().size(), 2u << 20);
+
+    grpc::ClientContext ctx;
+    plugin::Empty empty;
+    ASSERT_TRUE(plugin::GRPCController::NewStub(plugin.channel)->Shutdown(&ctx, {}, &empty).ok());
+    auto r = plugin.child->Wait(2s);
+    EXPECT_FALSE(r.timed_out) << "run " << run;
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+  }
+}
 
 TEST(PluginServe, AcceptsOnlyTheHostsCertificate) {
   HostCertificate host = testsupport::GenerateHostCertificate();

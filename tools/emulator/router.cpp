@@ -13,6 +13,7 @@ namespace emulator {
 namespace {
 
 constexpr std::size_t kWorkers = 64;
+constexpr std::size_t kKeepAliveRequests = 1000;
 
 bool isLoopback(const std::string& address) {
   return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
@@ -150,6 +151,9 @@ void InstallRoutes(httplib::Server& server, State& state) {
   // Each keep-alive connection holds a worker while it is open; the host runs up to ten
   // operations at a time, so httplib's default of eight workers could stall a client.
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  // A connection serves many requests, as with a production HTTP server (httplib's default
+  // closes it after five).
+  server.set_keep_alive_max_count(kKeepAliveRequests);
 }
 
 }  // namespace emulator

@@ -1,0 +1,57 @@
+// The floor every Go provider pays: a bare go-plugin gRPC server with the host's handshake, whose
+// only provider method, GetSchema, answers an empty schema.
+package main
+
+import (
+	"context"
+
+	"github.com/hashicorp/go-plugin"
+	"google.golang.org/grpc"
+
+	"kestovar-bench/rawcodec"
+)
+
+type providerServer interface{}
+
+type floorServer struct{}
+
+func getSchema(srv interface{}, ctx context.Context, dec func(interface{}) error,
+	_ grpc.UnaryServerInterceptor) (interface{}, error) {
+	var req rawcodec.Frame
+	if err := dec(&req); err != nil {
+		return nil, err
+	}
+	return &rawcodec.Frame{}, nil
+}
+
+var providerDesc = grpc.ServiceDesc{
+	ServiceName: "tfplugin5.Provider",
+	HandlerType: (*providerServer)(nil),
+	Methods:     []grpc.MethodDesc{{MethodName: "GetSchema", Handler: getSchema}},
+	Metadata:    "tfplugin5.proto",
+}
+
+type floorPlugin struct{ plugin.Plugin }
+
+func (floorPlugin) GRPCServer(_ *plugin.GRPCBroker, s *grpc.Server) error {
+	s.RegisterService(&providerDesc, floorServer{})
+	return nil
+}
+
+func (floorPlugin) GRPCClient(context.Context, *plugin.GRPCBroker, *grpc.ClientConn) (interface{}, error) {
+	return nil, nil
+}
+
+func main() {
+	plugin.Serve(&plugin.ServeConfig{
+		HandshakeConfig: plugin.HandshakeConfig{
+			ProtocolVersion:  5,
+			MagicCookieKey:   "TF_PLUGIN_MAGIC_COOKIE",
+			MagicCookieValue: "d602bf8f470bc67ca7faa0386276bbdd4330efaf76d1a219cb4d6991ca9872b2",
+		},
+		Plugins: plugin.PluginSet{"provider": floorPlugin{}},
+		GRPCServer: func(opts []grpc.ServerOption) *grpc.Server {
+			return grpc.NewServer(append(opts, grpc.CustomCodec(rawcodec.Codec{}))...)
+		},
+	})
+}
