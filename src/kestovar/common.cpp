@@ -263,6 +263,15 @@ base::Result<std::optional<ksvrsdk::RRSet>> readRecordSet(const ksvrsdk::Client&
   return std::optional<ksvrsdk::RRSet>(std::move(listing.items.front()));
 }
 
+schema::ImportForm recordSetImportForm(bool with_type) {
+  schema::ImportForm form{.parts = {{"ZONE", "zone"}, {"NAME", "name"}}};
+  if (with_type) form.parts.push_back({"TYPE", "type"});
+  form.id = [](const std::vector<std::string>& parts) {
+    return rRSetResource{.OwnerName = parts[1], .Zone = parts[0]}.ID();
+  };
+  return form;
+}
+
 base::Result<ksvrsdk::Client*> clientOf(const schema::Meta& meta) {
   auto* client = schema::MetaAs<ksvrsdk::Client>(meta);
   if (client == nullptr) return base::Error("the provider has no configured Kestovar client");

@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "ksvrsdk/ksvrsdk.h"
 #include "schema/datum.h"
+#include "schema/import.h"
 #include "schema/resource.h"
 #include "schema/resource_data.h"
 #include "schema/set.h"
@@ -122,6 +123,11 @@ base::Status deleteRecordSet(const RecordSetChange& change);
 
 // The service's "no such object" answer: an error list whose first entry has code 70002.
 bool isNotFound(const base::Error& error);
+
+// The import of a record-set resource type: "ZONE/NAME/TYPE" filling `zone`, `name` and
+// `type`, or "ZONE/NAME" for the pools whose type is always "A". The identifier is the one a
+// create gives (rRSetResource.ID).
+schema::ImportForm recordSetImportForm(bool with_type);
 
 // The client the provider configured, or an error when there is none.
 base::Result<ksvrsdk::Client*> clientOf(const schema::Meta& meta);

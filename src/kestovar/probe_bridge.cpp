@@ -157,27 +157,65 @@ std::string probeResource::GoString() const {
 
 schema::Resource limitBlock() {
   schema::Resource block;
+  block.description = "One named limit of the probe with its three levels.";
   block.schema = {
-      {"name", {.type = ValueType::kString, .required = true}},
-      {"warning", {.type = ValueType::kInt, .required = true}},
-      {"critical", {.type = ValueType::kInt, .required = true}},
-      {"fail", {.type = ValueType::kInt, .required = true}},
+      {"name",
+       {.type = ValueType::kString,
+        .required = true,
+        .description = "The limit's name, for example `lossPercent` or `total`. It identifies "
+                       "the block: two blocks with the same name are one limit."}},
+      {"warning",
+       {.type = ValueType::kInt,
+        .required = true,
+        .description = "The value from which the service warns."}},
+      {"critical",
+       {.type = ValueType::kInt,
+        .required = true,
+        .description = "The value from which the service counts the result as critical."}},
+      {"fail",
+       {.type = ValueType::kInt,
+        .required = true,
+        .description = "The value from which the probe fails."}},
   };
   return block;
 }
 
 schema::Resource schemaPingProbe() {
   schema::Resource block;
+  block.description = "The details of a ping probe.";
   block.schema = {
-      {"packets", {.type = ValueType::kInt, .optional = true, .default_value = 3}},
-      {"packet_size", {.type = ValueType::kInt, .optional = true, .default_value = 56}},
+      {"packets",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .default_value = 3,
+        .description = "How many packets each agent sends; `0` leaves it to the service."}},
+      {"packet_size",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .default_value = 56,
+        .description = "The size of each packet in bytes."}},
       {"limit",
        {.type = ValueType::kSet,
         .optional = true,
+        .description = "The probe's limits, one block per name.",
         .elem = schema::ElemOf(limitBlock()),
         .set = hashLimits}},
   };
   return block;
+}
+
+schema::ImportForm probeImportForm(const std::string& details_block) {
+  return schema::ImportForm{
+      .parts = {{"ZONE", "zone"}, {"NAME", "name"}, {"PROBE_ID", ""}},
+      .id = [](const std::vector<std::string>& parts) { return parts[2]; },
+      .after = [details_block](schema::ResourceData& d, const schema::Meta&) -> base::Status {
+        if (auto problem = probeIdentifierProblem(d.Id()); !problem.empty()) {
+          return base::Error(fmt::format("the probe identifier {} cannot be imported: {}",
+                                         base::GoQuote(d.Id()), problem));
+        }
+        return d.Set(details_block, schema::Datum::List{schema::Datum::Map{}});
+      },
+  };
 }
 
 int64_t hashLimits(const schema::Datum& element) {

@@ -13,6 +13,7 @@
 #include "base/result.h"
 #include "ksvrsdk/ksvrsdk.h"
 #include "schema/datum.h"
+#include "schema/import.h"
 #include "schema/resource.h"
 #include "schema/resource_data.h"
 #include "schema/set.h"
@@ -59,6 +60,12 @@ ksvrsdk::ProbeLimits limitsOfSet(const schema::Set& set);
 // Why `id` cannot address a probe as the last segment of its path (empty, ".", "..", or
 // holding "/", "?" or "#"); empty when it can.
 std::string probeIdentifierProblem(const std::string& id);
+
+// The import of a probe resource type: "ZONE/NAME/PROBE_ID" filling `zone` and `name`, with
+// the probe's identifier. A read writes the details block (`details_block`) only when the
+// resource has one, so an import starts with one empty block for the read to fill: the
+// imported probe then tracks the service's details.
+schema::ImportForm probeImportForm(const std::string& details_block);
 
 // What a probe resource type brings to the shared operations.
 struct probeKind {

@@ -14,6 +14,11 @@ namespace kestovar {
 
 namespace {
 
+constexpr const char* kProviderDescription =
+    "Manages record sets, pools and probes of the Kestovar managed DNS service through its REST "
+    "API. The provider signs in with a user name and password; each setting can also come from "
+    "its environment variable (`KESTOVAR_USERNAME`, `KESTOVAR_PASSWORD`, `KESTOVAR_BASEURL`).";
+
 // The largest request_timeout: a day.
 constexpr int64_t kMaxRequestTimeout = 86400;
 
@@ -71,7 +76,7 @@ std::shared_ptr<schema::Provider> Provider() {
   resources["kestovar_probe_http"] = resourceKestovarProbeHTTP();
 
   return std::make_shared<schema::Provider>(providerSchema(), std::move(resources),
-                                            providerConfigure, providerStop);
+                                            providerConfigure, providerStop, kProviderDescription);
 }
 
 void providerStop(const schema::Meta& meta) {

@@ -21,23 +21,40 @@ constexpr size_t kMaxDescription = 255;
 
 schema::Resource addressBlock() {
   schema::Resource block;
+  block.description = "One range, CIDR block or single address of the group.";
   block.schema = {
-      {"start", {.type = ValueType::kString, .optional = true}},
-      {"end", {.type = ValueType::kString, .optional = true}},
-      {"cidr", {.type = ValueType::kString, .optional = true}},
-      {"address", {.type = ValueType::kString, .optional = true}},
+      {"start",
+       {.type = ValueType::kString,
+        .optional = true,
+        .description = "The first address of a range (with `end`)."}},
+      {"end",
+       {.type = ValueType::kString,
+        .optional = true,
+        .description = "The last address of a range (with `start`)."}},
+      {"cidr",
+       {.type = ValueType::kString,
+        .optional = true,
+        .description = "A network in CIDR notation, for example `203.0.113.0/24`."}},
+      {"address",
+       {.type = ValueType::kString, .optional = true, .description = "A single address."}},
   };
   return block;
 }
 
 schema::Resource geoBlock() {
   schema::Resource block;
+  block.description = "A geo group: requesters picked by their region.";
   block.schema = {
-      {"name", {.type = ValueType::kString, .optional = true}},
-      {"is_account_level", {.type = ValueType::kBool, .optional = true, .default_value = false}},
+      {"name", {.type = ValueType::kString, .optional = true, .description = "The group's name."}},
+      {"is_account_level",
+       {.type = ValueType::kBool,
+        .optional = true,
+        .default_value = false,
+        .description = "Whether the group is one of the account's own geo groups."}},
       {"codes",
        {.type = ValueType::kSet,
         .optional = true,
+        .description = "The region codes of the group, for example `DE` or `FR`.",
         .elem = schema::ElemOf(ValueType::kString),
         .set = schema::HashStringElement}},
   };
@@ -46,12 +63,18 @@ schema::Resource geoBlock() {
 
 schema::Resource ipBlock() {
   schema::Resource block;
+  block.description = "An IP group: requesters picked by their address.";
   block.schema = {
-      {"name", {.type = ValueType::kString, .optional = true}},
-      {"is_account_level", {.type = ValueType::kBool, .optional = true, .default_value = false}},
+      {"name", {.type = ValueType::kString, .optional = true, .description = "The group's name."}},
+      {"is_account_level",
+       {.type = ValueType::kBool,
+        .optional = true,
+        .default_value = false,
+        .description = "Whether the group is one of the account's own IP groups."}},
       {"ips",
        {.type = ValueType::kSet,
         .optional = true,
+        .description = "The group's addresses, one block per range, CIDR block or address.",
         .elem = schema::ElemOf(addressBlock()),
         .set = hashIPInfoIPs}},
   };
@@ -61,22 +84,40 @@ schema::Resource ipBlock() {
 // The attributes an `rdata` block shares with the `no_response` block.
 schema::SchemaMap groupsSchema() {
   return {
-      {"all_non_configured", {.type = ValueType::kBool, .optional = true, .default_value = false}},
+      {"all_non_configured",
+       {.type = ValueType::kBool,
+        .optional = true,
+        .default_value = false,
+        .description = "Whether this applies to every requester that no group of the pool "
+                       "names."}},
       {"geo_info",
-       {.type = ValueType::kList, .optional = true, .elem = schema::ElemOf(geoBlock())}},
-      {"ip_info", {.type = ValueType::kList, .optional = true, .elem = schema::ElemOf(ipBlock())}},
+       {.type = ValueType::kList,
+        .optional = true,
+        .description = "At most one block: the geo group.",
+        .elem = schema::ElemOf(geoBlock())}},
+      {"ip_info",
+       {.type = ValueType::kList,
+        .optional = true,
+        .description = "At most one block: the IP group.",
+        .elem = schema::ElemOf(ipBlock())}},
   };
 }
 
 schema::Resource rdataBlock() {
   schema::Resource block;
+  block.description = "One record of the pool and the requesters it is served to.";
   block.schema = groupsSchema();
-  block.schema.emplace("host", schema::Schema{.type = ValueType::kString, .required = true});
+  block.schema.emplace("host", schema::Schema{.type = ValueType::kString,
+                                              .required = true,
+                                              .description = "The record's value, for example "
+                                                             "an address. It identifies the "
+                                                             "block."});
   return block;
 }
 
 schema::Resource noResponseBlock() {
   schema::Resource block;
+  block.description = "The requesters for which the pool gives no answer.";
   block.schema = groupsSchema();
   return block;
 }
@@ -112,43 +153,92 @@ std::string textOf(const Datum::Map& block, const std::string& name) {
   return attributeOf(block, name).AsString();
 }
 
+// A read leaves `no_response` as configured, so an import takes it once from the service's
+// profile: the imported pool then matches its configuration. A pool that is missing or does
+// not decode is left to the read, which reports it.
+base::Status importDirpoolNoResponse(schema::ResourceData& d, const schema::Meta& meta) {
+  auto client = clientOf(meta);
+  if (!client.ok()) return client.error();
+  const ksvrsdk::RRSetKey key{d.GetString("zone"), d.GetString("type"), d.GetString("name")};
+  auto found = readRecordSet(**client, key, "resource not found: ");
+  if (!found.ok()) return found.error();
+  if (!found->has_value() || (*found)->Profile.is_null()) return base::Ok();
+  auto profile = ksvrsdk::GetDirPoolProfile((*found)->Profile);
+  if (!profile.ok() || profile->NoResponse == ksvrsdk::DPRDataInfo{}) return base::Ok();
+  const ksvrsdk::DPRDataInfo& none = profile->NoResponse;
+  return d.Set("no_response", Datum::List{Datum::Map{
+                                  {"all_non_configured", none.AllNonConfigured},
+                                  {"ip_info", mapFromIPInfos(none.IPInfo)},
+                                  {"geo_info", mapFromGeoInfos(none.GeoInfo)},
+                              }});
+}
+
 }  // namespace
 
 schema::Resource resourceKestovarDirpool() {
   schema::Resource r;
+  r.description =
+      "A directional pool of a Kestovar zone: a record set whose records are each served to a "
+      "geo group (region codes) or an IP group (ranges, CIDR blocks, addresses) of requesters.";
   r.schema = {
       {"zone",
        {.type = ValueType::kString,
         .required = true,
         .force_new = true,
+        .description = "The zone that holds the pool, for example `example.com.`. Changing it "
+                       "replaces the pool.",
         .validate = validateKeyPart()}},
       {"name",
        {.type = ValueType::kString,
         .required = true,
         .force_new = true,
+        .description = "The owner name of the pool's record set, relative to the zone or fully "
+                       "qualified. Changing it replaces the pool.",
         .validate = validateKeyPart()}},
       {"type",
        {.type = ValueType::kString,
         .required = true,
         .force_new = true,
+        .description = "The record type of the pool's record set, for example `A`. Changing "
+                       "it replaces the pool.",
         .validate = validateKeyPart()}},
       {"description",
-       {.type = ValueType::kString, .required = true, .validate = validateDescription}},
+       {.type = ValueType::kString,
+        .required = true,
+        .description = "A free description of the pool, at most 255 bytes.",
+        .validate = validateDescription}},
       {"rdata",
        {.type = ValueType::kSet,
         .required = true,
+        .description = "The records of the pool, one block per value.",
         .elem = schema::ElemOf(rdataBlock()),
         .set = hashRdatas}},
-      {"ttl", {.type = ValueType::kInt, .optional = true, .default_value = 3600}},
+      {"ttl",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .default_value = 3600,
+        .description = "The time to live of the record set in seconds."}},
       {"conflict_resolve",
        {.type = ValueType::kString,
         .optional = true,
         .default_value = "GEO",
+        .description = "Which group wins when a requester is in both a geo group and an IP "
+                       "group: `GEO` or `IP`.",
         .validate = validateConflictResolve}},
       {"no_response",
-       {.type = ValueType::kList, .optional = true, .elem = schema::ElemOf(noResponseBlock())}},
-      {"hostname", {.type = ValueType::kString, .computed = true}},
+       {.type = ValueType::kList,
+        .optional = true,
+        .description = "At most one block: the requesters for which the pool gives no answer. "
+                       "A refresh keeps it as configured; an import reads it from the service.",
+        .elem = schema::ElemOf(noResponseBlock())}},
+      {"hostname",
+       {.type = ValueType::kString,
+        .computed = true,
+        .description = "The fully qualified name of the pool's record set."}},
   };
+  schema::ImportForm import = recordSetImportForm(true);
+  import.after = importDirpoolNoResponse;
+  schema::SetImport(r, std::move(import));
   r.create = resourceKestovarDirpoolCreate;
   r.read = resourceKestovarDirpoolRead;
   r.update = resourceKestovarDirpoolUpdate;

@@ -18,14 +18,26 @@ const probeKind& httpKind() {
 
 schema::Resource transactionBlock() {
   schema::Resource block;
+  block.description = "One HTTP request of the probe.";
   block.schema = {
-      {"method", {.type = ValueType::kString, .required = true}},
-      {"url", {.type = ValueType::kString, .required = true}},
-      {"transmitted_data", {.type = ValueType::kString, .optional = true}},
-      {"follow_redirects", {.type = ValueType::kBool, .optional = true, .default_value = false}},
+      {"method",
+       {.type = ValueType::kString,
+        .required = true,
+        .description = "The request method, for example `GET` or `POST`."}},
+      {"url", {.type = ValueType::kString, .required = true, .description = "The URL to request."}},
+      {"transmitted_data",
+       {.type = ValueType::kString,
+        .optional = true,
+        .description = "The data sent with the request; empty sends none."}},
+      {"follow_redirects",
+       {.type = ValueType::kBool,
+        .optional = true,
+        .default_value = false,
+        .description = "Whether the agents follow redirects."}},
       {"limit",
        {.type = ValueType::kSet,
         .optional = true,
+        .description = "The request's limits, one block per name.",
         .elem = schema::ElemOf(limitBlock()),
         .set = hashLimits}},
   };
@@ -34,10 +46,20 @@ schema::Resource transactionBlock() {
 
 schema::Resource totalLimitsBlock() {
   schema::Resource block;
+  block.description = "The limits of all the requests together; only the first block is sent.";
   block.schema = {
-      {"warning", {.type = ValueType::kInt, .optional = true}},
-      {"critical", {.type = ValueType::kInt, .optional = true}},
-      {"fail", {.type = ValueType::kInt, .optional = true}},
+      {"warning",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .description = "The value from which the service warns."}},
+      {"critical",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .description = "The value from which the service counts the result as critical."}},
+      {"fail",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .description = "The value from which the probe fails."}},
   };
   return block;
 }
@@ -84,31 +106,70 @@ schema::Datum::List totalLimitsOf(const ksvrsdk::HTTPProbeDetailsDTO& details,
 
 schema::Resource schemaHTTPProbe() {
   schema::Resource block;
+  block.description = "The details of an HTTP probe.";
   block.schema = {
       {"transaction",
-       {.type = ValueType::kList, .optional = true, .elem = schema::ElemOf(transactionBlock())}},
+       {.type = ValueType::kList,
+        .optional = true,
+        .description = "The requests, sent in the order written.",
+        .elem = schema::ElemOf(transactionBlock())}},
       {"total_limits",
-       {.type = ValueType::kList, .optional = true, .elem = schema::ElemOf(totalLimitsBlock())}},
+       {.type = ValueType::kList,
+        .optional = true,
+        .description = "The limits of all the requests together.",
+        .elem = schema::ElemOf(totalLimitsBlock())}},
   };
   return block;
 }
 
 schema::Resource resourceKestovarProbeHTTP() {
   schema::Resource r;
+  r.description =
+      "An HTTP health probe of a Kestovar zone, attached to the `A` record set of an owner name: "
+      "its agents send HTTP requests and the service compares the results with the limits.";
   r.schema = {
-      {"zone", {.type = ValueType::kString, .required = true, .force_new = true}},
-      {"name", {.type = ValueType::kString, .required = true, .force_new = true}},
-      {"pool_record", {.type = ValueType::kString, .optional = true, .force_new = true}},
+      {"zone",
+       {.type = ValueType::kString,
+        .required = true,
+        .force_new = true,
+        .description = "The zone of the record set that carries the probe. Changing it replaces "
+                       "the probe."}},
+      {"name",
+       {.type = ValueType::kString,
+        .required = true,
+        .force_new = true,
+        .description = "The owner name of the `A` record set that carries the probe. Changing it "
+                       "replaces the probe."}},
+      {"pool_record",
+       {.type = ValueType::kString,
+        .optional = true,
+        .force_new = true,
+        .description = "The record of the pool that the probe checks; none: the whole record set. "
+                       "Changing it replaces the probe."}},
       {"agents",
        {.type = ValueType::kSet,
         .required = true,
+        .description = "The agents that run the probe, as the service names them.",
         .elem = schema::ElemOf(ValueType::kString),
         .set = schema::HashStringElement}},
-      {"threshold", {.type = ValueType::kInt, .required = true}},
-      {"interval", {.type = ValueType::kString, .optional = true, .default_value = "FIVE_MINUTES"}},
+      {"threshold",
+       {.type = ValueType::kInt,
+        .required = true,
+        .description = "The probe's threshold, as the service counts it."}},
+      {"interval",
+       {.type = ValueType::kString,
+        .optional = true,
+        .default_value = "FIVE_MINUTES",
+        .description = "How often the probe runs, as the service names it, for example "
+                       "`FIVE_MINUTES`."}},
       {"http_probe",
-       {.type = ValueType::kList, .optional = true, .elem = schema::ElemOf(schemaHTTPProbe())}},
+       {.type = ValueType::kList,
+        .optional = true,
+        .description = "At most one block: the HTTP details. Without it the service's details "
+                       "apply and are not tracked.",
+        .elem = schema::ElemOf(schemaHTTPProbe())}},
   };
+  schema::SetImport(r, probeImportForm("http_probe"));
   r.create = resourceKestovarProbeHTTPCreate;
   r.read = resourceKestovarProbeHTTPRead;
   r.update = resourceKestovarProbeHTTPUpdate;

@@ -30,17 +30,52 @@ int64_t intOf(const schema::Datum::Map& block, const std::string& name) {
 
 schema::Resource resourceKestovarProbePing() {
   schema::Resource r;
+  r.description =
+      "A ping health probe of a Kestovar zone, attached to the `A` record set of an owner name: "
+      "its agents send pings and the service compares the results with the probe's limits.";
   r.schema = {
-      {"zone", {.type = ValueType::kString, .required = true, .force_new = true}},
-      {"name", {.type = ValueType::kString, .required = true, .force_new = true}},
-      {"pool_record", {.type = ValueType::kString, .optional = true, .force_new = true}},
+      {"zone",
+       {.type = ValueType::kString,
+        .required = true,
+        .force_new = true,
+        .description = "The zone of the record set that carries the probe. Changing it replaces "
+                       "the probe."}},
+      {"name",
+       {.type = ValueType::kString,
+        .required = true,
+        .force_new = true,
+        .description = "The owner name of the `A` record set that carries the probe. Changing it "
+                       "replaces the probe."}},
+      {"pool_record",
+       {.type = ValueType::kString,
+        .optional = true,
+        .force_new = true,
+        .description = "The record of the pool that the probe checks; none: the whole record set. "
+                       "Changing it replaces the probe."}},
       {"agents",
-       {.type = ValueType::kList, .required = true, .elem = schema::ElemOf(ValueType::kString)}},
-      {"threshold", {.type = ValueType::kInt, .required = true}},
-      {"interval", {.type = ValueType::kString, .optional = true, .default_value = "FIVE_MINUTES"}},
+       {.type = ValueType::kList,
+        .required = true,
+        .description = "The agents that run the probe, as the service names them, sent in the "
+                       "order written; a refresh takes the service's order.",
+        .elem = schema::ElemOf(ValueType::kString)}},
+      {"threshold",
+       {.type = ValueType::kInt,
+        .required = true,
+        .description = "The probe's threshold, as the service counts it."}},
+      {"interval",
+       {.type = ValueType::kString,
+        .optional = true,
+        .default_value = "FIVE_MINUTES",
+        .description = "How often the probe runs, as the service names it, for example "
+                       "`FIVE_MINUTES`."}},
       {"ping_probe",
-       {.type = ValueType::kList, .optional = true, .elem = schema::ElemOf(schemaPingProbe())}},
+       {.type = ValueType::kList,
+        .optional = true,
+        .description = "At most one block: the ping details. Without it the service's defaults "
+                       "apply and are not tracked.",
+        .elem = schema::ElemOf(schemaPingProbe())}},
   };
+  schema::SetImport(r, probeImportForm("ping_probe"));
   r.create = resourceKestovarProbePingCreate;
   r.read = resourceKestovarProbePingRead;
   r.update = resourceKestovarProbePingUpdate;

@@ -13,34 +13,53 @@ using schema::ValueType;
 
 schema::Resource resourceKestovarRdpool() {
   schema::Resource r;
+  r.description =
+      "A resource-distribution pool of a Kestovar zone: an `A` record set whose records the "
+      "service hands out in a chosen order.";
   r.schema = {
       {"zone",
        {.type = ValueType::kString,
         .required = true,
         .force_new = true,
+        .description = "The zone that holds the pool, for example `example.com.`. Changing it "
+                       "replaces the pool.",
         .validate = validateKeyPart()}},
       {"name",
        {.type = ValueType::kString,
         .required = true,
         .force_new = true,
+        .description = "The owner name of the pool's record set, relative to the zone or fully "
+                       "qualified. Changing it replaces the pool.",
         .validate = validateKeyPart()}},
       {"rdata",
        {.type = ValueType::kSet,
         .required = true,
+        .description = "The addresses of the pool's `A` records.",
         .elem = schema::ElemOf(ValueType::kString),
         .set = schema::HashStringElement}},
       {"order",
        {.type = ValueType::kString,
         .optional = true,
         .default_value = "ROUND_ROBIN",
+        .description = "The order in which the service hands out the records: `ROUND_ROBIN`, "
+                       "`FIXED` or `RANDOM` (upper case).",
         .validate = schema::StringInSlice({"ROUND_ROBIN", "FIXED", "RANDOM"}, false)}},
       {"description",
        {.type = ValueType::kString,
         .optional = true,
+        .description = "A free description of the pool, at most 255 bytes.",
         .validate = schema::StringLenBetween(0, 255)}},
-      {"ttl", {.type = ValueType::kInt, .optional = true, .default_value = 3600}},
-      {"hostname", {.type = ValueType::kString, .computed = true}},
+      {"ttl",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .default_value = 3600,
+        .description = "The time to live of the record set in seconds."}},
+      {"hostname",
+       {.type = ValueType::kString,
+        .computed = true,
+        .description = "The fully qualified name of the pool's record set."}},
   };
+  schema::SetImport(r, recordSetImportForm(false));
   r.create = resourceKestovarRdpoolCreate;
   r.read = resourceKestovarRdpoolRead;
   r.update = resourceKestovarRdpoolUpdate;

@@ -30,34 +30,52 @@ base::Status checkTTL(const schema::ResourceData& d) {
 schema::Resource resourceKestovarRecord() {
   using schema::ValueType;
   schema::Resource r;
+  r.description =
+      "A DNS resource record set of a Kestovar zone: the records of one owner name and record "
+      "type, with their TTL.";
   r.schema = {
       {"zone",
        {.type = ValueType::kString,
         .required = true,
         .force_new = true,
+        .description = "The zone that holds the record set, for example `example.com.`. Changing "
+                       "it replaces the record set.",
         .validate = validateKeyPart()}},
       {"name",
        {.type = ValueType::kString,
         .required = true,
         .force_new = true,
+        .description = "The owner name of the record set: a name relative to the zone (`www`) "
+                       "or a fully qualified name ending in `.`. Changing it replaces the record "
+                       "set.",
         .validate = validateKeyPart()}},
       {"type",
        {.type = ValueType::kString,
         .required = true,
         .force_new = true,
+        .description = "The record type, for example `A`, `AAAA`, `CNAME`, `MX` or `TXT`. "
+                       "Changing it replaces the record set.",
         .validate = validateKeyPart()}},
       {"rdata",
        {.type = ValueType::kSet,
         .required = true,
+        .description = "The record data, one text per record: an address for `A` records, a "
+                       "name for `CNAME` records, the text without its quotes for `TXT` "
+                       "records.",
         .elem = schema::ElemOf(ValueType::kString),
         .set = schema::HashStringElement}},
       {"ttl",
        {.type = ValueType::kString,
         .optional = true,
         .default_value = "3600",
+        .description = "The time to live in seconds, as decimal text.",
         .validate = schema::WholeNumberString()}},
-      {"hostname", {.type = ValueType::kString, .computed = true}},
+      {"hostname",
+       {.type = ValueType::kString,
+        .computed = true,
+        .description = "The fully qualified name of the record set, as the service reports it."}},
   };
+  schema::SetImport(r, recordSetImportForm(true));
   r.create = resourceKestovarRecordCreate;
   r.read = resourceKestovarRecordRead;
   r.update = resourceKestovarRecordUpdate;

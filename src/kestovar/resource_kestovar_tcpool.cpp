@@ -16,14 +16,45 @@ using schema::ValueType;
 
 schema::Resource rdataBlock() {
   schema::Resource block;
+  block.description = "One record of the pool with its settings.";
   block.schema = {
-      {"host", {.type = ValueType::kString, .required = true}},
-      {"failover_delay", {.type = ValueType::kInt, .optional = true, .default_value = 0}},
-      {"priority", {.type = ValueType::kInt, .optional = true, .default_value = 1}},
-      {"run_probes", {.type = ValueType::kBool, .optional = true, .default_value = true}},
-      {"state", {.type = ValueType::kString, .optional = true, .default_value = "NORMAL"}},
-      {"threshold", {.type = ValueType::kInt, .optional = true, .default_value = 1}},
-      {"weight", {.type = ValueType::kInt, .optional = true, .default_value = 2}},
+      {"host",
+       {.type = ValueType::kString,
+        .required = true,
+        .description = "The address of the record. It identifies the block: two blocks with "
+                       "the same host are one record."}},
+      {"failover_delay",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .default_value = 0,
+        .description = "The failover delay of the record (the service's `failoverDelay`); `0` "
+                       "sends none."}},
+      {"priority",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .default_value = 1,
+        .description = "The priority of the record within the pool."}},
+      {"run_probes",
+       {.type = ValueType::kBool,
+        .optional = true,
+        .default_value = true,
+        .description = "Whether the service runs the probes of this record."}},
+      {"state",
+       {.type = ValueType::kString,
+        .optional = true,
+        .default_value = "NORMAL",
+        .description = "The state of the record as the service names it, for example `NORMAL`."}},
+      {"threshold",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .default_value = 1,
+        .description = "The probe threshold of the record: how many probe results decide its "
+                       "health."}},
+      {"weight",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .default_value = 2,
+        .description = "The weight of the record among records of the same priority."}},
   };
   return block;
 }
@@ -58,31 +89,71 @@ void clearBackupRecord(schema::ResourceData& d) {
 
 schema::Resource resourceKestovarTcpool() {
   schema::Resource r;
+  r.description =
+      "A traffic-controller pool of a Kestovar zone: an `A` record set whose records each have a "
+      "state, a priority, a weight, a threshold and probe settings, with an optional backup "
+      "record.";
   r.schema = {
       {"zone",
        {.type = ValueType::kString,
         .required = true,
         .force_new = true,
+        .description = "The zone that holds the pool, for example `example.com.`. Changing it "
+                       "replaces the pool.",
         .validate = validateKeyPart()}},
       {"name",
        {.type = ValueType::kString,
         .required = true,
         .force_new = true,
+        .description = "The owner name of the pool's record set, relative to the zone or fully "
+                       "qualified. Changing it replaces the pool.",
         .validate = validateKeyPart()}},
-      {"description", {.type = ValueType::kString, .required = true}},
+      {"description",
+       {.type = ValueType::kString,
+        .required = true,
+        .description = "A free description of the pool."}},
       {"rdata",
        {.type = ValueType::kSet,
         .required = true,
+        .description = "The records of the pool, one block per address.",
         .elem = schema::ElemOf(rdataBlock()),
         .set = hashRdatas}},
-      {"ttl", {.type = ValueType::kInt, .optional = true, .default_value = 3600}},
-      {"run_probes", {.type = ValueType::kBool, .optional = true, .default_value = true}},
-      {"act_on_probes", {.type = ValueType::kBool, .optional = true, .default_value = true}},
-      {"max_to_lb", {.type = ValueType::kInt, .optional = true}},
-      {"backup_record_rdata", {.type = ValueType::kString, .optional = true}},
-      {"backup_record_failover_delay", {.type = ValueType::kInt, .optional = true}},
-      {"hostname", {.type = ValueType::kString, .computed = true}},
+      {"ttl",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .default_value = 3600,
+        .description = "The time to live of the record set in seconds."}},
+      {"run_probes",
+       {.type = ValueType::kBool,
+        .optional = true,
+        .default_value = true,
+        .description = "Whether the service runs the pool's probes."}},
+      {"act_on_probes",
+       {.type = ValueType::kBool,
+        .optional = true,
+        .default_value = true,
+        .description = "Whether the service acts on what the probes find."}},
+      {"max_to_lb",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .description = "The most records the service hands out at once; unset or `0` sends no "
+                       "limit."}},
+      {"backup_record_rdata",
+       {.type = ValueType::kString,
+        .optional = true,
+        .description = "The address of the backup record, served when no record of the pool is "
+                       "healthy; unset or empty: no backup record."}},
+      {"backup_record_failover_delay",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .description = "The failover delay of the backup record; sent only with "
+                       "`backup_record_rdata`, and not when `0`."}},
+      {"hostname",
+       {.type = ValueType::kString,
+        .computed = true,
+        .description = "The fully qualified name of the pool's record set."}},
   };
+  schema::SetImport(r, recordSetImportForm(false));
   r.create = resourceKestovarTcpoolCreate;
   r.read = resourceKestovarTcpoolRead;
   r.update = resourceKestovarTcpoolUpdate;

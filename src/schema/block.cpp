@@ -13,7 +13,9 @@ Block ToBlock(const SchemaMap& schema, BlockFor kind, const std::string& descrip
     if (s.IsBlock()) {
       NestedBlock nb;
       nb.type_name = name;
-      nb.block = std::make_shared<const Block>(ToBlock(s.elem.resource->schema, kind));
+      const std::string& about =
+          s.description.empty() ? s.elem.resource->description : s.description;
+      nb.block = std::make_shared<const Block>(ToBlock(s.elem.resource->schema, kind, about));
       nb.nesting =
           s.type == ValueType::kList ? NestedBlock::Nesting::kList : NestedBlock::Nesting::kSet;
       nb.min_items = s.required ? std::max(1, s.min_items) : s.min_items;

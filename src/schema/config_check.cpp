@@ -45,7 +45,7 @@ void validateValue(const Schema& s, const Value& v, const Path& path, bool pinne
       if (!d.ok()) {
         out.push_back(ErrorDiagnostic("Invalid default value", d.error().message(), path));
       } else if (d->IsNil() && s.required) {
-        out.push_back(MissingRequired(path));
+        out.push_back(MissingRequired(path, s.env_default));
       }
     }
     return;
@@ -106,11 +106,14 @@ void validateObject(const SchemaMap& schema, const Value& object, const Path& pa
 
 }  // namespace
 
-Diagnostic MissingRequired(const Path& path) {
-  return ErrorDiagnostic(
-      "Missing required argument",
-      fmt::format("The argument \"{}\" is required, but no definition was found.", path.ToString()),
-      path);
+Diagnostic MissingRequired(const Path& path, const std::string& env_default) {
+  std::string detail =
+      fmt::format("The argument \"{}\" is required, but no definition was found.", path.ToString());
+  if (!env_default.empty()) {
+    detail += fmt::format(" Set it in the configuration, or set the environment variable {}.",
+                          env_default);
+  }
+  return ErrorDiagnostic("Missing required argument", detail, path);
 }
 
 Diagnostics ValidateConfig(const SchemaMap& schema, const Value& config) {

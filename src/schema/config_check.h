@@ -25,7 +25,8 @@ struct ResolvedConfig {
 ResolvedConfig ResolveProviderConfig(const SchemaMap& schema, const Value& config,
                                      bool allow_unknown);
 
-// The diagnostic of a required attribute that has no value.
-Diagnostic MissingRequired(const Path& path);
+// The diagnostic of a required attribute that has no value; it names the environment variable
+// that could have given one, when there is such a variable.
+Diagnostic MissingRequired(const Path& path, const std::string& env_default = {});
 
 }  // namespace schema

@@ -222,7 +222,7 @@ Value DatumToValue(const Schema& s, const Datum& d, const Value& base) {
     }
     return keepBase(setToValue(s, d.AsSet(), base, std::move(element)), base);
   }
-  if (d.IsNil() || (d.IsZero() && base.IsNull())) return Value::Null(type);
+  if (d.IsNil() || (d.IsZero() && base.IsNull() && !s.HasDefault())) return Value::Null(type);
   switch (s.type) {
     case ValueType::kString:
       return keepBase(Value::String(d.AsString()), base);

@@ -22,9 +22,10 @@ Datum::Map ObjectToDatum(const SchemaMap& schema, const Value& object);
 base::Result<Datum> NormalizeDatum(const Schema& s, const Datum& d, const std::string& key);
 
 // The value of a written Datum, using `base` (the value the host holds, possibly null or
-// unknown) for two things: a zero Datum written where the base is null stays null, and a
-// result equal to the base comes back as the base itself (same number text, same set order).
-// Nested block collections are never null.
+// unknown) for two things: a zero Datum written where the base is null stays null (unless the
+// attribute has a default: planning never leaves those null, so a null there would differ from
+// every later plan, as after an import), and a result equal to the base comes back as the base
+// itself (same number text, same set order). Nested block collections are never null.
 Value DatumToValue(const Schema& s, const Datum& d, const Value& base);
 
 // The value of `d` alone (a zero Datum gives a zero value, not null).

@@ -62,9 +62,14 @@ std::optional<std::string> canonicalDecimal(std::string_view s) {
   intPart = nz == std::string::npos ? "0" : intPart.substr(nz);
   size_t last = fracPart.find_last_not_of('0');
   fracPart = last == std::string::npos ? "" : fracPart.substr(0, last + 1);
-  std::string out = intPart;
-  if (!fracPart.empty()) out += "." + fracPart;
-  if (negative && out != "0") out.insert(0, "-");
+  // Appended piece by piece: GCC 12 reports a false -Wrestrict for inserting at the front.
+  std::string out;
+  if (negative && (intPart != "0" || !fracPart.empty())) out.push_back('-');
+  out += intPart;
+  if (!fracPart.empty()) {
+    out.push_back('.');
+    out += fracPart;
+  }
   return out;
 }
 
@@ -93,7 +98,7 @@ Number Number::Double(double v) {
 
 base::Result<Number> Number::FromDecimal(std::string_view text) {
   auto canonical = canonicalDecimal(text);
-  if (!canonical) return base::Error("\"" + std::string(text) + "\" is not a number");
+  if (!canonical) return base::Error(fmt::format("\"{}\" is not a number", text));
   Number n;
   n.repr_ = Repr::kDecimal;
   n.text_ = *canonical;

@@ -62,10 +62,11 @@ bool runOperation(const CrudFunc& fn, ResourceData& data, const Meta& meta, Diag
 
 std::shared_ptr<const SchemaMap> withId(SchemaMap schema) {
   if (schema.count("id") == 0) {
+    // Computed only: the identifier comes from the service, never from the configuration.
     Schema id;
     id.type = ValueType::kString;
-    id.optional = true;
     id.computed = true;
+    id.description = "The identifier of the object, set by the provider.";
     schema.emplace("id", std::move(id));
   }
   return std::make_shared<const SchemaMap>(std::move(schema));
@@ -73,12 +74,15 @@ std::shared_ptr<const SchemaMap> withId(SchemaMap schema) {
 
 }  // namespace
 
-Provider::Provider(SchemaMap schema, ResourceMap resources, ConfigureFunc configure, StopFunc stop)
+Provider::Provider(SchemaMap schema, ResourceMap resources, ConfigureFunc configure, StopFunc stop,
+                   std::string description)
     : schema_(std::make_shared<const SchemaMap>(std::move(schema))),
+      description_(std::move(description)),
       configure_(std::move(configure)),
       stop_(std::move(stop)) {
   for (auto& [name, resource] : resources) {
     auto s = withId(resource.schema);
+    resource.schema = *s;
     Type type = ObjectType(*s);
     resources_.emplace(name, ResourceType{std::move(s), std::move(resource), std::move(type)});
   }
@@ -87,6 +91,11 @@ Provider::Provider(SchemaMap schema, ResourceMap resources, ConfigureFunc config
 const Provider::ResourceType* Provider::find(const std::string& type_name) const {
   auto it = resources_.find(type_name);
   return it == resources_.end() ? nullptr : &it->second;
+}
+
+const Resource* Provider::ResourceDefinition(const std::string& type_name) const {
+  const ResourceType* rt = find(type_name);
+  return rt == nullptr ? nullptr : &rt->resource;
 }
 
 base::Result<Meta> Provider::meta() const {
@@ -98,7 +107,7 @@ base::Result<Meta> Provider::meta() const {
 GetSchemaResponse Provider::GetSchema() {
   return guarded<GetSchemaResponse>([&] {
     GetSchemaResponse r;
-    r.provider.block = ToBlock(*schema_, BlockFor::kProvider);
+    r.provider.block = ToBlock(*schema_, BlockFor::kProvider, description_);
     for (const auto& [name, rt] : resources_) {
       r.resource_schemas[name].block =
           ToBlock(*rt.schema, BlockFor::kResource, rt.resource.description);

@@ -25,8 +25,10 @@ using StopFunc = std::function<void(const Meta& meta)>;
 
 class Provider : public ProtocolProvider {
  public:
-  // Resource types without an `id` attribute get an optional and computed string `id`.
-  Provider(SchemaMap schema, ResourceMap resources, ConfigureFunc configure, StopFunc stop = {});
+  // Resource types without an `id` attribute get a computed string `id`. `description` is the
+  // provider's own, shown by the host and the documentation.
+  Provider(SchemaMap schema, ResourceMap resources, ConfigureFunc configure, StopFunc stop = {},
+           std::string description = {});
 
   GetSchemaResponse GetSchema() override;
   PrepareProviderConfigResponse PrepareProviderConfig(const Value& config) override;
@@ -48,6 +50,11 @@ class Provider : public ProtocolProvider {
   // stopped at once.
   std::string Stop() override;
 
+  // The provider block's attributes.
+  const SchemaMap& ConfigSchema() const { return *schema_; }
+  // The definition of a resource type, its schema with `id`; nullptr when there is none.
+  const Resource* ResourceDefinition(const std::string& type_name) const;
+
  private:
   struct ResourceType {
     std::shared_ptr<const SchemaMap> schema;  // with `id`
@@ -62,6 +69,7 @@ class Provider : public ProtocolProvider {
                                     const ApplyResourceChangeRequest& request);
 
   std::shared_ptr<const SchemaMap> schema_;
+  std::string description_;
   std::map<std::string, ResourceType> resources_;
   ConfigureFunc configure_;
   StopFunc stop_;

@@ -28,7 +28,8 @@ struct Resource {
   CrudFunc read;
   CrudFunc update;  // none: every change replaces the resource
   CrudFunc destroy;
-  ImportFunc importer;  // none: the type cannot be imported
+  ImportFunc importer;      // none: the type cannot be imported
+  std::string import_form;  // the import text users give ("ZONE/NAME/TYPE"); none: undocumented
   std::string description;
 };
 

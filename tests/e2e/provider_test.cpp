@@ -26,11 +26,16 @@ TEST_F(ProviderTest, ConfigureSendsNothingAndLogsNoPassword) {
   EXPECT_EQ(log.find(kPassword), std::string::npos);
 }
 
-TEST_F(ProviderTest, MissingUsernameIsNamed) {
+TEST_F(ProviderTest, MissingCredentialsNameTheirEnvironmentVariable) {
   workspace_.WriteMain(Main(kRecord));
-  auto plan = Terraform({"plan", "-input=false", "-no-color"}, {{"KESTOVAR_USERNAME", ""}});
-  EXPECT_EQ(plan.exit_code, 1);
-  EXPECT_NE(plan.err.find("\"username\""), std::string::npos) << plan.err;
+  for (const char* variable : {"KESTOVAR_USERNAME", "KESTOVAR_PASSWORD"}) {
+    auto plan = Terraform({"plan", "-input=false", "-no-color"}, {{variable, ""}});
+    EXPECT_EQ(plan.exit_code, 1);
+    const std::string attribute =
+        std::string(variable) == "KESTOVAR_USERNAME" ? "\"username\"" : "\"password\"";
+    EXPECT_NE(plan.err.find(attribute), std::string::npos) << plan.err;
+    EXPECT_NE(plan.err.find(variable), std::string::npos) << plan.err;
+  }
 }
 
 TEST_F(ProviderTest, ConfiguredBaseURLWinsOverTheEnvironment) {

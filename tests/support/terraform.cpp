@@ -42,6 +42,11 @@ TerraformWorkspace::TerraformWorkspace(std::map<std::string, std::string> dev_ov
   writeText(cli_config_, config);
 }
 
+void TerraformWorkspace::UseFilesystemMirrorOnly(const std::string& path) const {
+  writeText(cli_config_, "provider_installation {\n  filesystem_mirror {\n    path = " +
+                             quoted(path) + "\n  }\n}\n");
+}
+
 std::string TerraformWorkspace::HostBinary() {
   const char* bin = std::getenv("KESTOVAR_TF_BIN");
   return bin != nullptr && *bin != '\0' ? bin : "terraform";

@@ -19,6 +19,11 @@ class TerraformWorkspace {
   // holding that provider's executable.
   explicit TerraformWorkspace(std::map<std::string, std::string> dev_overrides);
 
+  // Replaces the development overrides with a CLI configuration whose only installation
+  // method is the filesystem mirror at `path`, so that `terraform init` reads that folder and
+  // nothing else.
+  void UseFilesystemMirrorOnly(const std::string& path) const;
+
   // The host binary: KESTOVAR_TF_BIN when set, else `terraform` from PATH.
   static std::string HostBinary();
 

@@ -13,12 +13,36 @@
 #include "options.h"
 #include "router.h"
 #include "state.h"
+#include "store_file.h"
 
 namespace {
 
 int bindServer(httplib::Server& server, const emulator::Options& options) {
   if (options.port == 0) return server.bind_to_any_port(options.host);
   return server.bind_to_port(options.host, options.port) ? options.port : -1;
+}
+
+// What a user needs to point the provider at this emulator.
+void announce(const emulator::Options& options, int port) {
+  const std::string host = options.host == "0.0.0.0" ? "127.0.0.1"
+                           : options.host == "::"    ? "::1"
+                                                     : options.host;
+  const bool v6 = host.find(':') != std::string::npos;
+  const std::string base_url =
+      "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port) + "/";
+  std::string users;
+  for (const auto& [name, password] : options.users) users += (users.empty() ? "" : ", ") + name;
+  std::fprintf(stderr,
+               "[emulator] kestovar-emulator %s listening on %s port %d; base URL %s (set "
+               "KESTOVAR_BASEURL to it); users: %s; store: %s\n",
+               KESTOVAR_VERSION, options.host.c_str(), port, base_url.c_str(),
+               users.empty() ? "none" : users.c_str(),
+               options.store_file.empty() ? "in memory only" : options.store_file.c_str());
+  if (users.empty()) {
+    std::fprintf(stderr,
+                 "[emulator] no account: every sign-in fails. Give --user NAME:PASSWORD, or set "
+                 "KESTOVAR_USERNAME and KESTOVAR_PASSWORD\n");
+  }
 }
 
 }  // namespace
@@ -29,6 +53,14 @@ int main(int argc, char** argv) {
   if (!options) {
     std::fprintf(stderr, "kestovar-emulator: %s\n", error.c_str());
     return 2;
+  }
+  if (options->help) {
+    std::fputs(emulator::Usage(), stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::printf("kestovar-emulator %s\n", KESTOVAR_VERSION);
+    return 0;
   }
 
   // SIGTERM and SIGINT are taken by a waiting thread rather than an asynchronous handler; the
@@ -41,6 +73,11 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   emulator::State state(*options);
+  if (!options->store_file.empty() &&
+      !emulator::LoadStoreFile(options->store_file, state.store, error)) {
+    std::fprintf(stderr, "kestovar-emulator: %s\n", error.c_str());
+    return 1;
+  }
   httplib::Server server;
   emulator::InstallRoutes(server, state);
   const int port = bindServer(server, *options);
@@ -51,7 +88,7 @@ int main(int argc, char** argv) {
   }
   std::printf("%d\n", port);
   std::fflush(stdout);
-  std::fprintf(stderr, "[emulator] listening on %s:%d\n", options->host.c_str(), port);
+  announce(*options, port);
 
   std::atomic<bool> listening_done{false};
   std::thread stopper([&] {

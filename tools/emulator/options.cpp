@@ -16,16 +16,52 @@ std::optional<std::int64_t> parseInt(std::string_view text, std::int64_t min, st
   return value;
 }
 
+bool takesValue(std::string_view name) {
+  for (const char* known : {"--port", "--host", "--user", "--token-lifetime", "--page-size",
+                            "--schema-host", "--store"}) {
+    if (name == known) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+const char* Usage() {
+  return "usage: kestovar-emulator [options]\n"
+         "The Kestovar REST API in memory, on plain HTTP, for tests and offline trials.\n"
+         "The first line on standard output is the port; the log goes to standard error.\n"
+         "\n"
+         "  --port N                 port to listen on; 0 (the default) picks a free one\n"
+         "  --host ADDR              address to listen on (default 127.0.0.1)\n"
+         "  --user NAME:PASSWORD     an account; repeat for more. Without any, the account is\n"
+         "                           KESTOVAR_USERNAME with KESTOVAR_PASSWORD\n"
+         "  --store FILE             keep the record sets and probes in FILE (JSON), read at\n"
+         "                           start and written after every change, so they survive\n"
+         "                           a restart\n"
+         "  --token-lifetime SECONDS expires_in of granted tokens (default 3600; 0: never)\n"
+         "  --page-size N            largest page of a listing (default 100)\n"
+         "  --schema-host HOST       host of the profile schema URIs\n"
+         "                           (default schemas.kestovar.com)\n"
+         "  --version                print the version and exit\n"
+         "  --help                   print this text and exit\n"
+         "\n"
+         "It stops on SIGTERM or SIGINT.\n";
+}
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view name = argv[i];
     if (name == "--help" || name == "-h") {
-      error =
-          "usage: kestovar-emulator --port N [--host ADDR] [--user NAME:PASSWORD]... "
-          "[--token-lifetime SECONDS] [--page-size N] [--schema-host HOST]";
+      options.help = true;
+      return options;
+    }
+    if (name == "--version") {
+      options.version = true;
+      return options;
+    }
+    if (!takesValue(name)) {
+      error = "unknown option " + std::string(name) + " (see --help)";
       return std::nullopt;
     }
     if (i + 1 >= argc) {
@@ -65,9 +101,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       options.page_size = *size;
     } else if (name == "--schema-host") {
       options.schema_host = value;
-    } else {
-      error = "unknown option " + std::string(name);
-      return std::nullopt;
+    } else if (name == "--store") {
+      if (value.empty()) {
+        error = "--store: expected a file name";
+        return std::nullopt;
+      }
+      options.store_file = value;
     }
   }
   if (options.users.empty()) {

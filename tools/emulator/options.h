@@ -16,10 +16,16 @@ struct Options {
   std::int64_t token_lifetime = 3600;                      // seconds; 0: never expires
   std::int64_t page_size = 100;
   std::string schema_host = "schemas.kestovar.com";
+  std::string store_file;  // none: the record sets live in memory only
+  bool help = false;       // --help: print Usage() and exit
+  bool version = false;    // --version: print the version and exit
 };
 
+// The --help text.
+const char* Usage();
+
 // Parses argv. Without --user, the account comes from KESTOVAR_USERNAME and KESTOVAR_PASSWORD.
-// Returns nullopt and fills `error` on a bad option.
+// Returns nullopt and fills `error` on an unknown option, a missing value or a bad value.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 
 }  // namespace emulator

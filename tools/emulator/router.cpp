@@ -7,6 +7,7 @@
 
 #include "api.h"
 #include "drop_connection.h"
+#include "store_file.h"
 
 namespace emulator {
 namespace {
@@ -95,6 +96,7 @@ void handle(State& state, const httplib::Request& req, httplib::Response& res) {
     } else {
       std::lock_guard lock(state.mu);
       HandleAdmin(state, req, segments, res);
+      if (isChange(req)) KeepStore(state);
     }
     return logLine(req, res.status);
   }
@@ -117,6 +119,7 @@ void handle(State& state, const httplib::Request& req, httplib::Response& res) {
     return logLine(req, 0);
   }
   serveWithFault(state, req, segments, fault, res);
+  if (isChange(req)) KeepStore(state);
   if (fault && fault->drop_after) {
     DropConnection(req);
     state.log.Add(req, isTokenPath(segments), 0);

@@ -31,7 +31,8 @@ struct State {
   explicit State(const Options& options)
       : auth(options.users),
         config{options.page_size, options.token_lifetime, options.schema_host},
-        directory(options.users) {}
+        directory(options.users),
+        store_file(options.store_file) {}
 
   std::mutex mu;
   // Set when the emulator is asked to stop; ends injected delays early so that it can.
@@ -42,6 +43,7 @@ struct State {
   Store store;
   Directory directory;
   PoolItems pool_items;
+  std::string store_file;  // none: the record sets live in memory only
   Tasks tasks;
   AsyncMode async;
   Faults faults;

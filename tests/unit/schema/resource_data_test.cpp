@@ -111,7 +111,7 @@ TEST(ResourceData, StateKeepsNullsForZeroWritesAndPlannedValuesWhenEqual) {
   EXPECT_EQ(state.type(), ObjectType(PoolSchema()));
 }
 
-TEST(ResourceData, ZeroWriteInsideABlockStaysNullOnlyWhereTheHostHadNull) {
+TEST(ResourceData, ZeroWriteInsideABlockStaysNullOnlyWhereTheHostHadNullAndNoDefault) {
   Value prior = Obj(PoolSchema(),
                     {{"id", Str("x")}, {"rdata", RdataSet({Rdata("a", {{"weight", Int(3)}})})}});
   ResourceData d(pool(), prior);
@@ -121,13 +121,20 @@ TEST(ResourceData, ZeroWriteInsideABlockStaysNullOnlyWhereTheHostHadNull) {
   Value rdata = Attr(d.State(), "rdata");
   ASSERT_EQ(rdata.Elements().size(), 2u);
   for (const auto& e : rdata.Elements()) {
+    // Both attributes have defaults, so an element the host did not have (as after an
+    // import) holds the zeros that were written, and so does a null the host had.
     if (e.Attribute("host")->AsString() == "a") {
       EXPECT_EQ(*e.Attribute("weight"), Int(0));
-      EXPECT_TRUE(e.Attribute("state")->IsNull());
+      EXPECT_EQ(*e.Attribute("state"), Str(""));
     } else {
-      EXPECT_TRUE(e.Attribute("weight")->IsNull());
+      EXPECT_EQ(*e.Attribute("weight"), Int(0));
     }
   }
+  ASSERT_TRUE(d.Set("probe", Datum::List{Datum::Map{{"region", ""}}}).ok());
+  const Value state = d.State();
+  const Value& probe = Attr(state, "probe").Elements().at(0);
+  EXPECT_TRUE(probe.Attribute("region")->IsNull());
+  EXPECT_EQ(*probe.Attribute("interval"), Int(0));
 }
 
 TEST(ResourceData, EmptyIdGivesNullStateAndHasChangeComparesWithPrior) {

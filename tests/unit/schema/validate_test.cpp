@@ -121,7 +121,8 @@ TEST(ResolveProviderConfig, EnvironmentDefaultsAndMissingRequired) {
   ASSERT_EQ(r.diagnostics.size(), 1u);
   EXPECT_EQ(r.diagnostics[0].summary, "Missing required argument");
   EXPECT_EQ(r.diagnostics[0].detail,
-            "The argument \"username\" is required, but no definition was found.");
+            "The argument \"username\" is required, but no definition was found. Set it in the "
+            "configuration, or set the environment variable FWTEST_USER.");
   EXPECT_EQ(r.diagnostics[0].attribute, Path::Root("username"));
   EXPECT_EQ(*r.config.Attribute("baseurl"), Str("https://api.example/"));
 

@@ -1,0 +1,3 @@
+# ZONE/NAME/PROBE_ID: NAME is the owner name of the A record set that carries the probe, and
+# PROBE_ID the service's identifier of the probe (its `id` attribute).
+terraform import kestovar_probe_http.web example.com./web/PROBE_ID

@@ -1,0 +1,122 @@
+// Every folder of examples/ used as a user would: apply, an empty plan, each import that its
+// import.sh documents (after removing the object from the state, by the command and by an
+// import block, with the created probe's identifier for PROBE_ID), each followed by an empty
+// plan, and destroy.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "kestovar_fixture.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DocumentedImport {
+  std::string address;
+  std::string id;
+};
+
+fs::path examplesDir() { return fs::path(KESTOVAR_SOURCE_DIR) / "examples"; }
+
+std::vector<std::string> exampleNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(examplesDir())) {
+    if (entry.is_directory()) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The "terraform import ADDRESS ID" lines of import.sh.
+std::vector<DocumentedImport> documentedImports(const fs::path& dir) {
+  std::vector<DocumentedImport> out;
+  std::istringstream lines(readFile(dir / "import.sh"));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string tf, import;
+    DocumentedImport i;
+    if (words >> tf >> import >> i.address >> i.id && tf == "terraform" && import == "import") {
+      out.push_back(i);
+    }
+  }
+  return out;
+}
+
+class ExampleTest : public KestovarTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  void copyExample() {
+    for (const auto& entry : fs::directory_iterator(examplesDir() / GetParam())) {
+      if (entry.path().extension() == ".tf") {
+        workspace_.WriteFile(entry.path().filename().string(), readFile(entry.path()));
+      }
+    }
+  }
+
+  void expectEmptyPlan(const std::string& after) {
+    auto plan = Plan();
+    EXPECT_EQ(plan.exit_code, 0) << after << "\n" << plan.out << plan.err;
+  }
+
+  void stateRm(const std::string& address) {
+    auto rm = Terraform({"state", "rm", address});
+    ASSERT_EQ(rm.exit_code, 0) << rm.out << rm.err;
+    ASSERT_TRUE(StateAttributes(address).is_null());
+  }
+};
+
+TEST_P(ExampleTest, AppliesImportsAndDestroys) {
+  copyExample();
+  Apply();
+  expectEmptyPlan("apply");
+  ASSERT_FALSE(StoredRRSets().empty());
+
+  for (auto i : documentedImports(examplesDir() / GetParam())) {
+    const auto created = StateAttributes(i.address);
+    ASSERT_FALSE(created.is_null()) << i.address;
+    // The service picks a probe's identifier; the documented text names it PROBE_ID.
+    if (auto at = i.id.find("PROBE_ID"); at != std::string::npos) {
+      i.id.replace(at, 8, created["id"].get<std::string>());
+    }
+
+    stateRm(i.address);
+    auto import = Terraform({"import", "-input=false", "-no-color", i.address, i.id});
+    ASSERT_EQ(import.exit_code, 0) << import.out << import.err;
+    EXPECT_EQ(StateAttributes(i.address), created);
+    expectEmptyPlan("terraform import " + i.address);
+
+    stateRm(i.address);
+    workspace_.WriteFile("import.tf",
+                         "import {\n  to = " + i.address + "\n  id = \"" + i.id + "\"\n}\n");
+    auto apply = Terraform({"apply", "-auto-approve", "-input=false", "-no-color"});
+    ASSERT_EQ(apply.exit_code, 0) << apply.out << apply.err;
+    EXPECT_NE(apply.out.find("1 imported, 0 added, 0 changed, 0 destroyed"), std::string::npos)
+        << apply.out;
+    EXPECT_EQ(StateAttributes(i.address), created);
+    fs::remove(fs::path(workspace_.dir()) / "import.tf");
+    expectEmptyPlan("import block for " + i.address);
+  }
+
+  auto destroy = Terraform({"destroy", "-auto-approve", "-input=false", "-no-color"});
+  EXPECT_EQ(destroy.exit_code, 0) << destroy.out << destroy.err;
+  EXPECT_TRUE(StoredRRSets().empty()) << StoredRRSets();
+  EXPECT_EQ(workspace_.TraceLog().find("tolerating it because it is using the legacy plugin SDK"),
+            std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleTest, ::testing::ValuesIn(exampleNames()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,123 @@
+// kestovar-docgen: writes the provider's user documentation (docs/ in the registry's layout)
+// from its schema and the configurations in examples/; with --check it only compares, and
+// fails when a page is missing, differs or is left over.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "kestovar/provider.h"
+#include "render.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kestovar-docgen --examples DIR --docs DIR [--notes DIR] [--check]\n"
+    "  Writes DIR/index.md and DIR/resources/<type>.md from the provider's schema and the\n"
+    "  example configurations (EXAMPLES/<type>/main.tf, import.sh; EXAMPLES/basic/main.tf),\n"
+    "  with the hand-written sections of NOTES/index.md and NOTES/resources/<type>.md.\n"
+    "  --check  compares instead of writing; exit code 1 when a page is stale.\n";
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+docgen::Site siteFrom(const fs::path& examples, const fs::path& notes) {
+  docgen::Site site;
+  site.provider_name = "kestovar";
+  site.index_example.config = readFile(examples / "basic" / "main.tf");
+  if (!notes.empty()) site.index_example.notes = readFile(notes / "index.md");
+  if (!fs::is_directory(examples)) return site;
+  for (const auto& entry : fs::directory_iterator(examples)) {
+    if (!entry.is_directory()) continue;
+    const std::string name = entry.path().filename().string();
+    site.examples[name] = {readFile(entry.path() / "main.tf"), readFile(entry.path() / "import.sh"),
+                           notes.empty() ? "" : readFile(notes / "resources" / (name + ".md"))};
+  }
+  return site;
+}
+
+// The pages below `docs` that the generator owns: index.md and resources/*.md.
+std::set<std::string> existingPages(const fs::path& docs) {
+  std::set<std::string> out;
+  if (fs::exists(docs / "index.md")) out.insert("index.md");
+  if (fs::is_directory(docs / "resources")) {
+    for (const auto& entry : fs::directory_iterator(docs / "resources")) {
+      if (entry.path().extension() == ".md") {
+        out.insert("resources/" + entry.path().filename().string());
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path examples, docs, notes;
+  bool check = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--check") {
+      check = true;
+    } else if ((arg == "--examples" || arg == "--docs" || arg == "--notes") && i + 1 < argc) {
+      (arg == "--examples" ? examples : arg == "--docs" ? docs : notes) = argv[++i];
+    } else {
+      std::fprintf(stderr, "kestovar-docgen: unknown option or missing value: %s\n%s", arg.c_str(),
+                   kUsage);
+      return 2;
+    }
+  }
+  if (examples.empty() || docs.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+
+  auto provider = kestovar::Provider();
+  auto pages = docgen::RenderSite(*provider, siteFrom(examples, notes));
+  if (!pages.ok()) {
+    std::fprintf(stderr, "kestovar-docgen: %s\n", pages.error().message().c_str());
+    return 1;
+  }
+
+  std::set<std::string> stale;
+  for (const auto& page : existingPages(docs)) {
+    if (pages->count(page) == 0) stale.insert(page);
+  }
+  for (const auto& [page, text] : *pages) {
+    const fs::path path = docs / page;
+    if (readFile(path) == text) continue;
+    stale.insert(page);
+    if (check) continue;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  if (!check) {
+    for (const auto& page : stale) {
+      if (pages->count(page) == 0) fs::remove(docs / page);
+    }
+    return 0;
+  }
+  for (const auto& page : stale) {
+    std::fprintf(stderr, "kestovar-docgen: %s is not what the schema and examples give\n",
+                 (docs / page).c_str());
+  }
+  if (!stale.empty()) {
+    std::fputs("kestovar-docgen: regenerate with: cmake --build --preset default --target docs\n",
+               stderr);
+    return 1;
+  }
+  return 0;
+}
