@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -12,6 +13,7 @@
 #include "schema/datum.h"
 #include "schema/import.h"
 #include "schema/resource.h"
+#include "schema/resource_data.h"
 #include "schema/set.h"
 
 namespace kestovar {
@@ -53,11 +55,71 @@ std::optional<std::vector<std::string>> stringsOfSet(const schema::Set& set);
 std::string hostnameOf(const std::string& owner_name, const std::string& zone);
 
 // The record set of `key` as the service lists it now: the first record set of the answer, or
-// nullopt when the service says it no longer exists. Other failures, and an answer without any
-// record set, are errors whose text starts with `error_prefix`.
+// nullopt when the service says it no longer exists. Other failures, an answer without any
+// record set and a key that checkRecordSetKey refuses are errors whose text starts with
+// `error_prefix`.
 base::Result<std::optional<ksvrsdk::RRSet>> readRecordSet(const ksvrsdk::Client& client,
                                                           const ksvrsdk::RRSetKey& key,
                                                           const std::string& error_prefix);
+
+// How a change request ended for the object it was about.
+enum class ChangeOutcome {
+  kApplied,  // the service answered 2xx (whatever the body), or its task completed so
+  kRefused,  // the service answered with an error: nothing changed
+  kUnknown,  // anything else: a failed connection, a time-out, a task that failed, never
+             // finished or whose result could not be fetched; the change may have happened
+};
+// `method` is the change's own ("POST", "PUT", "DELETE").
+ChangeOutcome changeOutcomeOf(const ksvrsdk::Outcome& outcome, const std::string& method);
+
+// A zone, type or name as one segment of a request path: not empty, and nothing that would
+// make the path address something else (ksvrsdk::ValidatePathPart). The error names the
+// attribute: invalid name "../x": a request path part may not hold "/".
+base::Status checkKeyPart(std::string_view attribute, std::string_view value);
+// The same as the validator of a key attribute, so that a known value is refused at plan time.
+schema::ValidateFunc validateKeyPart();
+// checkKeyPart of the key's zone, type and name, before any request.
+base::Status checkRecordSetKey(const ksvrsdk::RRSetKey& key);
+
+// The type's read right after the service applied a change (`what`: "created", "updated"):
+// when it finds nothing, `object` ("the record set zones/…") keeps its identifier and the
+// change fails, so the host keeps the object instead of forgetting it.
+base::Status readBackAfterChange(schema::ResourceData& data, const schema::Meta& meta,
+                                 const schema::CrudFunc& read, const std::string& type_name,
+                                 const std::string& what, const std::string& object);
+
+// A change whose outcome is unknown (`cause`): the type's read looks the object up and writes
+// what the service holds; the identifier stays whatever it finds, and the change fails with
+// `failed`, the cause and what the lookup found.
+base::Status settleUnknownChange(schema::ResourceData& data, const schema::Meta& meta,
+                                 const schema::CrudFunc& read, const std::string& type_name,
+                                 const std::string& failed, const base::Error& cause,
+                                 const std::string& object);
+
+// One create, update or delete of a record-set resource type, with the type's own parts.
+struct RecordSetChange {
+  const ksvrsdk::Client& client;
+  const rRSetResource& record;
+  schema::ResourceData& data;
+  const schema::Meta& meta;
+  // The type's read operation: writes the attributes from the service's record set, or clears
+  // the identifier when the service no longer has it.
+  schema::CrudFunc read;
+  std::string type_name;  // "kestovar_tcpool", for log lines
+  std::string failed;     // the type's prefix of this operation's errors, "create failed: "
+};
+
+// The rules every record-set type follows, so that no object the service holds is lost:
+// - create: a refusal leaves no identifier. Otherwise the identifier is set; once applied the
+//   type's read runs, and when the outcome is unknown the read looks the record set up. In
+//   either case a record set the service does not list keeps its identifier with an error, so
+//   the host keeps the object (tainted, to be replaced) instead of forgetting it.
+// - update: the same, on an object that keeps its identifier whatever happens.
+// - delete: a record set that is already gone (code 70002) counts as deleted; an unknown
+//   outcome is settled by looking the record set up.
+base::Status createRecordSet(const RecordSetChange& change);
+base::Status updateRecordSet(const RecordSetChange& change);
+base::Status deleteRecordSet(const RecordSetChange& change);
 
 // The service's "no such object" answer: an error list whose first entry has code 70002.
 bool isNotFound(const base::Error& error);

@@ -106,6 +106,16 @@ base::Status checkIdentifier(const probeResource& r) {
       fmt::format("the probe identifier {} cannot be used: {}", base::GoQuote(r.ID), problem));
 }
 
+// The shared read of `kind`, as the change rules run it.
+schema::CrudFunc readOf(const probeKind& kind) {
+  return [&kind](schema::ResourceData& d, const schema::Meta& meta) {
+    return probeRead(d, meta, kind);
+  };
+}
+
+// "the probe zones/zone1./rrsets/A/app/probes/<id>", for the change rules' texts.
+std::string probeNamed(const probeResource& r) { return "the probe " + r.Key().URI(); }
+
 base::Error configError(const probeKind& kind, const base::Error& error) {
   return error.WithPrefix(fmt::format("Could not load {} configuration: ", kind.type_name));
 }
@@ -261,10 +271,13 @@ base::Status probeCreate(schema::ResourceData& d, const schema::Meta& meta, cons
              ksvrsdk::GoStringDetail(r->Details ? r->Details->Detail : ksvrsdk::ProbeDetail()));
 
   auto created = (*client)->Probes.Create(r->RRSetKey(), r->ProbeInfoDTO());
-  if (!created.ok()) {
-    const base::Error failed = created.error().WithPrefix("create failed: ");
-    if (!ksvrsdk::OutcomeUnknown(failed)) return failed;
-    return adoptCreatedProbe(**client, *r, failed.message(), d);
+  switch (changeOutcomeOf(created, "POST")) {
+    case ChangeOutcome::kRefused:
+      return created.error().WithPrefix("create failed: ");
+    case ChangeOutcome::kUnknown:
+      return adoptCreatedProbe(**client, *r, "create failed: " + created.error().message(), d);
+    case ChangeOutcome::kApplied:
+      break;
   }
 
   const std::string location = created.response ? created.response->Header("Location") : "";
@@ -273,7 +286,7 @@ base::Status probeCreate(schema::ResourceData& d, const schema::Meta& meta, cons
   }
   d.SetId(location);
   base::Logf("[INFO] {}.id: {}", kind.type_name, d.Id());
-  return probeRead(d, meta, kind);
+  return readBackAfterChange(d, meta, readOf(kind), kind.type_name, "created", probeNamed(*r));
 }
 
 base::Status probeRead(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind) {
@@ -305,8 +318,16 @@ base::Status probeUpdate(schema::ResourceData& d, const schema::Meta& meta, cons
   if (auto st = checkIdentifier(*r); !st.ok()) return st.error().WithPrefix("update failed: ");
 
   auto updated = (*client)->Probes.Update(r->Key(), r->ProbeInfoDTO());
-  if (!updated.ok()) return updated.error().WithPrefix("update failed: ");
-  return probeRead(d, meta, kind);
+  switch (changeOutcomeOf(updated, "PUT")) {
+    case ChangeOutcome::kRefused:
+      return updated.error().WithPrefix("update failed: ");
+    case ChangeOutcome::kUnknown:
+      return settleUnknownChange(d, meta, readOf(kind), kind.type_name,
+                                 "update failed: ", updated.error(), probeNamed(*r));
+    case ChangeOutcome::kApplied:
+      break;
+  }
+  return readBackAfterChange(d, meta, readOf(kind), kind.type_name, "updated", probeNamed(*r));
 }
 
 base::Status probeDelete(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind) {
@@ -318,8 +339,25 @@ base::Status probeDelete(schema::ResourceData& d, const schema::Meta& meta, cons
   if (auto st = checkIdentifier(*r); !st.ok()) return st.error().WithPrefix("delete failed: ");
 
   auto deleted = (*client)->Probes.Delete(r->Key());
-  if (!deleted.ok()) return deleted.error().WithPrefix("delete failed: ");
-  return base::Ok();
+  switch (changeOutcomeOf(deleted, "DELETE")) {
+    case ChangeOutcome::kApplied:
+      return base::Ok();
+    case ChangeOutcome::kRefused:
+      if (!isNotFound(deleted.error())) return deleted.error().WithPrefix("delete failed: ");
+      base::Logf("[INFO] {}: {} was already gone", kind.type_name, probeNamed(*r));
+      return base::Ok();
+    case ChangeOutcome::kUnknown:
+      break;
+  }
+  base::Logf("[INFO] {}: the outcome of the delete is unknown; looking {} up", kind.type_name,
+             probeNamed(*r));
+  ksvrsdk::Found<ksvrsdk::ProbeInfoDTO> found = (*client)->Probes.Find(r->Key());
+  if (!found.outcome.ok() && isNotFound(found.outcome.error())) return base::Ok();
+  return base::Error(
+      fmt::format("delete failed: {}; the outcome is unknown and {}", deleted.error().message(),
+                  found.outcome.ok() ? "the service still has " + probeNamed(*r)
+                                     : fmt::format("looking {} up failed too ({})", probeNamed(*r),
+                                                   found.outcome.error().message())));
 }
 
 base::Status writeProbeAttributes(const ksvrsdk::ProbeInfoDTO& p, schema::ResourceData& d,

@@ -186,19 +186,22 @@ schema::Resource resourceKestovarDirpool() {
         .required = true,
         .force_new = true,
         .description = "The zone that holds the pool, for example `example.com.`. Changing it "
-                       "replaces the pool."}},
+                       "replaces the pool.",
+        .validate = validateKeyPart()}},
       {"name",
        {.type = ValueType::kString,
         .required = true,
         .force_new = true,
         .description = "The owner name of the pool's record set, relative to the zone or fully "
-                       "qualified. Changing it replaces the pool."}},
+                       "qualified. Changing it replaces the pool.",
+        .validate = validateKeyPart()}},
       {"type",
        {.type = ValueType::kString,
         .required = true,
         .force_new = true,
         .description = "The record type of the pool's record set, for example `A`. Changing "
-                       "it replaces the pool."}},
+                       "it replaces the pool.",
+        .validate = validateKeyPart()}},
       {"description",
        {.type = ValueType::kString,
         .required = true,
@@ -425,15 +428,9 @@ base::Status resourceKestovarDirpoolCreate(schema::ResourceData& d, const schema
   if (!r.ok()) return r.error();
   base::Logf("[INFO] kestovar_dirpool create: {}", r->GoString());
 
-  auto created = (*client)->RRSets.Create(r->RRSetKey(), r->RRSet());
-  if (!created.ok()) {
-    return created.error().WithPrefix(
-        fmt::format("create failed: {} [[[[ {} ]]]] -> ", r->GoString(), JSONText(*r)));
-  }
-
-  d.SetId(r->ID());
-  base::Logf("[INFO] kestovar_dirpool.id: {}", d.Id());
-  return resourceKestovarDirpoolRead(d, meta);
+  return createRecordSet(
+      {**client, *r, d, meta, resourceKestovarDirpoolRead, "kestovar_dirpool",
+       fmt::format("create failed: {} [[[[ {} ]]]] -> ", r->GoString(), JSONText(*r))});
 }
 
 base::Status resourceKestovarDirpoolRead(schema::ResourceData& d, const schema::Meta& meta) {
@@ -458,9 +455,8 @@ base::Status resourceKestovarDirpoolUpdate(schema::ResourceData& d, const schema
   if (!r.ok()) return r.error();
   base::Logf("[INFO] kestovar_dirpool update: {}", r->String());
 
-  auto updated = (*client)->RRSets.Update(r->RRSetKey(), r->RRSet());
-  if (!updated.ok()) return updated.error().WithPrefix("resource update failed: ");
-  return resourceKestovarDirpoolRead(d, meta);
+  return updateRecordSet({**client, *r, d, meta, resourceKestovarDirpoolRead, "kestovar_dirpool",
+                          "resource update failed: "});
 }
 
 base::Status resourceKestovarDirpoolDelete(schema::ResourceData& d, const schema::Meta& meta) {
@@ -470,9 +466,8 @@ base::Status resourceKestovarDirpoolDelete(schema::ResourceData& d, const schema
   if (!r.ok()) return r.error();
   base::Logf("[INFO] kestovar_dirpool delete: {}", r->String());
 
-  auto deleted = (*client)->RRSets.Delete(r->RRSetKey());
-  if (!deleted.ok()) return deleted.error().WithPrefix("resource delete failed: ");
-  return base::Ok();
+  return deleteRecordSet({**client, *r, d, meta, resourceKestovarDirpoolRead, "kestovar_dirpool",
+                          "resource delete failed: "});
 }
 
 }  // namespace kestovar

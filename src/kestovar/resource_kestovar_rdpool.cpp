@@ -22,13 +22,15 @@ schema::Resource resourceKestovarRdpool() {
         .required = true,
         .force_new = true,
         .description = "The zone that holds the pool, for example `example.com.`. Changing it "
-                       "replaces the pool."}},
+                       "replaces the pool.",
+        .validate = validateKeyPart()}},
       {"name",
        {.type = ValueType::kString,
         .required = true,
         .force_new = true,
         .description = "The owner name of the pool's record set, relative to the zone or fully "
-                       "qualified. Changing it replaces the pool."}},
+                       "qualified. Changing it replaces the pool.",
+        .validate = validateKeyPart()}},
       {"rdata",
        {.type = ValueType::kSet,
         .required = true,
@@ -89,14 +91,8 @@ base::Status resourceKestovarRdpoolCreate(schema::ResourceData& d, const schema:
   if (!r.ok()) return r.error();
   base::Logf("[INFO] kestovar_rdpool create: {}", r->GoString());
 
-  auto created = (*client)->RRSets.Create(r->RRSetKey(), r->RRSet());
-  if (!created.ok()) {
-    return created.error().WithPrefix(fmt::format("create failed: {} -> ", r->GoString()));
-  }
-
-  d.SetId(r->ID());
-  base::Logf("[INFO] kestovar_rdpool.id: {}", d.Id());
-  return resourceKestovarRdpoolRead(d, meta);
+  return createRecordSet({**client, *r, d, meta, resourceKestovarRdpoolRead, "kestovar_rdpool",
+                          fmt::format("create failed: {} -> ", r->GoString())});
 }
 
 base::Status resourceKestovarRdpoolRead(schema::ResourceData& d, const schema::Meta& meta) {
@@ -145,9 +141,8 @@ base::Status resourceKestovarRdpoolUpdate(schema::ResourceData& d, const schema:
   if (!r.ok()) return r.error();
   base::Logf("[INFO] kestovar_rdpool update: {}", r->String());
 
-  auto updated = (*client)->RRSets.Update(r->RRSetKey(), r->RRSet());
-  if (!updated.ok()) return updated.error().WithPrefix("resource update failed: ");
-  return resourceKestovarRdpoolRead(d, meta);
+  return updateRecordSet({**client, *r, d, meta, resourceKestovarRdpoolRead, "kestovar_rdpool",
+                          "resource update failed: "});
 }
 
 base::Status resourceKestovarRdpoolDelete(schema::ResourceData& d, const schema::Meta& meta) {
@@ -158,9 +153,8 @@ base::Status resourceKestovarRdpoolDelete(schema::ResourceData& d, const schema:
   if (!r.ok()) return r.error();
   base::Logf("[INFO] kestovar_rdpool delete: {}", r->String());
 
-  auto deleted = (*client)->RRSets.Delete(r->RRSetKey());
-  if (!deleted.ok()) return deleted.error().WithPrefix("resource delete failed: ");
-  return base::Ok();
+  return deleteRecordSet({**client, *r, d, meta, resourceKestovarRdpoolRead, "kestovar_rdpool",
+                          "resource delete failed: "});
 }
 
 }  // namespace kestovar

@@ -1,11 +1,12 @@
 #include "kestovar/resource_kestovar_record.h"
 
-#include <charconv>
-
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "base/gofmt.h"
 #include "base/log.h"
 #include "kestovar/go_format.h"
+#include "schema/validators.h"
 
 namespace kestovar {
 
@@ -14,6 +15,14 @@ namespace {
 std::string getOkString(const schema::ResourceData& d, const std::string& key) {
   auto [value, ok] = d.GetOk(key);
   return ok ? value.AsString() : std::string();
+}
+
+// A TTL that is not a whole number would go out as 0; the validator refuses it at plan time when
+// the value is known, and this before the request when it was not.
+base::Status checkTTL(const schema::ResourceData& d) {
+  const std::string ttl = d.GetString("ttl");
+  if (schema::ParseWholeNumber(ttl)) return base::Ok();
+  return base::Error(fmt::format("ttl {} is not a whole number", base::GoQuote(ttl)));
 }
 
 }  // namespace
@@ -30,20 +39,23 @@ schema::Resource resourceKestovarRecord() {
         .required = true,
         .force_new = true,
         .description = "The zone that holds the record set, for example `example.com.`. Changing "
-                       "it replaces the record set."}},
+                       "it replaces the record set.",
+        .validate = validateKeyPart()}},
       {"name",
        {.type = ValueType::kString,
         .required = true,
         .force_new = true,
         .description = "The owner name of the record set: a name relative to the zone (`www`) "
                        "or a fully qualified name ending in `.`. Changing it replaces the record "
-                       "set."}},
+                       "set.",
+        .validate = validateKeyPart()}},
       {"type",
        {.type = ValueType::kString,
         .required = true,
         .force_new = true,
         .description = "The record type, for example `A`, `AAAA`, `CNAME`, `MX` or `TXT`. "
-                       "Changing it replaces the record set."}},
+                       "Changing it replaces the record set.",
+        .validate = validateKeyPart()}},
       {"rdata",
        {.type = ValueType::kSet,
         .required = true,
@@ -56,7 +68,8 @@ schema::Resource resourceKestovarRecord() {
        {.type = ValueType::kString,
         .optional = true,
         .default_value = "3600",
-        .description = "The time to live in seconds, as decimal text."}},
+        .description = "The time to live in seconds, as decimal text.",
+        .validate = schema::WholeNumberString()}},
       {"hostname",
        {.type = ValueType::kString,
         .computed = true,
@@ -70,18 +83,7 @@ schema::Resource resourceKestovarRecord() {
   return r;
 }
 
-int64_t parseTTL(const std::string& text) {
-  std::string_view s = text;
-  if (!s.empty() && s.front() == '+') {
-    s.remove_prefix(1);
-    if (!s.empty() && s.front() == '-') return 0;
-  }
-  if (s.empty() || s.front() == '+') return 0;
-  int64_t v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size()) return 0;
-  return v;
-}
+int64_t parseTTL(const std::string& text) { return schema::ParseWholeNumber(text).value_or(0); }
 
 base::Result<rRSetResource> newRRSetResource(const schema::ResourceData& d) {
   rRSetResource r;
@@ -139,13 +141,9 @@ base::Status resourceKestovarRecordCreate(schema::ResourceData& d, const schema:
   auto r = newRRSetResource(d);
   if (!r.ok()) return r.error();
   base::Logf("[INFO] kestovar_record create: {}", r->String());
-
-  auto created = (*client)->RRSets.Create(r->RRSetKey(), r->RRSet());
-  if (!created.ok()) return created.error().WithPrefix("create failed: ");
-
-  d.SetId(r->ID());
-  base::Logf("[INFO] kestovar_record.id: {}", d.Id());
-  return resourceKestovarRecordRead(d, meta);
+  if (auto st = checkTTL(d); !st.ok()) return st.error().WithPrefix("create failed: ");
+  return createRecordSet(
+      {**client, *r, d, meta, resourceKestovarRecordRead, "kestovar_record", "create failed: "});
 }
 
 base::Status resourceKestovarRecordRead(schema::ResourceData& d, const schema::Meta& meta) {
@@ -169,10 +167,9 @@ base::Status resourceKestovarRecordUpdate(schema::ResourceData& d, const schema:
   auto r = newRRSetResource(d);
   if (!r.ok()) return r.error();
   base::Logf("[INFO] kestovar_record update: {}", r->String());
-
-  auto updated = (*client)->RRSets.Update(r->RRSetKey(), r->RRSet());
-  if (!updated.ok()) return updated.error().WithPrefix("update failed: ");
-  return resourceKestovarRecordRead(d, meta);
+  if (auto st = checkTTL(d); !st.ok()) return st.error().WithPrefix("update failed: ");
+  return updateRecordSet(
+      {**client, *r, d, meta, resourceKestovarRecordRead, "kestovar_record", "update failed: "});
 }
 
 base::Status resourceKestovarRecordDelete(schema::ResourceData& d, const schema::Meta& meta) {
@@ -181,10 +178,8 @@ base::Status resourceKestovarRecordDelete(schema::ResourceData& d, const schema:
   auto r = newRRSetResource(d);
   if (!r.ok()) return r.error();
   base::Logf("[INFO] kestovar_record delete: {}", r->String());
-
-  auto deleted = (*client)->RRSets.Delete(r->RRSetKey());
-  if (!deleted.ok()) return deleted.error().WithPrefix("delete failed: ");
-  return base::Ok();
+  return deleteRecordSet(
+      {**client, *r, d, meta, resourceKestovarRecordRead, "kestovar_record", "delete failed: "});
 }
 
 }  // namespace kestovar

@@ -76,6 +76,15 @@ int64_t intOf(const schema::Datum::Map& block, const std::string& name) {
   return it == block.end() ? 0 : it->second.AsInt();
 }
 
+// The service's profile has no backup record: the state stops claiming one, so a lost backup
+// record shows as drift. The failover delay goes with the record; a delay configured without a
+// record was never sent and stays as configured.
+void clearBackupRecord(schema::ResourceData& d) {
+  if (d.GetString("backup_record_rdata").empty()) return;
+  (void)d.Set("backup_record_rdata", schema::Datum());
+  (void)d.Set("backup_record_failover_delay", schema::Datum());
+}
+
 }  // namespace
 
 schema::Resource resourceKestovarTcpool() {
@@ -90,13 +99,15 @@ schema::Resource resourceKestovarTcpool() {
         .required = true,
         .force_new = true,
         .description = "The zone that holds the pool, for example `example.com.`. Changing it "
-                       "replaces the pool."}},
+                       "replaces the pool.",
+        .validate = validateKeyPart()}},
       {"name",
        {.type = ValueType::kString,
         .required = true,
         .force_new = true,
         .description = "The owner name of the pool's record set, relative to the zone or fully "
-                       "qualified. Changing it replaces the pool."}},
+                       "qualified. Changing it replaces the pool.",
+        .validate = validateKeyPart()}},
       {"description",
        {.type = ValueType::kString,
         .required = true,
@@ -228,14 +239,8 @@ base::Status resourceKestovarTcpoolCreate(schema::ResourceData& d, const schema:
   if (!r.ok()) return r.error();
   base::Logf("[INFO] kestovar_tcpool create: {}", r->GoString());
 
-  auto created = (*client)->RRSets.Create(r->RRSetKey(), r->RRSet());
-  if (!created.ok()) {
-    return created.error().WithPrefix(fmt::format("create failed: {} -> ", r->GoString()));
-  }
-
-  d.SetId(r->ID());
-  base::Logf("[INFO] kestovar_tcpool.id: {}", d.Id());
-  return resourceKestovarTcpoolRead(d, meta);
+  return createRecordSet({**client, *r, d, meta, resourceKestovarTcpoolRead, "kestovar_tcpool",
+                          fmt::format("create failed: {} -> ", r->GoString())});
 }
 
 base::Status resourceKestovarTcpoolRead(schema::ResourceData& d, const schema::Meta& meta) {
@@ -271,6 +276,8 @@ base::Status resourceKestovarTcpoolRead(schema::ResourceData& d, const schema::M
   if (profile->BackupRecord) {
     (void)d.Set("backup_record_rdata", profile->BackupRecord->RData);
     (void)d.Set("backup_record_failover_delay", profile->BackupRecord->FailoverDelay);
+  } else {
+    clearBackupRecord(d);
   }
 
   auto rdata =
@@ -289,9 +296,8 @@ base::Status resourceKestovarTcpoolUpdate(schema::ResourceData& d, const schema:
   if (!r.ok()) return r.error();
   base::Logf("[INFO] kestovar_tcpool update: {}", r->String());
 
-  auto updated = (*client)->RRSets.Update(r->RRSetKey(), r->RRSet());
-  if (!updated.ok()) return updated.error().WithPrefix("resource update failed: ");
-  return resourceKestovarTcpoolRead(d, meta);
+  return updateRecordSet({**client, *r, d, meta, resourceKestovarTcpoolRead, "kestovar_tcpool",
+                          "resource update failed: "});
 }
 
 base::Status resourceKestovarTcpoolDelete(schema::ResourceData& d, const schema::Meta& meta) {
@@ -301,9 +307,8 @@ base::Status resourceKestovarTcpoolDelete(schema::ResourceData& d, const schema:
   if (!r.ok()) return r.error();
   base::Logf("[INFO] kestovar_tcpool delete: {}", r->String());
 
-  auto deleted = (*client)->RRSets.Delete(r->RRSetKey());
-  if (!deleted.ok()) return deleted.error().WithPrefix("resource delete failed: ");
-  return base::Ok();
+  return deleteRecordSet({**client, *r, d, meta, resourceKestovarTcpoolRead, "kestovar_tcpool",
+                          "resource delete failed: "});
 }
 
 }  // namespace kestovar

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+
+#include "base/gofmt.h"
 
 namespace schema {
 namespace {
@@ -46,6 +49,28 @@ ValidateFunc StringLenBetween(int min, int max) {
                                      key, min, max, v.AsString())}};
     }
     return Validation{};
+  };
+}
+
+std::optional<int64_t> ParseWholeNumber(std::string_view text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+ValidateFunc WholeNumberString() {
+  return [](const Datum& v, const std::string& key) {
+    if (v.kind() != Datum::Kind::kString) return notString(key);
+    if (ParseWholeNumber(v.AsString())) return Validation{};
+    return Validation{{},
+                      {fmt::format("expected {} to be a whole number, got {}", key,
+                                   base::GoQuote(v.AsString()))}};
   };
 }
 

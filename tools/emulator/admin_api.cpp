@@ -203,6 +203,14 @@ void HandleAdmin(State& state, const httplib::Request& req, const Segments& segm
         res, 200,
         Json{{"token_grants", state.stats.token_grants}, {"requests", state.stats.requests}});
   }
+  if (method == "GET" && what == "tokens" && n == 2) {
+    Json tokens = Json::array();
+    for (const Grant& grant : state.auth.Granted()) {
+      tokens.push_back(
+          Json{{"access_token", grant.access_token}, {"refresh_token", grant.refresh_token}});
+    }
+    return SendJson(res, 200, tokens);
+  }
   if (what == "faults" && n == 2) {
     if (method == "POST") return addFault(state, req, res);
     if (method == "DELETE") {

@@ -30,7 +30,8 @@ std::optional<Grant> Auth::PasswordGrant(const std::string& username, const std:
   Token token{RandomHex(32), std::nullopt};
   if (lifetime > 0) token.expires = now + std::chrono::seconds(lifetime);
   tokens_.push_back(token);
-  return Grant{token.value, RandomHex(32)};
+  granted_.push_back(Grant{token.value, RandomHex(32)});
+  return granted_.back();
 }
 
 bool Auth::IsValid(const std::string& token, Clock::time_point now) {

@@ -28,7 +28,13 @@ class Auth {
   // Whether `token` was granted and has not run out or been revoked.
   bool IsValid(const std::string& token, Clock::time_point now);
 
-  void RevokeAll() { tokens_.clear(); }
+  void RevokeAll() {
+    tokens_.clear();
+    granted_.clear();
+  }
+
+  // Every grant since the start or the last RevokeAll, for tests that look for leaked tokens.
+  const std::vector<Grant>& Granted() const { return granted_; }
 
  private:
   struct Token {
@@ -38,6 +44,7 @@ class Auth {
 
   std::vector<std::pair<std::string, std::string>> users_;
   std::vector<Token> tokens_;
+  std::vector<Grant> granted_;
 };
 
 // Compares without an early exit, so the time taken does not tell how much of a secret matched.

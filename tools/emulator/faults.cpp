@@ -8,7 +8,7 @@ std::optional<Fault> ParseFault(const Json& object, std::string& error) {
     return std::nullopt;
   }
   Fault fault;
-  for (const char* key : {"method", "path", "body"}) {
+  for (const char* key : {"method", "path", "suffix", "body"}) {
     auto it = object.find(key);
     if (it != object.end() && !it->is_string()) {
       error = std::string(key) + " must be a string";
@@ -17,6 +17,7 @@ std::optional<Fault> ParseFault(const Json& object, std::string& error) {
   }
   fault.method = object.value("method", std::string("*"));
   fault.path = object.value("path", std::string());
+  fault.suffix = object.value("suffix", std::string());
   fault.body = object.value("body", std::string());
   auto count = IntMember(object, "count", 1);
   auto status = IntMember(object, "status", 0);
@@ -55,6 +56,10 @@ std::optional<Fault> Faults::Take(const std::string& method, const std::string& 
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     if (it->method != "*" && it->method != method) continue;
     if (path.compare(0, it->path.size(), it->path) != 0) continue;
+    if (path.size() < it->suffix.size() ||
+        path.compare(path.size() - it->suffix.size(), it->suffix.size(), it->suffix) != 0) {
+      continue;
+    }
     Fault taken = *it;
     if (--it->count == 0) faults_.erase(it);
     return taken;

@@ -13,6 +13,7 @@ namespace emulator {
 struct Fault {
   std::string method = "*";  // "*" matches every method
   std::string path;          // prefix of the request path (after collapsing slashes)
+  std::string suffix;        // and its end ("" matches every path)
   std::int64_t count = 1;
   int status = 0;  // 0: after the delay, the normal answer
   std::string body;

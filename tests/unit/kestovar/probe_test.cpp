@@ -438,11 +438,17 @@ TEST_F(ProbeOps, UpdateSendsTheWholeProbeAndDeleteReportsRefusals) {
                 "agents":["NEW_YORK","DALLAS"],"threshold":2,"details":{"packetSize":56,"limits":{}}})"));
   EXPECT_EQ(d.Id(), "id-1");
 
+  // A probe that is already gone counts as deleted; any other refusal fails the delete.
   d.SetId("p1");
   auto del = resourceKestovarProbePingDelete(d, Meta());
+  EXPECT_TRUE(del.ok()) << del.error().message();
+
+  Serve({{"DELETE", "/probes/p1", 400, R"({"errorCode":2000,"errorMessage":"in use"})"}});
+  d.SetId("p1");
+  del = resourceKestovarProbePingDelete(d, Meta());
   ASSERT_FALSE(del.ok());
-  EXPECT_EQ(del.error().message(), "delete failed: DELETE https://api.test/v1/" + kProbes +
-                                       "/p1: 404 70002 Data not found.");
+  EXPECT_EQ(del.error().message(),
+            "delete failed: DELETE https://api.test/v1/" + kProbes + "/p1: 400 2000 in use");
   EXPECT_EQ(d.Id(), "p1");
 }
 

@@ -199,14 +199,53 @@ TEST_F(TcpoolRead, WritesAttributesFromTheService) {
   EXPECT_EQ(d.GetString("description"), "from service");
   EXPECT_FALSE(d.GetBool("run_probes"));
   EXPECT_EQ(d.GetInt("max_to_lb"), 0);
-  EXPECT_EQ(d.GetString("backup_record_rdata"), "192.0.2.50");
-  EXPECT_EQ(d.GetInt("backup_record_failover_delay"), 7);
+  // The service's profile lost the backup record: the state no longer claims it.
+  EXPECT_EQ(d.GetString("backup_record_rdata"), "");
+  EXPECT_EQ(d.GetInt("backup_record_failover_delay"), 0);
   auto blocks = d.GetSet("rdata").List();
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(blocks[0].AsMap().at("host").AsString(), "192.0.2.2");
   EXPECT_EQ(blocks[1].AsMap().at("weight").AsInt(), 8);
   EXPECT_EQ(transport_->ServiceRequests().at(0).url,
             "https://api.test/v1/zones/zone1./rrsets/A/pool1?offset=0");
+}
+
+TEST_F(TcpoolRead, BackupRecordFollowsTheService) {
+  const json info = {
+      {"state", "NORMAL"}, {"runProbes", true}, {"priority", 1}, {"threshold", 1}, {"weight", 2}};
+  struct Case {
+    std::string name;
+    json extra;
+    Attrs attrs;
+    std::string rdata;
+    int64_t delay;
+  };
+  const std::vector<Case> cases = {
+      {"kept by the service",
+       {{"backupRecord", {{"rdata", "192.0.2.60"}, {"failoverDelay", 9}}}},
+       {{"backup_record_rdata", Str("192.0.2.50")}, {"backup_record_failover_delay", Int(7)}},
+       "192.0.2.60",
+       9},
+      {"lost by the service",
+       json::object(),
+       {{"backup_record_rdata", Str("192.0.2.50")}, {"backup_record_failover_delay", Int(7)}},
+       "",
+       0},
+      {"a delay configured without a record was never sent and stays",
+       json::object(),
+       {{"backup_record_failover_delay", Int(7)}},
+       "",
+       7},
+  };
+  for (const auto& c : cases) {
+    Answer(200, ListingOf({rrset({"192.0.2.1"}, tcProfile({info}, c.extra))}));
+    auto d = pool({{{"host", Str("192.0.2.1")}}}, c.attrs);
+    d.SetId("pool1.zone1.");
+    auto st = resourceKestovarTcpoolRead(d, Meta());
+    ASSERT_TRUE(st.ok()) << st.error().message();
+    EXPECT_EQ(d.GetString("backup_record_rdata"), c.rdata) << c.name;
+    EXPECT_EQ(d.GetInt("backup_record_failover_delay"), c.delay) << c.name;
+  }
 }
 
 TEST_F(TcpoolRead, Failures) {

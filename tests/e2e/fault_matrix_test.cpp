@@ -1,0 +1,254 @@
+// Every fault point of a change, for every resource type at once: after the faulty apply and a
+// clean one, the emulator holds exactly what the state says.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "reliability_fixture.h"
+
+namespace e2e {
+namespace {
+
+using nlohmann::json;
+
+enum class Phase { kCreate, kUpdate, kDelete };
+
+struct FaultRow {
+  std::string name;
+  Phase phase;
+  std::function<void(const testsupport::Emulator&)> arm;
+  std::map<std::string, std::string> env;  // for the faulty apply
+  // Interrupt the faulty apply once every create is under way. Record sets only: a probe's
+  // identifier comes from the service's answer, and after Stop no request can look it up.
+  bool stop = false;
+};
+
+void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
+
+// Enough uses for every request of the faulty apply, resends included.
+constexpr int kEvery = 1000;
+
+json fault(const std::string& method, const std::string& path, json more) {
+  json f = {{"method", method}, {"path", path}, {"count", kEvery}};
+  f.update(more);
+  return f;
+}
+
+std::function<void(const testsupport::Emulator&)> faults(std::vector<json> list) {
+  return [list](const testsupport::Emulator& emulator) {
+    for (const auto& f : list) emulator.Admin("POST", "/__admin/faults", f);
+  };
+}
+
+std::function<void(const testsupport::Emulator&)> async(const std::string& final,
+                                                        std::vector<json> more = {}) {
+  return [final, more](const testsupport::Emulator& emulator) {
+    emulator.Admin("PUT", "/__admin/async", {{"enabled", true}, {"polls", 0}, {"final", final}});
+    for (const auto& f : more) emulator.Admin("POST", "/__admin/faults", f);
+  };
+}
+
+const char* kZones = "/v1/zones/";
+// How long a stalled answer keeps the client waiting: far longer than the interrupt takes.
+constexpr int kStallMs = 8000;
+
+// One fault for the first matching request of each resource: a resend would meet no fault.
+std::function<void(const testsupport::Emulator&)> oncePerResource(const std::string& method,
+                                                                  json more) {
+  std::vector<json> list;
+  for (const auto& kind : AllKinds()) {
+    json f = fault(method, ChangePath(kind, Tag(kind)), more);
+    f["count"] = 1;
+    list.push_back(std::move(f));
+  }
+  return faults(std::move(list));
+}
+
+std::vector<FaultRow> rows() {
+  const json not_found = json::array({{{"errorCode", 70002}, {"errorMessage", "Data not found."}}});
+  return {
+      {"RefusedBeforeSending",
+       Phase::kCreate,
+       nullptr,
+       {{"KESTOVAR_BASEURL", "http://127.0.0.1:1/"}}},
+      {"CreateAnswered4xx", Phase::kCreate,
+       faults({fault("POST", kZones,
+                     {{"status", 400},
+                      {"body", R"({"errorCode":2000,"errorMessage":"refused on purpose"})"}})})},
+      {"CreateAnswered5xx", Phase::kCreate,
+       faults({fault("POST", kZones, {{"status", 503}, {"body", "busy"}})})},
+      {"CreateTaskError", Phase::kCreate, async("ERROR")},
+      {"CreateTaskNeverFinishing", Phase::kCreate, async("IN_PROCESS")},
+      {"CreateAppliedThenDropped", Phase::kCreate, oncePerResource("POST", {{"drop_after", true}})},
+      {"CreateAppliedThenReadBackNotFound", Phase::kCreate,
+       oncePerResource("GET", {{"status", 404}, {"body", not_found.dump()}})},
+      {"CreateTaskCompleteThenResultFetchFailing", Phase::kCreate,
+       async("COMPLETE",
+             {fault("GET", "/v1/tasks/", {{"suffix", "/result"}, {"status", 503}, {"body", ""}})})},
+      {"UpdateAppliedThenDropped", Phase::kUpdate, oncePerResource("PUT", {{"drop_after", true}})},
+      {"DeleteAppliedThenDropped", Phase::kDelete,
+       oncePerResource("DELETE", {{"drop_after", true}})},
+      {"CreateStalledThenStopped",
+       Phase::kCreate,
+       oncePerResource("POST", {{"delay_ms", kStallMs}}),
+       {},
+       true},
+  };
+}
+
+class FaultMatrix : public ReliabilityTest, public ::testing::WithParamInterface<FaultRow> {
+ protected:
+  // An apply interrupted (as by Ctrl-C) once the host has started every create.
+  testsupport::ProcessResult InterruptedApply() {
+    auto host = StartTerraform({"apply", "-auto-approve", "-input=false", "-no-color"});
+    std::string out;
+    size_t creating = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (creating < ObjectsOfEveryKind(1, false) && std::chrono::steady_clock::now() < deadline) {
+      auto line = host->ReadLine(std::chrono::milliseconds(100));
+      if (!line) continue;
+      out += *line + "\n";
+      if (line->find(": Creating...") != std::string::npos) ++creating;
+    }
+    host->Kill(SIGINT);
+    auto result = host->Wait(std::chrono::minutes(2));
+    if (result.timed_out) ++hangs_;
+    result.out = out + result.out;
+    return result;
+  }
+};
+
+TEST_P(FaultMatrix, NothingIsLostAndACleanApplyConverges) {
+  const FaultRow& row = GetParam();
+  const auto started = std::chrono::steady_clock::now();
+  const bool probes = !row.stop;
+  workspace_.WriteMain(Main(ResourcesOfEveryKind(300, 1, probes)));
+  if (row.phase != Phase::kCreate) {
+    Apply();
+    workspace_.WriteMain(Main(row.phase == Phase::kUpdate ? ResourcesOfEveryKind(600) : ""));
+  }
+  if (row.arm) row.arm(emulator_);
+
+  auto faulty = row.stop ? InterruptedApply() : ApplyOnce(row.env);
+  if (row.stop) {
+    // Stop ended the requests in flight; the service finishes them after the host gave up.
+    EXPECT_NE(faulty.err.find("the client was stopped"), std::string::npos) << faulty.err;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStallMs * 4);
+    while (Stored().size() < ObjectsOfEveryKind(1, false) &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+  // Each error names the record set or the request that failed.
+  EXPECT_EQ(faulty.exit_code != 0, faulty.err.find("Error: ") != std::string::npos) << faulty.err;
+  for (size_t at = faulty.err.find("Error: "); at != std::string::npos;) {
+    const size_t next = faulty.err.find("Error: ", at + 1);
+    const std::string error = faulty.err.substr(at, next - at);
+    // The host's own error for the interrupt names nothing.
+    if (error.find("Error: execution halted") != 0) {
+      EXPECT_NE(error.find("example.com./rrsets/A/"), std::string::npos) << error;
+    }
+    at = next;
+  }
+  // Whatever the service holds now is in the state, or the next apply would orphan it.
+  const auto stored = Stored();
+  const auto in_state = InState();
+  int orphans = 0;
+  for (const auto& key : stored) orphans += in_state.count(key) == 0 ? 1 : 0;
+  EXPECT_EQ(orphans, 0) << faulty.out << faulty.err;
+
+  emulator_.Admin("DELETE", "/__admin/faults");
+  emulator_.Admin("PUT", "/__admin/async", {{"enabled", false}});
+  ExpectConverged();
+  if (row.phase == Phase::kDelete) {
+    EXPECT_TRUE(Stored().empty());
+  } else {
+    for (const auto& rrset : StoredRRSets()) {
+      EXPECT_EQ(rrset["ttl"], row.phase == Phase::kUpdate ? 600 : 300) << rrset;
+    }
+    EXPECT_EQ(Stored().size(), ObjectsOfEveryKind(1, probes));
+  }
+  ExpectNoSecretsInTraceLog();
+  EXPECT_EQ(crashes_, 0);
+  EXPECT_EQ(hangs_, 0);
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+  std::printf(
+      "[matrix] %s: faulty apply exit %d, orphans %d, crashes %d, hangs %d, forced kills %d, "
+      "%llds\n",
+      row.name.c_str(), faulty.exit_code, orphans, crashes_, hangs_, ForcedKills(),
+      static_cast<long long>(seconds.count()));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFaultPoint, FaultMatrix, ::testing::ValuesIn(rows()),
+                         [](const auto& info) { return info.param.name; });
+
+class HostileInput : public ReliabilityTest {
+ protected:
+  // Service requests the emulator saw (the admin API is not logged).
+  size_t ServiceRequests() const { return emulator_.Admin("GET", "/__admin/requests").size(); }
+};
+
+TEST_F(HostileInput, KeysThatWouldReaddressThePathAreRefusedBeforeAnyRequest) {
+  for (const auto& kind : AllKinds()) {
+    SCOPED_TRACE(kind.type);
+    std::string hcl = kind.hcl("x", 300);
+    hcl.replace(hcl.find("\"x\"", hcl.find('{')), 3, "\"../../../other.zone./rrsets/A/www\"");
+    workspace_.WriteMain(Main(hcl));
+    auto plan = Run({"plan", "-input=false", "-no-color"});
+    EXPECT_EQ(plan.exit_code, 1);
+    EXPECT_NE(plan.err.find("invalid name \"../../../other.zone./rrsets/A/www\": a request path "
+                            "part may not hold \"/\""),
+              std::string::npos)
+        << plan.err;
+
+    // Known only while applying: refused before the request (the host validates the value again
+    // once it is known).
+    hcl = kind.hcl("x", 300);
+    hcl.replace(hcl.find("\"x\"", hcl.find('{')), 3, "terraform_data.name.output");
+    workspace_.WriteMain(
+        Main(hcl + "resource \"terraform_data\" \"name\" {\n  input = \"..\"\n}\n"));
+    auto apply = ApplyOnce();
+    EXPECT_EQ(apply.exit_code, 1);
+    EXPECT_NE(apply.err.find("invalid name \"..\""), std::string::npos) << apply.err;
+    EXPECT_EQ(ServiceRequests(), 0u);
+    EXPECT_TRUE(Stored().empty());
+  }
+  workspace_.WriteMain(Main(R"(
+resource "kestovar_record" "r" {
+  zone  = "example.com."
+  name  = "r"
+  type  = "A"
+  ttl   = "abc"
+  rdata = ["10.0.0.1"]
+}
+)"));
+  auto plan = Run({"plan", "-input=false", "-no-color"});
+  EXPECT_EQ(plan.exit_code, 1);
+  EXPECT_NE(plan.err.find("expected ttl to be a whole number, got \"abc\""), std::string::npos)
+      << plan.err;
+  EXPECT_EQ(crashes_ + hangs_, 0);
+}
+
+TEST_F(ReliabilityTest, ATcpoolWhoseBackupRecordWasLostShowsDrift) {
+  workspace_.WriteMain(Main(AllKinds()[1].hcl("pool", 300)));
+  Apply();
+  auto stored = StoredRRSets();
+  ASSERT_EQ(stored.size(), 1u);
+  json lost = stored[0];
+  ASSERT_TRUE(lost["profile"].contains("backupRecord"));
+  lost["profile"].erase("backupRecord");
+  emulator_.Admin("POST", "/__admin/store/rrsets", lost);
+  auto plan = Run({"plan", "-detailed-exitcode", "-input=false", "-no-color"});
+  EXPECT_EQ(plan.exit_code, 2) << plan.out << plan.err;
+  EXPECT_NE(plan.out.find("backup_record_rdata"), std::string::npos) << plan.out;
+  Apply();
+  EXPECT_TRUE(StoredRRSets()[0]["profile"].contains("backupRecord"));
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,391 @@
+// The shared rules of create, update and delete for every record-set type, against a scripted
+// service: what a change leaves in the state for each way the service can answer.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+#include "kestovar/resource_kestovar_dirpool.h"
+#include "kestovar/resource_kestovar_rdpool.h"
+#include "kestovar/resource_kestovar_record.h"
+#include "kestovar/resource_kestovar_tcpool.h"
+#include "pool_fixture.h"
+
+namespace kestovar {
+namespace {
+
+using ksvrsdk::HTTPRequest;
+using ksvrsdk::ResponsePtr;
+using ksvrsdk::testing::Answer;
+using nlohmann::json;
+using testing::Str;
+using Attrs = std::map<std::string, schema::Value>;
+
+struct TypeUnderTest {
+  std::string name;
+  schema::Resource resource;
+  Attrs config;
+  std::function<base::Result<rRSetResource>(const schema::ResourceData&)> build;
+};
+
+std::vector<TypeUnderTest> types() {
+  schema::Resource tcpool = resourceKestovarTcpool();
+  const auto& block = tcpool.schema.at("rdata").elem.resource->schema;
+  schema::Resource dirpool = resourceKestovarDirpool();
+  const auto& dir_block = dirpool.schema.at("rdata").elem.resource->schema;
+  return {
+      {"kestovar_record",
+       resourceKestovarRecord(),
+       {{"zone", Str("zone1.")},
+        {"name", Str("www")},
+        {"type", Str("A")},
+        {"ttl", Str("300")},
+        {"rdata", testing::StringSet({"10.0.0.1"})}},
+       newRRSetResource},
+      {"kestovar_tcpool",
+       tcpool,
+       {{"zone", Str("zone1.")},
+        {"name", Str("www")},
+        {"description", Str("web")},
+        {"rdata", testing::BlockSet(block, {{{"host", Str("10.0.0.1")}}})}},
+       newRRSetResourceFromTcpool},
+      {"kestovar_rdpool",
+       resourceKestovarRdpool(),
+       {{"zone", Str("zone1.")}, {"name", Str("www")}, {"rdata", testing::StringSet({"10.0.0.1"})}},
+       newRRSetResourceFromRdpool},
+      {"kestovar_dirpool",
+       dirpool,
+       {{"zone", Str("zone1.")},
+        {"name", Str("www")},
+        {"type", Str("A")},
+        {"description", Str("by region")},
+        {"rdata", testing::BlockSet(dir_block, {{{"host", Str("10.0.0.1")},
+                                                 {"all_non_configured", testing::Bool(true)}}})}},
+       makeDirpoolRRSetResource},
+  };
+}
+
+using Reply = base::Result<ResponsePtr>;
+
+// One expected request: the first unanswered step whose method matches and whose URL contains
+// `url_part` answers it.
+struct Step {
+  std::string method;
+  std::string url_part;
+  std::function<Reply(const std::string& listing)> reply;
+};
+
+Reply dropped(const std::string&) { return base::Error("Recv failure: Connection reset by peer"); }
+Step step(std::string method, std::string part, int status, std::string body = {},
+          ksvrsdk::Headers headers = {}) {
+  return {std::move(method), std::move(part),
+          [=](const std::string&) { return Answer(status, body, headers); }};
+}
+Step listed() {
+  return {"GET", "/rrsets/A/www?offset=0",
+          [](const std::string& listing) { return Answer(200, listing); }};
+}
+Step notListed() {
+  return step("GET", "/rrsets/A/www?offset=0", 404,
+              R"([{"errorCode":70002,"errorMessage":"Data not found."}])");
+}
+Step droppedOn(std::string method, std::string part = "/rrsets/A/www") {
+  return {std::move(method), std::move(part), dropped};
+}
+Step accepted(const std::string& method) {
+  return step(method, "/rrsets/A/www", 202, R"({"taskId":"t1"})", {{"X-Task-Id", "t1"}});
+}
+Step task(const std::string& status) {
+  return step(
+      "GET", "/tasks/t1", 200,
+      json{{"taskId", "t1"}, {"taskStatusCode", status}, {"resultUri", "tasks/t1/result"}}.dump());
+}
+
+enum class Op { kCreate, kUpdate, kDelete };
+
+struct Case {
+  std::string name;
+  Op op;
+  std::vector<Step> steps;
+  bool ok;
+  bool id_kept;
+  std::string error_part;           // in the error text
+  bool state_from_service = false;  // hostname written by a read
+};
+
+class ChangeRulesTest : public ksvrsdk::testing::FakeServiceTest {
+ protected:
+  void Script(std::vector<Step> steps, std::string listing) {
+    steps_ = std::deque<Step>(steps.begin(), steps.end());
+    Start([this, listing](const HTTPRequest& r) -> Reply {
+      std::lock_guard<std::mutex> lock(steps_mutex_);
+      for (auto it = steps_.begin(); it != steps_.end(); ++it) {
+        if (it->method == r.method && r.url.find(it->url_part) != std::string::npos) {
+          auto reply = it->reply(listing);
+          steps_.erase(it);
+          return reply;
+        }
+      }
+      ADD_FAILURE() << "unexpected request " << r.method << " " << r.url;
+      return Answer(599, "");
+    });
+    shared_ = std::shared_ptr<ksvrsdk::Client>(std::move(client_));
+  }
+  size_t Unanswered() {
+    std::lock_guard<std::mutex> lock(steps_mutex_);
+    return steps_.size();
+  }
+
+  std::shared_ptr<ksvrsdk::Client> shared_;
+
+ private:
+  std::mutex steps_mutex_;
+  std::deque<Step> steps_;
+};
+
+TEST_F(ChangeRulesTest, EveryTypeKeepsWhatTheServiceMayHold) {
+  const std::string refused_body = R"([{"errorCode":2111,"errorMessage":"already exists"}])";
+  const std::vector<Case> cases = {
+      {"create refused",
+       Op::kCreate,
+       {step("POST", "/rrsets/A/www", 400, refused_body)},
+       false,
+       false,
+       "400 2111 already exists"},
+      {"create refused by a 5xx",
+       Op::kCreate,
+       {step("POST", "/rrsets/A/www", 503, "busy")},
+       false,
+       false,
+       "503"},
+      {"create 201 with an empty body",
+       Op::kCreate,
+       {step("POST", "/rrsets/A/www", 201), listed()},
+       true,
+       true,
+       "",
+       true},
+      {"create applied, read-back finds nothing",
+       Op::kCreate,
+       {step("POST", "/rrsets/A/www", 201, "{}"), notListed()},
+       false,
+       true,
+       "does not list it right after"},
+      {"create dropped, the service lists it",
+       Op::kCreate,
+       {droppedOn("POST"), listed()},
+       false,
+       true,
+       "the service lists the record set zones/zone1./rrsets/A/www",
+       true},
+      {"create dropped, the service does not list it",
+       Op::kCreate,
+       {droppedOn("POST"), notListed()},
+       false,
+       true,
+       "does not list the record set zones/zone1./rrsets/A/www (yet)"},
+      {"create dropped, the lookup fails too",
+       Op::kCreate,
+       {droppedOn("POST"), droppedOn("GET")},
+       false,
+       true,
+       "up failed too"},
+      {"create task in ERROR",
+       Op::kCreate,
+       {accepted("POST"), task("ERROR"), listed()},
+       false,
+       true,
+       "ERROR",
+       true},
+      {"create task never finishing",
+       Op::kCreate,
+       {accepted("POST"), task("IN_PROCESS"), task("IN_PROCESS"), task("IN_PROCESS"),
+        task("IN_PROCESS"), task("IN_PROCESS"), listed()},
+       false,
+       true,
+       "after 5 polls",
+       true},
+      {"create task complete, result fetch failing",
+       Op::kCreate,
+       {accepted("POST"), task("COMPLETE"), droppedOn("GET", "/tasks/t1/result"), listed()},
+       false,
+       true,
+       "Connection reset",
+       true},
+      {"create task complete, result fetch answering 500",
+       Op::kCreate,
+       {accepted("POST"), task("COMPLETE"), step("GET", "/tasks/t1/result", 500, "oops"), listed()},
+       false,
+       true,
+       "500",
+       true},
+      {"create task complete, result gone",
+       Op::kCreate,
+       {accepted("POST"), task("COMPLETE"),
+        step("GET", "/tasks/t1/result", 404, R"([{"errorCode":70002,"errorMessage":"gone"}])"),
+        notListed()},
+       false,
+       true,
+       "does not list the record set zones/zone1./rrsets/A/www (yet)"},
+      {"create task complete with an error result",
+       Op::kCreate,
+       {accepted("POST"), task("COMPLETE"), step("GET", "/tasks/t1/result", 400, refused_body)},
+       false,
+       false,
+       "2111"},
+      {"create task complete",
+       Op::kCreate,
+       {accepted("POST"), task("COMPLETE"), step("GET", "/tasks/t1/result", 201), listed()},
+       true,
+       true,
+       "",
+       true},
+      {"update refused",
+       Op::kUpdate,
+       {step("PUT", "/rrsets/A/www", 400, refused_body)},
+       false,
+       true,
+       "2111"},
+      {"update 200 with an empty body",
+       Op::kUpdate,
+       {step("PUT", "/rrsets/A/www", 200), listed()},
+       true,
+       true,
+       "",
+       true},
+      {"update applied, read-back finds nothing",
+       Op::kUpdate,
+       {step("PUT", "/rrsets/A/www", 200), notListed()},
+       false,
+       true,
+       "does not list it right after"},
+      {"update dropped",
+       Op::kUpdate,
+       {droppedOn("PUT"), listed()},
+       false,
+       true,
+       "the service lists the record set zones/zone1./rrsets/A/www",
+       true},
+      {"delete of a record set already gone",
+       Op::kDelete,
+       {step("DELETE", "/rrsets/A/www", 404,
+             R"([{"errorCode":70002,"errorMessage":"Data not found."}])")},
+       true,
+       true,
+       ""},
+      {"delete refused",
+       Op::kDelete,
+       {step("DELETE", "/rrsets/A/www", 500, "")},
+       false,
+       true,
+       "500"},
+      {"delete dropped, then gone",
+       Op::kDelete,
+       {droppedOn("DELETE"), notListed()},
+       true,
+       true,
+       ""},
+      {"delete dropped, still listed",
+       Op::kDelete,
+       {droppedOn("DELETE"), listed()},
+       false,
+       true,
+       "still lists the record set"},
+  };
+  for (const auto& type : types()) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(type.name + ": " + c.name);
+      schema::ResourceData d = testing::Planned(type.resource.schema, type.config);
+      auto r = type.build(d);
+      ASSERT_TRUE(r.ok());
+      auto listed = r->RRSet().ToJSON();
+      listed["ownerName"] = "www.zone1.";
+      Script(c.steps, testing::ListingOf({listed}));
+      const schema::Meta meta(shared_);
+      base::Status st;
+      switch (c.op) {
+        case Op::kCreate:
+          st = type.resource.create(d, meta);
+          break;
+        case Op::kUpdate:
+          d.SetId("www.zone1.");
+          st = type.resource.update(d, meta);
+          break;
+        case Op::kDelete:
+          d.SetId("www.zone1.");
+          st = type.resource.destroy(d, meta);
+          break;
+      }
+      EXPECT_EQ(st.ok(), c.ok) << (st.ok() ? "" : st.error().message());
+      EXPECT_EQ(d.Id(), c.id_kept ? "www.zone1." : "");
+      if (!st.ok()) {
+        EXPECT_NE(st.error().message().find(c.error_part), std::string::npos)
+            << st.error().message();
+      }
+      if (c.state_from_service) {
+        EXPECT_EQ(d.GetString("hostname"), "www.zone1.");
+      }
+      EXPECT_EQ(Unanswered(), 0u);
+    }
+  }
+}
+
+TEST_F(ChangeRulesTest, KeyPartsThatWouldReaddressThePathAreRefusedBeforeAnyRequest) {
+  struct KeyCase {
+    std::string attribute;
+    std::string value;
+    std::string problem;
+  };
+  const std::vector<KeyCase> cases = {
+      {"name", "../../../other.zone./rrsets/A/www", "may not hold \"/\""},
+      {"name", "..", "may not be \".\" or \"..\""},
+      {"zone", ".", "may not be \".\" or \"..\""},
+      {"name", "www?offset=1", "may not hold \"?\""},
+      {"name", "www#x", "may not hold \"#\""},
+      {"zone", "zone1.\n", "may not hold control characters"},
+      {"zone", "", "may not be empty"},
+  };
+  for (const auto& type : types()) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(type.name + ": " + c.attribute + " " + c.value);
+      Attrs config = type.config;
+      config[c.attribute] = Str(c.value);
+      const auto& validate = type.resource.schema.at(c.attribute).validate;
+      ASSERT_TRUE(validate);
+      auto v = validate(schema::Datum(c.value), c.attribute);
+      ASSERT_EQ(v.errors.size(), 1u);
+      EXPECT_NE(v.errors[0].find(c.attribute), std::string::npos) << v.errors[0];
+      EXPECT_NE(v.errors[0].find(c.problem), std::string::npos) << v.errors[0];
+
+      schema::ResourceData d(std::make_shared<const schema::SchemaMap>(type.resource.schema),
+                             testing::Obj(type.resource.schema, config));
+      Script({}, "");
+      const schema::Meta meta(shared_);
+      for (const auto& op : {type.resource.create, type.resource.read, type.resource.destroy}) {
+        auto st = op(d, meta);
+        ASSERT_FALSE(st.ok());
+        EXPECT_NE(st.error().message().find("invalid " + c.attribute + " "), std::string::npos)
+            << st.error().message();
+        EXPECT_NE(st.error().message().find(c.problem), std::string::npos) << st.error().message();
+      }
+      EXPECT_TRUE(transport_->requests().empty());
+    }
+  }
+}
+
+TEST(RecordTTL, MustBeAWholeNumber) {
+  const auto validate = resourceKestovarRecord().schema.at("ttl").validate;
+  ASSERT_TRUE(validate);
+  for (const char* good : {"3600", "+300", "-5", "0"}) {
+    EXPECT_TRUE(validate(schema::Datum(good), "ttl").errors.empty()) << good;
+  }
+  for (const char* bad : {"abc", "", "12abc", " 1", "1.5", "99999999999999999999"}) {
+    auto v = validate(schema::Datum(bad), "ttl");
+    ASSERT_EQ(v.errors.size(), 1u) << bad;
+    EXPECT_NE(v.errors[0].find("expected ttl to be a whole number"), std::string::npos)
+        << v.errors[0];
+  }
+}
+
+}  // namespace
+}  // namespace kestovar
