@@ -72,34 +72,83 @@ std::string locationProblem(const std::string& location) {
 }
 
 // A create that may have made a probe without naming it usably: the probe is looked up so that
-// it is not lost, and the create fails either way (with the identifier when one probe fits).
+// it is not lost, and the create fails either way. A unique match keeps its identifier;
+// otherwise the probe is held under kUnconfirmedProbeID for the read and the delete to find.
 // `text` says why the create failed.
 base::Status adoptCreatedProbe(const ksvrsdk::Client& client, const probeResource& r,
                                const std::string& text, schema::ResourceData& d) {
   auto ids = probesLike(client, r);
-  if (!ids.ok()) {
-    return base::Error(text + "; the record set's probes could not be listed to find it: " +
-                       ids.error().message());
-  }
-  if (ids->size() == 1) {
+  if (ids.ok() && ids->size() == 1) {
     d.SetId(ids->front());
     base::Logf("[INFO] {}: the new probe was found as {}", r.RRSetKey().ProbesURI(), d.Id());
     return base::Error(fmt::format("{}; it was found among the record set's probes as {}", text,
                                    base::GoQuote(ids->front())));
   }
-  if (ids->empty()) {
-    return base::Error(text + "; no probe like it was found among the probes of " +
-                       r.RRSetKey().URI());
+  std::string why;
+  if (!ids.ok()) {
+    why = "; the record set's probes could not be listed to find it: " + ids.error().message();
+  } else if (ids->empty()) {
+    why = "; no probe like it was found among the probes of " + r.RRSetKey().URI();
+  } else {
+    std::vector<std::string> quoted;
+    for (const auto& id : *ids) quoted.push_back(base::GoQuote(id));
+    why = fmt::format(
+        "; {} probes like it were found among the probes of {} ({}), so none is "
+        "taken for it",
+        ids->size(), r.RRSetKey().URI(), fmt::join(quoted, ", "));
   }
-  std::vector<std::string> quoted;
-  for (const auto& id : *ids) quoted.push_back(base::GoQuote(id));
+  d.SetId(kUnconfirmedProbeID);
+  base::Logf("[INFO] {}: the new probe is held as {} until a read finds it",
+             r.RRSetKey().ProbesURI(), d.Id());
   return base::Error(fmt::format(
-      "{}; {} probes like it were found among the probes of {} ({}), so none is taken for it", text,
-      ids->size(), r.RRSetKey().URI(), fmt::join(quoted, ", ")));
+      "{}{}; the probe may exist, so it is kept as {} and looked up again by the next refresh",
+      text, why, base::GoQuote(kUnconfirmedProbeID)));
+}
+
+// Why the probes that may be the one an unconfirmed create made could not be listed.
+base::Error unconfirmedListingFailed(const probeResource& r, const base::Error& error,
+                                     const std::string& error_prefix) {
+  return error.WithPrefix(
+      error_prefix + "the create of this probe was never confirmed, and listing the probes of " +
+      r.RRSetKey().URI() + " to find it failed: ");
+}
+
+// The read of a probe held as kUnconfirmedProbeID: a unique probe like it among the record
+// set's probes becomes this resource; a record set that is gone clears it; otherwise it stays
+// unconfirmed (its create may still be under way at the service) for the delete of its
+// replacement to look again.
+base::Status readUnconfirmedProbe(const ksvrsdk::Client& client, const probeResource& r,
+                                  schema::ResourceData& d, const probeKind& kind) {
+  auto ids = probesLike(client, r);
+  if (!ids.ok() && isNotFound(ids.error())) {
+    d.SetId("");  // the record set is gone, and its probes with it
+    return base::Ok();
+  }
+  if (!ids.ok()) return unconfirmedListingFailed(r, ids.error(), "not found: ");
+  if (ids->size() != 1) {
+    base::Logf("[INFO] {}: {} probes like the unconfirmed one among the probes of {}; it stays {}",
+               kind.type_name, ids->size(), r.RRSetKey().URI(), kUnconfirmedProbeID);
+    return base::Ok();
+  }
+  ksvrsdk::ProbeKey key = r.Key();
+  key.ID = ids->front();
+  ksvrsdk::Found<ksvrsdk::ProbeInfoDTO> found = client.Probes.Find(key);
+  if (!found.outcome.ok()) {
+    if (isNotFound(found.outcome.error())) return base::Ok();
+    return found.outcome.error().WithPrefix("not found: ");
+  }
+  base::Logf("[INFO] {}: the unconfirmed probe was found as {}", kind.type_name, key.ID);
+  return kind.populate(found.item, d);
 }
 
 // The record's identifier as the last segment of the probe's path, or why it cannot be one.
 base::Status checkIdentifier(const probeResource& r) {
+  if (r.ID == kUnconfirmedProbeID) {
+    return base::Error(fmt::format(
+        "the probe {} was never confirmed by the service, so it cannot be changed in place; "
+        "replace it",
+        base::GoQuote(r.ID)));
+  }
   const std::string problem = probeIdentifierProblem(r.ID);
   if (problem.empty()) return base::Ok();
   return base::Error(
@@ -121,6 +170,8 @@ base::Error configError(const probeKind& kind, const base::Error& error) {
 }
 
 }  // namespace
+
+const char kUnconfirmedProbeID[] = "unconfirmed/create";
 
 ksvrsdk::ProbeKey probeResource::Key() const { return ksvrsdk::ProbeKey{Zone, Name, ID}; }
 
@@ -295,6 +346,7 @@ base::Status probeRead(schema::ResourceData& d, const schema::Meta& meta, const 
   auto r = kind.make(d);
   if (!r.ok()) return configError(kind, r.error());
   base::Logf("[DEBUG] {} read: {}", kind.type_name, r->GoString());
+  if (r->ID == kUnconfirmedProbeID) return readUnconfirmedProbe(**client, *r, d, kind);
   if (auto st = checkIdentifier(*r); !st.ok()) return st.error().WithPrefix("not found: ");
 
   ksvrsdk::Found<ksvrsdk::ProbeInfoDTO> found = (*client)->Probes.Find(r->Key());
@@ -336,6 +388,28 @@ base::Status probeDelete(schema::ResourceData& d, const schema::Meta& meta, cons
   auto r = kind.make(d);
   if (!r.ok()) return configError(kind, r.error());
   base::Logf("[INFO] {} delete: {}", kind.type_name, r->String());
+  if (r->ID == kUnconfirmedProbeID) {
+    auto ids = probesLike(**client, *r);
+    if (!ids.ok() && !isNotFound(ids.error())) {
+      return unconfirmedListingFailed(*r, ids.error(), "delete failed: ");
+    }
+    if (!ids.ok() || ids->empty()) {
+      base::Logf("[INFO] {}: no probe like the unconfirmed one exists; nothing to delete",
+                 kind.type_name);
+      return base::Ok();
+    }
+    if (ids->size() > 1) {
+      std::vector<std::string> quoted;
+      for (const auto& id : *ids) quoted.push_back(base::GoQuote(id));
+      return base::Error(fmt::format(
+          "delete failed: the create of this probe was never confirmed, and {} probes like it "
+          "exist among the probes of {} ({}), so which one it made is not known; delete the one "
+          "it made at the service, then remove this resource from the state",
+          ids->size(), r->RRSetKey().URI(), fmt::join(quoted, ", ")));
+    }
+    r->ID = ids->front();
+    base::Logf("[INFO] {}: the unconfirmed probe was found as {}", kind.type_name, r->ID);
+  }
   if (auto st = checkIdentifier(*r); !st.ok()) return st.error().WithPrefix("delete failed: ");
 
   auto deleted = (*client)->Probes.Delete(r->Key());

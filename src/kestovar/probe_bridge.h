@@ -61,6 +61,12 @@ ksvrsdk::ProbeLimits limitsOfSet(const schema::Set& set);
 // holding "/", "?" or "#"); empty when it can.
 std::string probeIdentifierProblem(const std::string& id);
 
+// The identifier of a probe whose create may have been carried out without the service naming
+// it (the answer was lost, or the probes could not be listed to find it). It holds "/", so it
+// is never a probe's own identifier: the read and the delete look such a probe up among the
+// record set's probes instead of addressing it.
+extern const char kUnconfirmedProbeID[];
+
 // The import of a probe resource type: "ZONE/NAME/PROBE_ID" filling `zone` and `name`, with
 // the probe's identifier. A read writes the details block (`details_block`) only when the
 // resource has one, so an import starts with one empty block for the read to fill: the
@@ -77,12 +83,15 @@ struct probeKind {
 // Create: POST the probe, take the "Location" header as the identifier, then read. When the
 // header is absent or not a usable identifier, or the request failed with an unknown outcome,
 // the create fails, and the new probe is looked up among the record set's probes so that a
-// unique match keeps its identifier with the error.
+// unique match keeps its identifier with the error; without one the probe is kept as
+// kUnconfirmedProbeID.
 base::Status probeCreate(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind);
-// Read: a missing probe (error list, first code 70002) clears the identifier.
+// Read: a missing probe (error list, first code 70002) clears the identifier. An unconfirmed
+// probe takes the identifier of the one probe like it, if there is exactly one.
 base::Status probeRead(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind);
 // Update: PUT the whole probe, then read.
 base::Status probeUpdate(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind);
+// Delete: an unconfirmed probe deletes the one probe like it; none is nothing to delete.
 base::Status probeDelete(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind);
 
 // The first step of every populate function: the identifier from the answer's "id" and the

@@ -22,8 +22,7 @@ struct FaultRow {
   Phase phase;
   std::function<void(const testsupport::Emulator&)> arm;
   std::map<std::string, std::string> env;  // for the faulty apply
-  // Interrupt the faulty apply once every create is under way. Record sets only: a probe's
-  // identifier comes from the service's answer, and after Stop no request can look it up.
+  // Interrupt the faulty apply once every create is under way.
   bool stop = false;
 };
 
@@ -108,7 +107,7 @@ class FaultMatrix : public ReliabilityTest, public ::testing::WithParamInterface
     std::string out;
     size_t creating = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (creating < ObjectsOfEveryKind(1, false) && std::chrono::steady_clock::now() < deadline) {
+    while (creating < ObjectsOfEveryKind() && std::chrono::steady_clock::now() < deadline) {
       auto line = host->ReadLine(std::chrono::milliseconds(100));
       if (!line) continue;
       out += *line + "\n";
@@ -125,8 +124,7 @@ class FaultMatrix : public ReliabilityTest, public ::testing::WithParamInterface
 TEST_P(FaultMatrix, NothingIsLostAndACleanApplyConverges) {
   const FaultRow& row = GetParam();
   const auto started = std::chrono::steady_clock::now();
-  const bool probes = !row.stop;
-  workspace_.WriteMain(Main(ResourcesOfEveryKind(300, 1, probes)));
+  workspace_.WriteMain(Main(ResourcesOfEveryKind(300)));
   if (row.phase != Phase::kCreate) {
     Apply();
     workspace_.WriteMain(Main(row.phase == Phase::kUpdate ? ResourcesOfEveryKind(600) : ""));
@@ -137,11 +135,14 @@ TEST_P(FaultMatrix, NothingIsLostAndACleanApplyConverges) {
   if (row.stop) {
     // Stop ended the requests in flight; the service finishes them after the host gave up.
     EXPECT_NE(faulty.err.find("the client was stopped"), std::string::npos) << faulty.err;
+    EXPECT_NE(faulty.err.find("kept as \"unconfirmed/create\""), std::string::npos) << faulty.err;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStallMs * 4);
-    while (Stored().size() < ObjectsOfEveryKind(1, false) &&
-           std::chrono::steady_clock::now() < until) {
+    while (Stored().size() < ObjectsOfEveryKind() && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
+    // A probe whose answer never came is held as unconfirmed; the next refresh finds it.
+    auto refresh = Run({"apply", "-refresh-only", "-auto-approve", "-input=false", "-no-color"});
+    EXPECT_EQ(refresh.exit_code, 0) << refresh.err;
   }
   // Each error names the record set or the request that failed.
   EXPECT_EQ(faulty.exit_code != 0, faulty.err.find("Error: ") != std::string::npos) << faulty.err;
@@ -170,7 +171,7 @@ TEST_P(FaultMatrix, NothingIsLostAndACleanApplyConverges) {
     for (const auto& rrset : StoredRRSets()) {
       EXPECT_EQ(rrset["ttl"], row.phase == Phase::kUpdate ? 600 : 300) << rrset;
     }
-    EXPECT_EQ(Stored().size(), ObjectsOfEveryKind(1, probes));
+    EXPECT_EQ(Stored().size(), ObjectsOfEveryKind());
   }
   ExpectNoSecretsInTraceLog();
   EXPECT_EQ(crashes_, 0);

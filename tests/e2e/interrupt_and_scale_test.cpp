@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <random>
+#include <thread>
 
 #include "reliability_fixture.h"
 
@@ -19,15 +20,12 @@ class InterruptAndScale : public ReliabilityTest {
 };
 
 TEST_F(InterruptAndScale, InterruptsAtRandomPointsOfASlowApplyLoseNothing) {
-  // Record sets only: a probe's identifier comes from the service's answer, so a probe whose
-  // create the interrupt cut off cannot be looked up once the host has stopped the client.
-  constexpr bool kProbes = false;
-  const size_t kinds = ObjectsOfEveryKind(1, kProbes);
+  const size_t kinds = ObjectsOfEveryKind();
   const int copies = static_cast<int>((100 + kinds - 1) / kinds);
   constexpr int kRounds = 4;
-  workspace_.WriteMain(Main(ResourcesOfEveryKind(300, copies, kProbes)));
+  workspace_.WriteMain(Main(ResourcesOfEveryKind(300, copies)));
   std::mt19937 random(std::random_device{}());
-  const int total = static_cast<int>(ObjectsOfEveryKind(copies, kProbes));
+  const int total = static_cast<int>(ObjectsOfEveryKind(copies));
   // The interrupt comes once this many record sets exist: a random point of the apply, however
   // fast the machine is.
   std::uniform_int_distribution<int> after_created(0, total - 1);
@@ -52,7 +50,12 @@ TEST_F(InterruptAndScale, InterruptsAtRandomPointsOfASlowApplyLoseNothing) {
     auto result = host->Wait(std::chrono::minutes(2));
     ASSERT_FALSE(result.timed_out) << "the host did not stop after an interrupt";
     EXPECT_EQ(result.err.find("plugin crashed"), std::string::npos) << result.err;
+    // Creates the service received before the interrupt finish after their delay; a probe whose
+    // answer the interrupt cut off is held as unconfirmed until a refresh finds it.
+    std::this_thread::sleep_for(milliseconds(600));
     emulator_.Admin("DELETE", "/__admin/faults");
+    auto refresh = Run({"apply", "-refresh-only", "-auto-approve", "-input=false", "-no-color"});
+    EXPECT_EQ(refresh.exit_code, 0) << refresh.err;
 
     const auto stored = Stored();
     const auto in_state = InState();
@@ -64,7 +67,7 @@ TEST_F(InterruptAndScale, InterruptsAtRandomPointsOfASlowApplyLoseNothing) {
         round, wait, result.exit_code, stored.size(), in_state.size(), orphans);
   }
   ExpectConverged();
-  EXPECT_EQ(Stored().size(), ObjectsOfEveryKind(copies, kProbes));
+  EXPECT_EQ(Stored().size(), ObjectsOfEveryKind(copies));
   ExpectNoSecretsInTraceLog();
   EXPECT_EQ(crashes_ + hangs_, 0);
 }

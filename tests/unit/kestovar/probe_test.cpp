@@ -284,6 +284,9 @@ TEST_F(ProbeOps, CreateWithoutAUsableLocationFindsTheProbeOrFails) {
   };
   const std::string no_header =
       "create failed: the service's answer has no \"Location\" header naming the new probe";
+  const std::string kept =
+      "; the probe may exist, so it is kept as \"unconfirmed/create\" and looked up again by the "
+      "next refresh";
   const std::vector<Case> cases = {
       {"no header, one like it",
        {},
@@ -298,25 +301,27 @@ TEST_F(ProbeOps, CreateWithoutAUsableLocationFindsTheProbeOrFails) {
       {"a path, none like it",
        {{"Location", "../x"}},
        {"GET", "/probes", 200, listing({unlike})},
-       "",
+       kUnconfirmedProbeID,
        "create failed: the \"Location\" header \"../x\" of the service's answer cannot be a probe "
        "identifier: it holds \"/\", so it is not a single path segment; no probe like it was found "
-       "among the probes of zones/zone1./rrsets/A/app"},
+       "among the probes of zones/zone1./rrsets/A/app" +
+           kept},
       {"dot, two alike",
        {{"Location", "."}},
        {"GET", "/probes", 200, listing({like, like})},
-       "",
+       kUnconfirmedProbeID,
        "create failed: the \"Location\" header \".\" of the service's answer cannot be a probe "
        "identifier: \".\" names no probe; 2 probes like it were found among the probes of "
-       "zones/zone1./rrsets/A/app (\"found-1\", \"found-1\"), so none is taken for it"},
+       "zones/zone1./rrsets/A/app (\"found-1\", \"found-1\"), so none is taken for it" +
+           kept},
       {"listing fails",
        {{"Location", "?q"}},
        {"GET", "/probes", 404, kNotFound},
-       "",
+       kUnconfirmedProbeID,
        "create failed: the \"Location\" header \"?q\" of the service's answer cannot be a probe "
        "identifier: it holds \"?\", so it is not a single path segment; the record set's probes "
        "could not be listed to find it: GET https://api.test/v1/" +
-           kProbes + ": 404 70002 Data not found."},
+           kProbes + ": 404 70002 Data not found." + kept},
   };
   for (const auto& c : cases) {
     Serve({{"POST", "/probes", 201, "", c.headers}, c.list});
@@ -355,6 +360,82 @@ TEST_F(ProbeOps, CreateWithAnUnknownOutcomeLooksTheProbeUp) {
             "create failed: POST https://api.test/v1/" + kProbes + ": 400 2000 bad");
   EXPECT_EQ(refused.Id(), "");
   EXPECT_EQ(Requests(), std::vector<std::string>{"POST " + kProbes}) << "no lookup after a refusal";
+}
+
+// A probe kept as unconfirmed is found by the next read, or deleted by the next delete, through
+// the record set's probes; it is never addressed by its placeholder identifier.
+TEST_F(ProbeOps, AnUnconfirmedProbeIsLookedUpByReadAndDelete) {
+  const std::string like = R"({"id":"made-1","type":"PING","interval":"FIVE_MINUTES",)"
+                           R"("agents":["NEW_YORK","DALLAS"],"threshold":2,"details":null})";
+  const std::string found =
+      R"({"id":"made-1","type":"PING","interval":"FIVE_MINUTES","agents":["DALLAS","NEW_YORK"],)"
+      R"("threshold":2,"details":{"packets":3,"packetSize":56}})";
+  auto listing = [](const std::string& probes) { return R"({"probes":[)" + probes + "]}"; };
+  struct Case {
+    std::string name;
+    std::string listed;  // the listing's probes
+    std::string read_id;
+    std::vector<std::string> read_requests;
+    std::string delete_error;  // empty: the delete succeeds
+    std::vector<std::string> delete_requests;
+  };
+  const std::string list = "GET " + kProbes;
+  const std::vector<Case> cases = {
+      {"one like it",
+       like,
+       "made-1",
+       {list, "GET " + kProbes + "/made-1"},
+       "",
+       {list, "DELETE " + kProbes + "/made-1"}},
+      {"none yet", "", kUnconfirmedProbeID, {list}, "", {list}},
+      {"record set gone", "gone", "", {list}, "", {list}},
+      {"two alike",
+       like + "," + like,
+       kUnconfirmedProbeID,
+       {list},
+       "delete failed: the create of this probe was never confirmed, and 2 probes like it exist "
+       "among the probes of zones/zone1./rrsets/A/app (\"made-1\", \"made-1\"), so which one it "
+       "made is not known; delete the one it made at the service, then remove this resource from "
+       "the state",
+       {list}},
+  };
+  for (const auto& c : cases) {
+    const Route list_route = c.listed == "gone" ? Route{"GET", "/probes", 404, kNotFound}
+                                                : Route{"GET", "/probes", 200, listing(c.listed)};
+    Serve(
+        {list_route, {"GET", "/probes/made-1", 200, found}, {"DELETE", "/probes/made-1", 204, ""}});
+    auto d = ping({{}});
+    d.SetId(kUnconfirmedProbeID);
+    auto st = resourceKestovarProbePingRead(d, Meta());
+    ASSERT_TRUE(st.ok()) << c.name << ": " << st.error().message();
+    EXPECT_EQ(d.Id(), c.read_id) << c.name;
+    EXPECT_EQ(Requests(), c.read_requests) << c.name;
+
+    Serve({list_route, {"DELETE", "/probes/made-1", 204, ""}});
+    d.SetId(kUnconfirmedProbeID);
+    st = resourceKestovarProbePingDelete(d, Meta());
+    EXPECT_EQ(st.ok() ? "" : st.error().message(), c.delete_error) << c.name;
+    EXPECT_EQ(Requests(), c.delete_requests) << c.name;
+  }
+
+  Serve({{"GET", "/probes", 503, "busy"}});
+  auto d = ping({{}});
+  d.SetId(kUnconfirmedProbeID);
+  auto st = resourceKestovarProbePingRead(d, Meta());
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().message().rfind(
+                "not found: the create of this probe was never confirmed, and listing the probes "
+                "of zones/zone1./rrsets/A/app to find it failed: GET https://api.test/v1/" +
+                    kProbes + ": Response had non-successful Status: \"503\"",
+                0),
+            0u)
+      << st.error().message();
+  EXPECT_EQ(d.Id(), kUnconfirmedProbeID);
+  st = resourceKestovarProbePingUpdate(d, Meta());
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().message(),
+            "update failed: the probe \"unconfirmed/create\" was never confirmed by the service, "
+            "so it cannot be changed in place; replace it");
 }
 
 TEST_F(ProbeOps, ReadOutcomes) {
