@@ -1,6 +1,6 @@
 #include "plugin/wire/json_tree.h"
 
-#include <nlohmann/json.hpp>
+#include <fmt/format.h>
 
 #include "plugin/wire/json_text.h"
 
@@ -9,91 +9,246 @@ namespace {
 
 using Kind = JsonNode::Kind;
 
-// Builds the tree from parser events; numbers keep their text.
-class TreeBuilder {
+// A recursive-descent parser that keeps every number's text as written, so that numbers of any
+// size or precision come through (a double-based parser refuses those beyond its range).
+class Parser {
  public:
-  explicit TreeBuilder(size_t maxDepth) : max_depth_(maxDepth) {}
+  Parser(std::string_view text, size_t maxDepth) : text_(text), max_depth_(maxDepth) {}
 
-  bool null() { return add(JsonNode{}); }
-  bool boolean(bool b) {
-    JsonNode n;
-    n.kind = Kind::kBool;
-    n.boolean = b;
-    return add(std::move(n));
-  }
-  bool number_integer(nlohmann::json::number_integer_t v) { return number(std::to_string(v)); }
-  bool number_unsigned(nlohmann::json::number_unsigned_t v) { return number(std::to_string(v)); }
-  bool number_float(nlohmann::json::number_float_t, const std::string& text) {
-    return number(text);
-  }
-  bool string(std::string& s) {
-    JsonNode n;
-    n.kind = Kind::kString;
-    n.text = std::move(s);
-    return add(std::move(n));
-  }
-  bool binary(nlohmann::json::binary_t&) { return false; }
-  bool start_object(size_t) { return open(Kind::kObject); }
-  bool key(std::string& k) {
-    stack_.back().key = std::move(k);
-    return true;
-  }
-  bool end_object() { return close(); }
-  bool start_array(size_t) { return open(Kind::kArray); }
-  bool end_array() { return close(); }
-  bool parse_error(size_t, const std::string&, const nlohmann::detail::exception& e) {
-    std::string what = e.what();
-    auto bracket = what.find("] ");
-    error_ = bracket == std::string::npos ? what : what.substr(bracket + 2);
-    return false;
-  }
-
-  base::Result<JsonNode> Finish(bool parsed) {
-    if (too_deep_) return base::Error("JSON nested too deeply");
-    if (!parsed) return base::Error(error_.empty() ? "invalid JSON" : error_);
-    return std::move(root_);
+  base::Result<JsonNode> Document() {
+    JsonNode root;
+    if (!value(root, 0)) return failure();
+    skipSpace();
+    if (pos_ != text_.size()) return fail("unexpected text after the document"), failure();
+    return root;
   }
 
  private:
-  struct Frame {
-    JsonNode node;
-    std::string key;  // the member whose value comes next
-  };
-
-  bool number(std::string text) {
-    JsonNode n;
-    n.kind = Kind::kNumber;
-    n.text = std::move(text);
-    return add(std::move(n));
+  bool fail(const std::string& what) {
+    if (error_.empty()) error_ = what;
+    return false;
   }
-  bool open(Kind kind) {
-    if (stack_.size() >= max_depth_) {
-      too_deep_ = true;
-      return false;
-    }
-    stack_.push_back(Frame{});
-    stack_.back().node.kind = kind;
+  base::Error failure() const {
+    if (too_deep_) return base::Error("JSON nested too deeply");
+    return base::Error(fmt::format("parse error at offset {}: {}", pos_, error_));
+  }
+
+  bool atEnd() const { return pos_ >= text_.size(); }
+  char peek() const { return text_[pos_]; }
+  void skipSpace() {
+    while (!atEnd() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r'))
+      ++pos_;
+  }
+  bool literal(std::string_view word) {
+    if (text_.substr(pos_, word.size()) != word) return fail("invalid literal");
+    pos_ += word.size();
     return true;
   }
-  bool close() {
-    JsonNode n = std::move(stack_.back().node);
-    stack_.pop_back();
-    return add(std::move(n));
+
+  bool value(JsonNode& out, size_t depth) {
+    skipSpace();
+    if (atEnd()) return fail("unexpected end of input");
+    switch (peek()) {
+      case 'n':
+        out.kind = Kind::kNull;
+        return literal("null");
+      case 't':
+        out.kind = Kind::kBool;
+        out.boolean = true;
+        return literal("true");
+      case 'f':
+        out.kind = Kind::kBool;
+        return literal("false");
+      case '"':
+        out.kind = Kind::kString;
+        return string(out.text);
+      case '[':
+        out.kind = Kind::kArray;
+        return array(out, depth + 1);
+      case '{':
+        out.kind = Kind::kObject;
+        return object(out, depth + 1);
+      default:
+        out.kind = Kind::kNumber;
+        return number(out.text);
+    }
   }
-  bool add(JsonNode n) {
-    if (stack_.empty()) {
-      root_ = std::move(n);
-    } else if (stack_.back().node.kind == Kind::kArray) {
-      stack_.back().node.items.push_back(std::move(n));
+
+  bool enter(size_t depth) {
+    if (depth <= max_depth_) return true;
+    too_deep_ = true;
+    return false;
+  }
+
+  bool array(JsonNode& out, size_t depth) {
+    if (!enter(depth)) return false;
+    ++pos_;
+    skipSpace();
+    if (!atEnd() && peek() == ']') return ++pos_, true;
+    while (true) {
+      out.items.emplace_back();
+      if (!value(out.items.back(), depth)) return false;
+      skipSpace();
+      if (atEnd()) return fail("unexpected end of input in an array");
+      if (peek() == ']') return ++pos_, true;
+      if (peek() != ',') return fail("expected ',' or ']' in an array");
+      ++pos_;
+    }
+  }
+
+  bool object(JsonNode& out, size_t depth) {
+    if (!enter(depth)) return false;
+    ++pos_;
+    skipSpace();
+    if (!atEnd() && peek() == '}') return ++pos_, true;
+    while (true) {
+      skipSpace();
+      if (atEnd() || peek() != '"') return fail("expected a string key in an object");
+      JsonMember member;
+      if (!string(member.key)) return false;
+      skipSpace();
+      if (atEnd() || peek() != ':') return fail("expected ':' after an object key");
+      ++pos_;
+      if (!value(member.value, depth)) return false;
+      out.members.push_back(std::move(member));
+      skipSpace();
+      if (atEnd()) return fail("unexpected end of input in an object");
+      if (peek() == '}') return ++pos_, true;
+      if (peek() != ',') return fail("expected ',' or '}' in an object");
+      ++pos_;
+    }
+  }
+
+  // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+  bool number(std::string& out) {
+    const size_t start = pos_;
+    auto digits = [&] {
+      const size_t from = pos_;
+      while (!atEnd() && peek() >= '0' && peek() <= '9') ++pos_;
+      return pos_ > from;
+    };
+    if (!atEnd() && peek() == '-') ++pos_;
+    if (!atEnd() && peek() == '0') {
+      ++pos_;
+    } else if (!digits()) {
+      return fail("invalid value");
+    }
+    if (!atEnd() && peek() == '.') {
+      ++pos_;
+      if (!digits()) return fail("expected a digit after '.' in a number");
+    }
+    if (!atEnd() && (peek() == 'e' || peek() == 'E')) {
+      ++pos_;
+      if (!atEnd() && (peek() == '+' || peek() == '-')) ++pos_;
+      if (!digits()) return fail("expected a digit in a number's exponent");
+    }
+    out.assign(text_.substr(start, pos_ - start));
+    return true;
+  }
+
+  bool hex4(uint32_t& out) {
+    if (text_.size() - pos_ < 4) return fail("incomplete \\u escape");
+    out = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = text_[pos_++];
+      out <<= 4;
+      if (c >= '0' && c <= '9') {
+        out |= static_cast<uint32_t>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        out |= static_cast<uint32_t>(c - 'a' + 10);
+      } else if (c >= 'A' && c <= 'F') {
+        out |= static_cast<uint32_t>(c - 'A' + 10);
+      } else {
+        return fail("invalid \\u escape");
+      }
+    }
+    return true;
+  }
+
+  static void appendUTF8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xc0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xe0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
     } else {
-      stack_.back().node.members.push_back({std::move(stack_.back().key), std::move(n)});
+      out.push_back(static_cast<char>(0xf0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3f)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
     }
+  }
+
+  bool escape(std::string& out) {
+    if (atEnd()) return fail("unexpected end of input in a string");
+    const char c = text_[pos_++];
+    switch (c) {
+      case '"':
+      case '\\':
+      case '/':
+        out.push_back(c);
+        return true;
+      case 'b':
+        out.push_back('\b');
+        return true;
+      case 'f':
+        out.push_back('\f');
+        return true;
+      case 'n':
+        out.push_back('\n');
+        return true;
+      case 'r':
+        out.push_back('\r');
+        return true;
+      case 't':
+        out.push_back('\t');
+        return true;
+      case 'u':
+        break;
+      default:
+        return fail("invalid escape in a string");
+    }
+    uint32_t cp = 0;
+    if (!hex4(cp)) return false;
+    if (cp >= 0xdc00 && cp <= 0xdfff) return fail("a low surrogate without a high one");
+    if (cp >= 0xd800 && cp <= 0xdbff) {
+      uint32_t low = 0;
+      if (text_.substr(pos_, 2) != "\\u") return fail("a high surrogate without a low one");
+      pos_ += 2;
+      if (!hex4(low)) return false;
+      if (low < 0xdc00 || low > 0xdfff) return fail("a high surrogate without a low one");
+      cp = 0x10000 + ((cp - 0xd800) << 10) + (low - 0xdc00);
+    }
+    appendUTF8(out, cp);
     return true;
   }
 
+  bool string(std::string& out) {
+    ++pos_;  // the opening quote
+    while (true) {
+      if (atEnd()) return fail("unexpected end of input in a string");
+      const char c = peek();
+      if (c == '"') return ++pos_, true;
+      if (c == '\\') {
+        ++pos_;
+        if (!escape(out)) return false;
+        continue;
+      }
+      if (static_cast<unsigned char>(c) < 0x20) return fail("a control character in a string");
+      const size_t n = UTF8SequenceLength(text_, pos_);
+      if (n == 0) return fail("invalid UTF-8 in a string");
+      out.append(text_.substr(pos_, n));
+      pos_ += n;
+    }
+  }
+
+  std::string_view text_;
   size_t max_depth_;
-  std::vector<Frame> stack_;
-  JsonNode root_;
+  size_t pos_ = 0;
   bool too_deep_ = false;
   std::string error_;
 };
@@ -136,14 +291,7 @@ void dump(const JsonNode& node, std::string& out) {
 }  // namespace
 
 base::Result<JsonNode> ParseJSONTree(std::string_view text, size_t maxDepth) {
-  TreeBuilder builder(maxDepth);
-  bool parsed = false;
-  try {
-    parsed = nlohmann::json::sax_parse(text, &builder);
-  } catch (const std::exception& e) {
-    return base::Error(std::string("invalid JSON: ") + e.what());
-  }
-  return builder.Finish(parsed);
+  return Parser(text, maxDepth).Document();
 }
 
 std::string DumpJSONTree(const JsonNode& node) {

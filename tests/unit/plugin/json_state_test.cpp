@@ -24,7 +24,9 @@ const Type kState = Type::Object({{"id", kString},
                                   {"meta", Type::Dynamic()}});
 
 Value Str(const char* s) { return Value::String(s); }
-Value Decimal(const char* text) { return Value::NumberValue(Number::FromDecimal(text).value()); }
+Value Decimal(const std::string& text) {
+  return Value::NumberValue(Number::FromDecimal(text).value());
+}
 
 // kState with the given attributes set and every other one null.
 Value State(std::map<std::string, Value> set) {
@@ -95,6 +97,12 @@ TEST(JSONState, DecodesAndReencodes) {
        R"({"id":300,"ttl":"42","proxied":"true"})",
        State({{"id", Str("300")}, {"ttl", Value::Int(42)}, {"proxied", Value::Bool(true)}}),
        {{"id", R"("300")"}, {"proxied", "true"}, {"ttl", "42"}}},
+      {"numbers beyond a double",
+       R"({"ttl":1)" + std::string(400, '0') + R"(,"labels":{"a":-1e-400}})",
+       State({{"ttl", Decimal("1" + std::string(400, '0'))},
+              {"labels", Value::Map(Type::Number(), {{"a", Decimal("-1e-400")}})}}),
+       {{"ttl", "1" + std::string(400, '0')},
+        {"labels", R"({"a":-0.)" + std::string(399, '0') + "1}"}}},
       {"escapes",
        R"({"id":"q\"b\\s\n\u0001\u00e9/"})",
        State({{"id", Str("q\"b\\s\n\x01\xc3\xa9/")}}),
@@ -131,6 +139,10 @@ TEST(JSONState, InvalidStateIsAnError) {
       {"truncated", R"({"id":)", "parse error"},
       {"trailing text", R"({} x)", "parse error"},
       {"invalid UTF-8", "{\"id\":\"\xff\"}", "parse error"},
+      {"lone surrogate", R"({"id":"\ud800x"})", "parse error"},
+      {"leading zero", R"({"ttl":01})", "parse error"},
+      {"bare fraction", R"({"ttl":1.})", "parse error"},
+      {"control character", "{\"id\":\"a\tb\"}", "parse error"},
       {"deep nesting", std::string(100, '[') + std::string(100, ']'), "nested too deeply"},
   };
   for (const auto& c : cases) {
