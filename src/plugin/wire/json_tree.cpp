@@ -19,8 +19,9 @@ class Parser {
     JsonNode root;
     if (!value(root, 0)) return failure();
     skipSpace();
-    if (pos_ != text_.size()) return fail("unexpected text after the document"), failure();
-    return root;
+    if (pos_ == text_.size()) return root;
+    fail("unexpected text after the document");
+    return failure();
   }
 
  private:
@@ -74,6 +75,12 @@ class Parser {
     }
   }
 
+  // Steps over the closing character of an array, object or string.
+  bool close() {
+    ++pos_;
+    return true;
+  }
+
   bool enter(size_t depth) {
     if (depth <= max_depth_) return true;
     too_deep_ = true;
@@ -84,13 +91,13 @@ class Parser {
     if (!enter(depth)) return false;
     ++pos_;
     skipSpace();
-    if (!atEnd() && peek() == ']') return ++pos_, true;
+    if (!atEnd() && peek() == ']') return close();
     while (true) {
       out.items.emplace_back();
       if (!value(out.items.back(), depth)) return false;
       skipSpace();
       if (atEnd()) return fail("unexpected end of input in an array");
-      if (peek() == ']') return ++pos_, true;
+      if (peek() == ']') return close();
       if (peek() != ',') return fail("expected ',' or ']' in an array");
       ++pos_;
     }
@@ -100,7 +107,7 @@ class Parser {
     if (!enter(depth)) return false;
     ++pos_;
     skipSpace();
-    if (!atEnd() && peek() == '}') return ++pos_, true;
+    if (!atEnd() && peek() == '}') return close();
     while (true) {
       skipSpace();
       if (atEnd() || peek() != '"') return fail("expected a string key in an object");
@@ -113,7 +120,7 @@ class Parser {
       out.members.push_back(std::move(member));
       skipSpace();
       if (atEnd()) return fail("unexpected end of input in an object");
-      if (peek() == '}') return ++pos_, true;
+      if (peek() == '}') return close();
       if (peek() != ',') return fail("expected ',' or '}' in an object");
       ++pos_;
     }
@@ -232,7 +239,7 @@ class Parser {
     while (true) {
       if (atEnd()) return fail("unexpected end of input in a string");
       const char c = peek();
-      if (c == '"') return ++pos_, true;
+      if (c == '"') return close();
       if (c == '\\') {
         ++pos_;
         if (!escape(out)) return false;
