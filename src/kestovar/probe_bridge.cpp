@@ -60,6 +60,13 @@ base::Result<std::vector<std::string>> probesLike(const ksvrsdk::Client& client,
   return ids;
 }
 
+// "\"a\", \"b\""
+std::string quotedList(const std::vector<std::string>& ids) {
+  std::vector<std::string> quoted;
+  for (const auto& id : ids) quoted.push_back(base::GoQuote(id));
+  return fmt::format("{}", fmt::join(quoted, ", "));
+}
+
 // Why the "Location" header of a create answer cannot name the new probe.
 std::string locationProblem(const std::string& location) {
   if (location.empty()) {
@@ -90,12 +97,10 @@ base::Status adoptCreatedProbe(const ksvrsdk::Client& client, const probeResourc
   } else if (ids->empty()) {
     why = "; no probe like it was found among the probes of " + r.RRSetKey().URI();
   } else {
-    std::vector<std::string> quoted;
-    for (const auto& id : *ids) quoted.push_back(base::GoQuote(id));
     why = fmt::format(
         "; {} probes like it were found among the probes of {} ({}), so none is "
         "taken for it",
-        ids->size(), r.RRSetKey().URI(), fmt::join(quoted, ", "));
+        ids->size(), r.RRSetKey().URI(), quotedList(*ids));
   }
   d.SetId(kUnconfirmedProbeID);
   base::Logf("[INFO] {}: the new probe is held as {} until a read finds it",
@@ -399,13 +404,11 @@ base::Status probeDelete(schema::ResourceData& d, const schema::Meta& meta, cons
       return base::Ok();
     }
     if (ids->size() > 1) {
-      std::vector<std::string> quoted;
-      for (const auto& id : *ids) quoted.push_back(base::GoQuote(id));
       return base::Error(fmt::format(
           "delete failed: the create of this probe was never confirmed, and {} probes like it "
           "exist among the probes of {} ({}), so which one it made is not known; delete the one "
           "it made at the service, then remove this resource from the state",
-          ids->size(), r->RRSetKey().URI(), fmt::join(quoted, ", ")));
+          ids->size(), r->RRSetKey().URI(), quotedList(*ids)));
     }
     r->ID = ids->front();
     base::Logf("[INFO] {}: the unconfirmed probe was found as {}", kind.type_name, r->ID);
