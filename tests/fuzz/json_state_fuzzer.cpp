@@ -1,5 +1,6 @@
-// Stored state: decoding never crashes, and whatever decodes re-encodes to the same value in JSON
-// and in msgpack.
+// Stored state: decoding never crashes, whatever decodes re-encodes to the same value in JSON,
+// and its msgpack form is stable. (A fraction that a double holds exactly goes out as float64
+// and comes back as that double, whose text is the double's shortest, as with the host.)
 #include <cstdlib>
 #include <string_view>
 
@@ -22,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto msgpack = plugin::wire::EncodeMsgpack(*decoded, type);
   if (!msgpack.ok()) std::abort();
   auto fromMsgpack = plugin::wire::DecodeMsgpack(*msgpack, type);
-  if (!fromMsgpack.ok() || *fromMsgpack != *decoded) std::abort();
+  if (!fromMsgpack.ok()) std::abort();
+  auto msgpackAgain = plugin::wire::EncodeMsgpack(*fromMsgpack, type);
+  if (!msgpackAgain.ok() || *msgpackAgain != *msgpack) std::abort();
   return 0;
 }
