@@ -16,11 +16,6 @@ namespace {
 
 using schema::ValueType;
 
-int64_t intOf(const schema::Datum::Map& block, const std::string& name) {
-  auto it = block.find(name);
-  return it == block.end() ? 0 : it->second.AsInt();
-}
-
 // Whether a listed probe is the one `r` describes, as far as the service's answer can tell.
 bool looksLike(const ksvrsdk::ProbeInfoDTO& listed, const probeResource& r) {
   std::vector<std::string> sent = r.Agents;
@@ -177,6 +172,65 @@ base::Error configError(const probeKind& kind, const base::Error& error) {
 }  // namespace
 
 const char kUnconfirmedProbeID[] = "unconfirmed/create";
+
+int64_t intOf(const schema::Datum::Map& block, const std::string& name) {
+  auto it = block.find(name);
+  return it == block.end() ? 0 : it->second.AsInt();
+}
+
+schema::SchemaMap probeAttributes() {
+  return {
+      {"zone",
+       {.type = ValueType::kString,
+        .required = true,
+        .force_new = true,
+        .description = "The zone of the record set that carries the probe. Changing it replaces "
+                       "the probe."}},
+      {"name",
+       {.type = ValueType::kString,
+        .required = true,
+        .force_new = true,
+        .description = "The owner name of the `A` record set that carries the probe. Changing it "
+                       "replaces the probe."}},
+      {"pool_record",
+       {.type = ValueType::kString,
+        .optional = true,
+        .force_new = true,
+        .description = "The record of the pool that the probe checks; none: the whole record set. "
+                       "Changing it replaces the probe."}},
+      {"threshold",
+       {.type = ValueType::kInt,
+        .required = true,
+        .description = "The probe's threshold, as the service counts it."}},
+      {"interval",
+       {.type = ValueType::kString,
+        .optional = true,
+        .default_value = "FIVE_MINUTES",
+        .description = "How often the probe runs, as the service names it, for example "
+                       "`FIVE_MINUTES`."}},
+  };
+}
+
+probeResource probeResourceOf(const schema::ResourceData& d) {
+  probeResource r;
+  r.Zone = d.GetString("zone");
+  r.Name = d.GetString("name");
+  r.ID = d.Id();
+  r.Interval = d.GetString("interval");
+  r.PoolRecord = d.GetString("pool_record");
+  r.Threshold = d.GetInt("threshold");
+  return r;
+}
+
+base::Result<std::optional<schema::Datum::Map>> detailsBlockOf(const schema::ResourceData& d,
+                                                               const std::string& name) {
+  const schema::Datum::List blocks = d.GetList(name);
+  if (blocks.size() > 1) {
+    return base::Error(fmt::format("{}: only 0 or 1 blocks alowed, got: {}", name, blocks.size()));
+  }
+  if (blocks.empty()) return std::optional<schema::Datum::Map>();
+  return std::optional<schema::Datum::Map>(blocks.front().AsMap());
+}
 
 ksvrsdk::ProbeKey probeResource::Key() const { return ksvrsdk::ProbeKey{Zone, Name, ID}; }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,17 @@ struct probeResource {
   // %#v: kestovar.probeResource{Name:"app", …}
   std::string GoString() const;
 };
+
+// The attributes both probe types share: zone, name and pool_record (each replacing the probe),
+// threshold and interval; each type adds its agents and its details block.
+schema::SchemaMap probeAttributes();
+// The shared attributes and the identifier; the type sets Agents, Type and Details.
+probeResource probeResourceOf(const schema::ResourceData& d);
+// The one details block `name` of the resource, none, or an error when there are more.
+base::Result<std::optional<schema::Datum::Map>> detailsBlockOf(const schema::ResourceData& d,
+                                                               const std::string& name);
+// The integer `name` of a block; 0 when absent.
+int64_t intOf(const schema::Datum::Map& block, const std::string& name);
 
 // The `limit` block: name, warning, critical and fail, all required.
 schema::Resource limitBlock();

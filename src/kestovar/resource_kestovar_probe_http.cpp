@@ -127,48 +127,21 @@ schema::Resource resourceKestovarProbeHTTP() {
   r.description =
       "An HTTP health probe of a Kestovar zone, attached to the `A` record set of an owner name: "
       "its agents send HTTP requests and the service compares the results with the limits.";
-  r.schema = {
-      {"zone",
-       {.type = ValueType::kString,
-        .required = true,
-        .force_new = true,
-        .description = "The zone of the record set that carries the probe. Changing it replaces "
-                       "the probe."}},
-      {"name",
-       {.type = ValueType::kString,
-        .required = true,
-        .force_new = true,
-        .description = "The owner name of the `A` record set that carries the probe. Changing it "
-                       "replaces the probe."}},
-      {"pool_record",
-       {.type = ValueType::kString,
-        .optional = true,
-        .force_new = true,
-        .description = "The record of the pool that the probe checks; none: the whole record set. "
-                       "Changing it replaces the probe."}},
+  r.schema = probeAttributes();
+  r.schema.insert({
       {"agents",
        {.type = ValueType::kSet,
         .required = true,
         .description = "The agents that run the probe, as the service names them.",
         .elem = schema::ElemOf(ValueType::kString),
         .set = schema::HashStringElement}},
-      {"threshold",
-       {.type = ValueType::kInt,
-        .required = true,
-        .description = "The probe's threshold, as the service counts it."}},
-      {"interval",
-       {.type = ValueType::kString,
-        .optional = true,
-        .default_value = "FIVE_MINUTES",
-        .description = "How often the probe runs, as the service names it, for example "
-                       "`FIVE_MINUTES`."}},
       {"http_probe",
        {.type = ValueType::kList,
         .optional = true,
         .description = "At most one block: the HTTP details. Without it the service's details "
                        "apply and are not tracked.",
         .elem = schema::ElemOf(schemaHTTPProbe())}},
-  };
+  });
   schema::SetImport(r, probeImportForm("http_probe"));
   r.create = resourceKestovarProbeHTTPCreate;
   r.read = resourceKestovarProbeHTTPRead;
@@ -178,22 +151,13 @@ schema::Resource resourceKestovarProbeHTTP() {
 }
 
 base::Result<probeResource> makeHTTPProbeResource(const schema::ResourceData& d) {
-  probeResource r;
-  r.Zone = d.GetString("zone");
-  r.Name = d.GetString("name");
-  r.ID = d.Id();
-  r.Interval = d.GetString("interval");
-  r.PoolRecord = d.GetString("pool_record");
-  r.Threshold = d.GetInt("threshold");
+  probeResource r = probeResourceOf(d);
   for (const auto& agent : d.GetSet("agents").List()) r.Agents.push_back(agent.AsString());
   r.Type = ksvrsdk::kProbeTypeHTTP;
 
-  const schema::Datum::List blocks = d.GetList("http_probe");
-  if (blocks.size() > 1) {
-    return base::Error(
-        fmt::format("http_probe: only 0 or 1 blocks alowed, got: {}", blocks.size()));
-  }
-  if (blocks.size() == 1) r.Details = makeHTTPProbeDetails(blocks.front().AsMap());
+  auto block = detailsBlockOf(d, "http_probe");
+  if (!block.ok()) return block.error();
+  if (*block) r.Details = makeHTTPProbeDetails(**block);
   return r;
 }
 

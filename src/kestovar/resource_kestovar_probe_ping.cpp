@@ -21,11 +21,6 @@ std::vector<std::string> stringsOf(const schema::Datum::List& items) {
   return out;
 }
 
-int64_t intOf(const schema::Datum::Map& block, const std::string& name) {
-  auto it = block.find(name);
-  return it == block.end() ? 0 : it->second.AsInt();
-}
-
 }  // namespace
 
 schema::Resource resourceKestovarProbePing() {
@@ -33,48 +28,21 @@ schema::Resource resourceKestovarProbePing() {
   r.description =
       "A ping health probe of a Kestovar zone, attached to the `A` record set of an owner name: "
       "its agents send pings and the service compares the results with the probe's limits.";
-  r.schema = {
-      {"zone",
-       {.type = ValueType::kString,
-        .required = true,
-        .force_new = true,
-        .description = "The zone of the record set that carries the probe. Changing it replaces "
-                       "the probe."}},
-      {"name",
-       {.type = ValueType::kString,
-        .required = true,
-        .force_new = true,
-        .description = "The owner name of the `A` record set that carries the probe. Changing it "
-                       "replaces the probe."}},
-      {"pool_record",
-       {.type = ValueType::kString,
-        .optional = true,
-        .force_new = true,
-        .description = "The record of the pool that the probe checks; none: the whole record set. "
-                       "Changing it replaces the probe."}},
+  r.schema = probeAttributes();
+  r.schema.insert({
       {"agents",
        {.type = ValueType::kList,
         .required = true,
         .description = "The agents that run the probe, as the service names them, sent in the "
                        "order written; a refresh takes the service's order.",
         .elem = schema::ElemOf(ValueType::kString)}},
-      {"threshold",
-       {.type = ValueType::kInt,
-        .required = true,
-        .description = "The probe's threshold, as the service counts it."}},
-      {"interval",
-       {.type = ValueType::kString,
-        .optional = true,
-        .default_value = "FIVE_MINUTES",
-        .description = "How often the probe runs, as the service names it, for example "
-                       "`FIVE_MINUTES`."}},
       {"ping_probe",
        {.type = ValueType::kList,
         .optional = true,
         .description = "At most one block: the ping details. Without it the service's defaults "
                        "apply and are not tracked.",
         .elem = schema::ElemOf(schemaPingProbe())}},
-  };
+  });
   schema::SetImport(r, probeImportForm("ping_probe"));
   r.create = resourceKestovarProbePingCreate;
   r.read = resourceKestovarProbePingRead;
@@ -84,22 +52,13 @@ schema::Resource resourceKestovarProbePing() {
 }
 
 base::Result<probeResource> makePingProbeResource(const schema::ResourceData& d) {
-  probeResource r;
-  r.Zone = d.GetString("zone");
-  r.Name = d.GetString("name");
-  r.ID = d.Id();
-  r.Interval = d.GetString("interval");
-  r.PoolRecord = d.GetString("pool_record");
-  r.Threshold = d.GetInt("threshold");
+  probeResource r = probeResourceOf(d);
   r.Agents = stringsOf(d.GetList("agents"));
   r.Type = ksvrsdk::kProbeTypePING;
 
-  const schema::Datum::List blocks = d.GetList("ping_probe");
-  if (blocks.size() > 1) {
-    return base::Error(
-        fmt::format("ping_probe: only 0 or 1 blocks alowed, got: {}", blocks.size()));
-  }
-  if (blocks.size() == 1) r.Details = makePingProbeDetails(blocks.front().AsMap());
+  auto block = detailsBlockOf(d, "ping_probe");
+  if (!block.ok()) return block.error();
+  if (*block) r.Details = makePingProbeDetails(**block);
   return r;
 }
 
