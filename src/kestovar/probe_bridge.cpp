@@ -185,13 +185,15 @@ schema::SchemaMap probeAttributes() {
         .required = true,
         .force_new = true,
         .description = "The zone of the record set that carries the probe. Changing it replaces "
-                       "the probe."}},
+                       "the probe.",
+        .validate = validateKeyPart()}},
       {"name",
        {.type = ValueType::kString,
         .required = true,
         .force_new = true,
         .description = "The owner name of the `A` record set that carries the probe. Changing it "
-                       "replaces the probe."}},
+                       "replaces the probe.",
+        .validate = validateKeyPart()}},
       {"pool_record",
        {.type = ValueType::kString,
         .optional = true,

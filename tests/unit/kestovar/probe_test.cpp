@@ -109,6 +109,19 @@ TEST(ProbeIdentifier, OnlyASinglePathSegmentAddressesAProbe) {
   }
 }
 
+TEST(ProbeKey, ZoneAndNameThatWouldReaddressThePathFailAtPlanTime) {
+  for (const auto& resource : {resourceKestovarProbePing(), resourceKestovarProbeHTTP()}) {
+    for (const std::string attribute : {"zone", "name"}) {
+      const auto& validate = resource.schema.at(attribute).validate;
+      ASSERT_TRUE(validate) << attribute;
+      EXPECT_TRUE(validate(schema::Datum("app"), attribute).errors.empty());
+      for (const std::string bad : {"../x", "..", ""}) {
+        EXPECT_EQ(validate(schema::Datum(bad), attribute).errors.size(), 1u) << attribute << bad;
+      }
+    }
+  }
+}
+
 TEST(PingProbeBuild, DetailsFromTheBlock) {
   struct Case {
     std::string name;
