@@ -113,6 +113,35 @@ base::Status checkKeyPart(std::string_view attribute, std::string_view value) {
   return ksvrsdk::ValidatePathPart(attribute, value);
 }
 
+schema::SchemaMap poolAttributes() {
+  using schema::ValueType;
+  return {
+      {"zone",
+       {.type = ValueType::kString,
+        .required = true,
+        .force_new = true,
+        .description = "The zone that holds the pool, for example `example.com.`. Changing it "
+                       "replaces the pool.",
+        .validate = validateKeyPart()}},
+      {"name",
+       {.type = ValueType::kString,
+        .required = true,
+        .force_new = true,
+        .description = "The owner name of the pool's record set, relative to the zone or fully "
+                       "qualified. Changing it replaces the pool.",
+        .validate = validateKeyPart()}},
+      {"ttl",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .default_value = 3600,
+        .description = "The time to live of the record set in seconds."}},
+      {"hostname",
+       {.type = ValueType::kString,
+        .computed = true,
+        .description = "The fully qualified name of the pool's record set."}},
+  };
+}
+
 schema::ValidateFunc validateKeyPart() {
   return [](const schema::Datum& v, const std::string& key) {
     if (v.kind() != schema::Datum::Kind::kString) {

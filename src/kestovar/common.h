@@ -78,6 +78,9 @@ ChangeOutcome changeOutcomeOf(const ksvrsdk::Outcome& outcome, const std::string
 base::Status checkKeyPart(std::string_view attribute, std::string_view value);
 // The same as the validator of a key attribute, so that a known value is refused at plan time.
 schema::ValidateFunc validateKeyPart();
+// The attributes every pool type has: zone and name (each replacing the pool, checked at plan
+// time), ttl (default 3600) and the computed hostname; each type adds its own.
+schema::SchemaMap poolAttributes();
 // checkKeyPart of the key's zone, type and name, before any request.
 base::Status checkRecordSetKey(const ksvrsdk::RRSetKey& key);
 

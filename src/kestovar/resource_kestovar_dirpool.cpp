@@ -180,21 +180,8 @@ schema::Resource resourceKestovarDirpool() {
   r.description =
       "A directional pool of a Kestovar zone: a record set whose records are each served to a "
       "geo group (region codes) or an IP group (ranges, CIDR blocks, addresses) of requesters.";
-  r.schema = {
-      {"zone",
-       {.type = ValueType::kString,
-        .required = true,
-        .force_new = true,
-        .description = "The zone that holds the pool, for example `example.com.`. Changing it "
-                       "replaces the pool.",
-        .validate = validateKeyPart()}},
-      {"name",
-       {.type = ValueType::kString,
-        .required = true,
-        .force_new = true,
-        .description = "The owner name of the pool's record set, relative to the zone or fully "
-                       "qualified. Changing it replaces the pool.",
-        .validate = validateKeyPart()}},
+  r.schema = poolAttributes();
+  r.schema.insert({
       {"type",
        {.type = ValueType::kString,
         .required = true,
@@ -213,11 +200,6 @@ schema::Resource resourceKestovarDirpool() {
         .description = "The records of the pool, one block per value.",
         .elem = schema::ElemOf(rdataBlock()),
         .set = hashRdatas}},
-      {"ttl",
-       {.type = ValueType::kInt,
-        .optional = true,
-        .default_value = 3600,
-        .description = "The time to live of the record set in seconds."}},
       {"conflict_resolve",
        {.type = ValueType::kString,
         .optional = true,
@@ -231,11 +213,7 @@ schema::Resource resourceKestovarDirpool() {
         .description = "At most one block: the requesters for which the pool gives no answer. "
                        "A refresh keeps it as configured; an import reads it from the service.",
         .elem = schema::ElemOf(noResponseBlock())}},
-      {"hostname",
-       {.type = ValueType::kString,
-        .computed = true,
-        .description = "The fully qualified name of the pool's record set."}},
-  };
+  });
   schema::ImportForm import = recordSetImportForm(true);
   import.after = importDirpoolNoResponse;
   schema::SetImport(r, std::move(import));

@@ -16,21 +16,8 @@ schema::Resource resourceKestovarRdpool() {
   r.description =
       "A resource-distribution pool of a Kestovar zone: an `A` record set whose records the "
       "service hands out in a chosen order.";
-  r.schema = {
-      {"zone",
-       {.type = ValueType::kString,
-        .required = true,
-        .force_new = true,
-        .description = "The zone that holds the pool, for example `example.com.`. Changing it "
-                       "replaces the pool.",
-        .validate = validateKeyPart()}},
-      {"name",
-       {.type = ValueType::kString,
-        .required = true,
-        .force_new = true,
-        .description = "The owner name of the pool's record set, relative to the zone or fully "
-                       "qualified. Changing it replaces the pool.",
-        .validate = validateKeyPart()}},
+  r.schema = poolAttributes();
+  r.schema.insert({
       {"rdata",
        {.type = ValueType::kSet,
         .required = true,
@@ -49,16 +36,7 @@ schema::Resource resourceKestovarRdpool() {
         .optional = true,
         .description = "A free description of the pool, at most 255 bytes.",
         .validate = schema::StringLenBetween(0, 255)}},
-      {"ttl",
-       {.type = ValueType::kInt,
-        .optional = true,
-        .default_value = 3600,
-        .description = "The time to live of the record set in seconds."}},
-      {"hostname",
-       {.type = ValueType::kString,
-        .computed = true,
-        .description = "The fully qualified name of the pool's record set."}},
-  };
+  });
   schema::SetImport(r, recordSetImportForm(false));
   r.create = resourceKestovarRdpoolCreate;
   r.read = resourceKestovarRdpoolRead;

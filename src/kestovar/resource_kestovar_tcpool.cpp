@@ -93,21 +93,8 @@ schema::Resource resourceKestovarTcpool() {
       "A traffic-controller pool of a Kestovar zone: an `A` record set whose records each have a "
       "state, a priority, a weight, a threshold and probe settings, with an optional backup "
       "record.";
-  r.schema = {
-      {"zone",
-       {.type = ValueType::kString,
-        .required = true,
-        .force_new = true,
-        .description = "The zone that holds the pool, for example `example.com.`. Changing it "
-                       "replaces the pool.",
-        .validate = validateKeyPart()}},
-      {"name",
-       {.type = ValueType::kString,
-        .required = true,
-        .force_new = true,
-        .description = "The owner name of the pool's record set, relative to the zone or fully "
-                       "qualified. Changing it replaces the pool.",
-        .validate = validateKeyPart()}},
+  r.schema = poolAttributes();
+  r.schema.insert({
       {"description",
        {.type = ValueType::kString,
         .required = true,
@@ -118,11 +105,6 @@ schema::Resource resourceKestovarTcpool() {
         .description = "The records of the pool, one block per address.",
         .elem = schema::ElemOf(rdataBlock()),
         .set = hashRdatas}},
-      {"ttl",
-       {.type = ValueType::kInt,
-        .optional = true,
-        .default_value = 3600,
-        .description = "The time to live of the record set in seconds."}},
       {"run_probes",
        {.type = ValueType::kBool,
         .optional = true,
@@ -148,11 +130,7 @@ schema::Resource resourceKestovarTcpool() {
         .optional = true,
         .description = "The failover delay of the backup record; sent only with "
                        "`backup_record_rdata`, and not when `0`."}},
-      {"hostname",
-       {.type = ValueType::kString,
-        .computed = true,
-        .description = "The fully qualified name of the pool's record set."}},
-  };
+  });
   schema::SetImport(r, recordSetImportForm(false));
   r.create = resourceKestovarTcpoolCreate;
   r.read = resourceKestovarTcpoolRead;
