@@ -48,6 +48,9 @@ TEST_F(InterruptTest, CtrlCEndsAStalledCreateAndTheHostFinishes) {
   auto host = StartTerraform({"apply", "-auto-approve", "-input=false", "-no-color"});
   ASSERT_TRUE(host->started());
   ASSERT_TRUE(CreateSent());
+  // The log line comes just before the request goes out; an interrupt in between would find it
+  // not sent yet.
+  std::this_thread::sleep_for(500ms);
   const auto interrupted = std::chrono::steady_clock::now();
   host->Kill(SIGINT);
   const auto r = host->Wait(60s);
