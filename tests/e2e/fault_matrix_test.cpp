@@ -113,6 +113,20 @@ class FaultMatrix : public ReliabilityTest, public ::testing::WithParamInterface
       out += *line + "\n";
       if (line->find(": Creating...") != std::string::npos) ++creating;
     }
+    // The host says "Creating..." before the provider sends: interrupt only once every create
+    // is on the wire (its request logged, then a moment for it to go out).
+    auto sent = [&] {
+      const std::string log = workspace_.TraceLog();
+      for (const auto& kind : AllKinds()) {
+        const std::string url = emulator_.BaseURL() + ChangePath(kind, Tag(kind)).substr(1);
+        if (log.find("Method:POST URL:" + url + " Header") == std::string::npos) return false;
+      }
+      return true;
+    };
+    while (!sent() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     host->Kill(SIGINT);
     auto result = host->Wait(std::chrono::minutes(2));
     if (result.timed_out) ++hangs_;
