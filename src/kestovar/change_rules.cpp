@@ -123,8 +123,8 @@ void warnCreateConfirmed(schema::ResourceData& data, const std::string& type_nam
   base::Logf("[INFO] {}: the create's answer was lost; {} was found as sent", type_name, object);
   data.AddWarning(
       fmt::format("{}: the service's answer to the create was lost", type_name),
-      fmt::format("{}. {} was not there before the create and now holds what was sent, so the "
-                  "create is taken as done.",
+      fmt::format("The answer was: {}. Then {} was found holding what was sent, and it was not "
+                  "there before the create, so the create is taken as done.",
                   cause.message(), object));
 }
 

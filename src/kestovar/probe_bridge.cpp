@@ -115,10 +115,10 @@ std::string quotedList(const std::vector<std::string>& ids) {
 // Why the "Location" header of a create answer cannot name the new probe.
 std::string locationProblem(const std::string& location) {
   if (location.empty()) {
-    return "create failed: the service's answer has no \"Location\" header naming the new probe";
+    return "the service's answer has no \"Location\" header naming the new probe";
   }
   return fmt::format(
-      "create failed: the \"Location\" header {} of the service's answer cannot be a probe "
+      "the \"Location\" header {} of the service's answer cannot be a probe "
       "identifier: {}",
       base::GoQuote(location), probeIdentifierProblem(location));
 }
@@ -220,7 +220,8 @@ base::Status adoptCreatedProbe(const ksvrsdk::Client& client, const probeResourc
   base::Logf("[INFO] {}: the new probe is held as {} until a read finds it",
              r.RRSetKey().ProbesURI(), d.Id());
   return base::Error(fmt::format(
-      "{}{}; the probe may exist, so it is kept as {} and looked up again by the next refresh",
+      "create failed: {}{}; the probe may exist, so it is kept as {} and looked up again by the "
+      "next refresh",
       cause.message(), why, base::GoQuote(kUnconfirmedProbeID)));
 }
 
@@ -511,8 +512,7 @@ base::Status probeCreate(schema::ResourceData& d, const schema::Meta& meta, cons
     case ksvrsdk::ChangeVerdict::kNotFound:
       return created.error().WithPrefix("create failed: ");
     case ksvrsdk::ChangeVerdict::kUnknown:
-      return adoptCreatedProbe(**client, *r, *before, created.error().WithPrefix("create failed: "),
-                               d, meta, kind);
+      return adoptCreatedProbe(**client, *r, *before, created.error(), d, meta, kind);
     case ksvrsdk::ChangeVerdict::kApplied:
       break;
   }
