@@ -77,7 +77,10 @@ base::Status settleUnknownCreate(const RecordSetChange& change, bool existed_bef
   switch (claim.kind) {
     case Claim::Kind::kOurs:
       change.data.SetId(change.record.ID());
-      warnCreateConfirmed(change.data, change.type_name, cause, object);
+      warnChangeConfirmed(change.data, change.type_name, "create", cause,
+                          object +
+                              " was found holding what was sent, and it was not there "
+                              "before the create");
       return readBack(change, "created");
     case Claim::Kind::kOther:
     case Claim::Kind::kSeveral:
@@ -91,6 +94,19 @@ base::Status settleUnknownCreate(const RecordSetChange& change, bool existed_bef
   change.data.SetId(change.record.ID());
   return base::Error(
       fmt::format("{} and the service does not list {} (yet), {}", failed, object, kKept));
+}
+
+// The update's outcome is unknown: a record set that holds what was sent confirms it.
+base::Status settleUnknownUpdate(const RecordSetChange& change, const base::Error& cause) {
+  const std::string object = recordSetNamed(change);
+  auto found = readRecordSet(change.client, change.record.RRSetKey(), "");
+  if (found.ok() && found->has_value() && holdsWhatWasSent(**found, change.record.RRSet())) {
+    warnChangeConfirmed(change.data, change.type_name, "update", cause,
+                        object + " was found holding what was sent");
+    return readBack(change, "updated");
+  }
+  return settleUnknownChange(change.data, change.meta, change.read, change.type_name, change.failed,
+                             cause, object);
 }
 
 }  // namespace
@@ -118,14 +134,13 @@ bool holdsWhatWasSent(const ksvrsdk::RRSet& found, const ksvrsdk::RRSet& sent) {
          sameProfileMembers(found.Profile, sent.Profile);
 }
 
-void warnCreateConfirmed(schema::ResourceData& data, const std::string& type_name,
-                         const base::Error& cause, const std::string& object) {
-  base::Logf("[INFO] {}: the create's answer was lost; {} was found as sent", type_name, object);
-  data.AddWarning(
-      fmt::format("{}: the service's answer to the create was lost", type_name),
-      fmt::format("The answer was: {}. Then {} was found holding what was sent, and it was not "
-                  "there before the create, so the create is taken as done.",
-                  cause.message(), object));
+void warnChangeConfirmed(schema::ResourceData& data, const std::string& type_name,
+                         const std::string& operation, const base::Error& cause,
+                         const std::string& found) {
+  base::Logf("[INFO] {}: the {}'s answer was lost; {}", type_name, operation, found);
+  data.AddWarning(fmt::format("{}: the service's answer to the {} was lost", type_name, operation),
+                  fmt::format("The answer was: {}. Then {}, so the {} is taken as done.",
+                              cause.message(), found, operation));
 }
 
 base::Status readBackAfterChange(schema::ResourceData& data, const schema::Meta& meta,
@@ -156,12 +171,11 @@ base::Status settleUnknownChange(schema::ResourceData& data, const schema::Meta&
                                  found, kKept));
 }
 
-base::Status settleUnknownDelete(const std::string& type_name, const std::string& failed,
-                                 const base::Error& cause, const std::string& object,
-                                 const base::Result<bool>& still_there) {
+base::Status settleUnknownDelete(schema::ResourceData& data, const std::string& type_name,
+                                 const std::string& failed, const base::Error& cause,
+                                 const std::string& object, const base::Result<bool>& still_there) {
   if (still_there.ok() && !*still_there) {
-    base::Logf("[INFO] {}: the outcome of the delete was unknown, and {} is gone", type_name,
-               object);
+    warnChangeConfirmed(data, type_name, "delete", cause, object + " was found gone");
     return base::Ok();
   }
   return base::Error(fmt::format(
@@ -206,8 +220,7 @@ base::Status updateRecordSet(const RecordSetChange& change) {
     case ChangeVerdict::kNotFound:
       return outcome.error().WithPrefix(change.failed);
     case ChangeVerdict::kUnknown:
-      return settleUnknownChange(change.data, change.meta, change.read, change.type_name,
-                                 change.failed, outcome.error(), recordSetNamed(change));
+      return settleUnknownUpdate(change, outcome.error());
     case ChangeVerdict::kApplied:
       break;
   }
@@ -234,7 +247,7 @@ base::Status deleteRecordSet(const RecordSetChange& change) {
              key.URI());
   auto found = readRecordSet(change.client, key, "");
   return settleUnknownDelete(
-      change.type_name, change.failed, outcome.error(), recordSetNamed(change),
+      change.data, change.type_name, change.failed, outcome.error(), recordSetNamed(change),
       found.ok() ? base::Result<bool>(found->has_value()) : base::Result<bool>(found.error()));
 }
 

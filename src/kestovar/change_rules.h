@@ -42,10 +42,12 @@ struct Claim {
 };
 Claim claimCreated(const std::vector<std::string>& before, const std::vector<Candidate>& now);
 
-// A create whose answer was lost but whose object was found as sent: the operation succeeds,
-// and this warning says how (`object`: "the record set zones/…").
-void warnCreateConfirmed(schema::ResourceData& data, const std::string& type_name,
-                         const base::Error& cause, const std::string& object);
+// A change whose answer was lost but whose outcome a lookup confirmed: the operation succeeds,
+// and this warning says how (`operation`: "create", "update" or "delete"; `found`: what the
+// lookup found, "the record set zones/… was found holding what was sent").
+void warnChangeConfirmed(schema::ResourceData& data, const std::string& type_name,
+                         const std::string& operation, const base::Error& cause,
+                         const std::string& found);
 
 // The type's read right after the service applied a change (`what`: "created", "updated"):
 // when it finds nothing, `object` keeps its identifier and the change fails, so the host keeps
@@ -62,11 +64,11 @@ base::Status settleUnknownChange(schema::ResourceData& data, const schema::Meta&
                                  const std::string& failed, const base::Error& cause,
                                  const std::string& object);
 
-// A delete whose outcome is unknown: settled by `lookup` (nullopt: gone; otherwise whether the
-// object is still there, or why looking failed). Gone is success.
-base::Status settleUnknownDelete(const std::string& type_name, const std::string& failed,
-                                 const base::Error& cause, const std::string& object,
-                                 const base::Result<bool>& still_there);
+// A delete whose outcome is unknown, settled by a lookup: `still_there` says whether the object
+// is, or why looking failed. Gone is success, with a warning.
+base::Status settleUnknownDelete(schema::ResourceData& data, const std::string& type_name,
+                                 const std::string& failed, const base::Error& cause,
+                                 const std::string& object, const base::Result<bool>& still_there);
 
 // One create, update or delete of a record-set resource type, with the type's own parts.
 struct RecordSetChange {
@@ -87,7 +89,8 @@ struct RecordSetChange {
 //   one holding something else is not taken; none at all keeps the identifier with an error,
 //   so the host keeps the object (tainted) in case the create still lands.
 // - update: applied or unknown, the object keeps its identifier and the read writes what the
-//   service holds; an unknown outcome fails.
+//   service holds; an unknown outcome succeeds with a warning when the record set holds what
+//   was sent, and fails otherwise.
 // - delete: a record set already gone counts as deleted; an unknown outcome is settled by
 //   looking the record set up.
 base::Status createRecordSet(const RecordSetChange& change);

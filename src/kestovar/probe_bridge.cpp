@@ -200,7 +200,10 @@ base::Status adoptCreatedProbe(const ksvrsdk::Client& client, const probeResourc
     base::Logf("[INFO] {}: the new probe was found as {}", r.RRSetKey().ProbesURI(), d.Id());
     ksvrsdk::ProbeKey key = r.Key();
     key.ID = d.Id();
-    warnCreateConfirmed(d, kind.type_name, cause, "the probe " + key.URI());
+    warnChangeConfirmed(d, kind.type_name, "create", cause,
+                        "the probe " + key.URI() +
+                            " was found holding what was sent, and it was not there before the "
+                            "create");
     return readBackAfterChange(d, meta, readOf(kind), kind.type_name, "created",
                                "the probe " + key.URI());
   }
@@ -223,6 +226,20 @@ base::Status adoptCreatedProbe(const ksvrsdk::Client& client, const probeResourc
       "create failed: {}{}; the probe may exist, so it is kept as {} and looked up again by the "
       "next refresh",
       cause.message(), why, base::GoQuote(kUnconfirmedProbeID)));
+}
+
+// An update whose outcome is unknown: the probe holding what was sent confirms it.
+base::Status settleUnknownProbeUpdate(const ksvrsdk::Client& client, const probeResource& r,
+                                      const base::Error& cause, schema::ResourceData& d,
+                                      const schema::Meta& meta, const probeKind& kind) {
+  ksvrsdk::Found<ksvrsdk::ProbeInfoDTO> found = client.Probes.Find(r.Key());
+  if (found.outcome.ok() && looksLike(found.item, r) && sameDetails(found.item, r)) {
+    warnChangeConfirmed(d, kind.type_name, "update", cause,
+                        probeNamed(r) + " was found holding what was sent");
+    return readBackAfterChange(d, meta, readOf(kind), kind.type_name, "updated", probeNamed(r));
+  }
+  return settleUnknownChange(d, meta, readOf(kind), kind.type_name, "update failed: ", cause,
+                             probeNamed(r));
 }
 
 base::Error configError(const probeKind& kind, const base::Error& error) {
@@ -581,8 +598,7 @@ base::Status probeUpdate(schema::ResourceData& d, const schema::Meta& meta, cons
     case ksvrsdk::ChangeVerdict::kNotFound:
       return updated.error().WithPrefix("update failed: ");
     case ksvrsdk::ChangeVerdict::kUnknown:
-      return settleUnknownChange(d, meta, readOf(kind), kind.type_name,
-                                 "update failed: ", updated.error(), probeNamed(*r));
+      return settleUnknownProbeUpdate(**client, *r, updated.error(), d, meta, kind);
     case ksvrsdk::ChangeVerdict::kApplied:
       break;
   }
@@ -636,7 +652,7 @@ base::Status probeDelete(schema::ResourceData& d, const schema::Meta& meta, cons
                                          : ksvrsdk::IsNotFound(found.outcome.error())
                                              ? base::Result<bool>(false)
                                              : base::Result<bool>(found.outcome.error());
-  return settleUnknownDelete(kind.type_name, "delete failed: ", deleted.error(), probeNamed(*r),
+  return settleUnknownDelete(d, kind.type_name, "delete failed: ", deleted.error(), probeNamed(*r),
                              still_there);
 }
 

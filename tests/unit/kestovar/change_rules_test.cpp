@@ -310,9 +310,17 @@ TEST_F(ChangeRulesTest, EveryTypeKeepsWhatTheServiceMayHold) {
        false,
        true,
        "does not list it right after"},
-      {"update dropped",
+      {"update dropped, found as sent",
        Op::kUpdate,
-       {droppedOn("PUT"), listed()},
+       {droppedOn("PUT"), listed(), listed()},
+       true,
+       true,
+       "",
+       true,
+       true},
+      {"update dropped, found otherwise",
+       Op::kUpdate,
+       {droppedOn("PUT"), listedWithTTL(60), listed()},
        false,
        true,
        "the service lists the record set zones/zone1./rrsets/A/www",
@@ -341,7 +349,9 @@ TEST_F(ChangeRulesTest, EveryTypeKeepsWhatTheServiceMayHold) {
        {droppedOn("DELETE"), notListed()},
        true,
        true,
-       ""},
+       "",
+       false,
+       true},
       {"delete dropped, still listed",
        Op::kDelete,
        {droppedOn("DELETE"), listed()},
@@ -384,7 +394,8 @@ TEST_F(ChangeRulesTest, EveryTypeKeepsWhatTheServiceMayHold) {
       }
       ASSERT_EQ(d.Warnings().size(), c.warned ? 1u : 0u);
       if (c.warned) {
-        EXPECT_NE(d.Warnings()[0].summary.find("answer to the create was lost"), std::string::npos);
+        EXPECT_NE(d.Warnings()[0].summary.find("the service's answer to the "), std::string::npos);
+        EXPECT_NE(d.Warnings()[0].summary.find(" was lost"), std::string::npos);
         EXPECT_NE(d.Warnings()[0].detail.find("taken as done"), std::string::npos);
       }
       EXPECT_EQ(Unanswered(), 0u);
