@@ -33,8 +33,15 @@ void logIgnoredAnswer(const ksvrsdk::Outcome& outcome) {
   }
 }
 
-std::vector<std::string> sortedRecords(const ksvrsdk::RRSet& rrset) {
+// The records of `rrset` in sorted order; TXT texts as the type's read takes them, without the
+// quotes the service may add.
+std::vector<std::string> sortedRecords(const ksvrsdk::RRSet& rrset, const std::string& type) {
   std::vector<std::string> records = rrset.RData.value_or(std::vector<std::string>{});
+  if (type == "TXT") {
+    for (auto& record : records) {
+      if (auto text = decodeTXTEntry(record); text.ok()) record = *text;
+    }
+  }
   std::sort(records.begin(), records.end());
   return records;
 }
@@ -129,8 +136,9 @@ bool holdsMembers(const nlohmann::json& found, const nlohmann::json& sent) {
 }
 
 bool holdsWhatWasSent(const ksvrsdk::RRSet& found, const ksvrsdk::RRSet& sent) {
-  return found.TTL == sent.TTL && sortedRecords(found) == sortedRecords(sent) &&
-         (sent.Profile.is_null() || holdsMembers(found.Profile, sent.Profile));
+  return found.TTL == sent.TTL &&
+         sortedRecords(found, sent.RRType) == sortedRecords(sent, sent.RRType) &&
+         holdsMembers(found.Profile, sent.Profile);
 }
 
 void warnChangeConfirmed(schema::ResourceData& data, const std::string& type_name,

@@ -104,7 +104,8 @@ base::Status deleteRecordSet(const RecordSetChange& change);
 bool holdsMembers(const nlohmann::json& found, const nlohmann::json& sent);
 
 // Whether the record set `found` holds what `sent` asked for: the same TTL and records (in any
-// order), and every member of the sent profile (the service may add its own).
+// order, TXT texts with or without quotes), and every member of the sent profile (the service
+// may add its own), or no profile when none was sent.
 bool holdsWhatWasSent(const ksvrsdk::RRSet& found, const ksvrsdk::RRSet& sent);
 
 }  // namespace kestovar

@@ -96,21 +96,6 @@ base::Result<rRSetResource> newRRSetResource(const schema::ResourceData& d) {
   return r;
 }
 
-base::Result<std::string> decodeTXTEntry(const std::string& entry) {
-  nlohmann::json v;
-  try {
-    v = nlohmann::json::parse(entry);
-  } catch (const nlohmann::json::exception& e) {
-    return base::Error(e.what());
-  }
-  if (v.is_null()) return std::string();
-  if (!v.is_string()) {
-    return base::Error("json: cannot unmarshal " + std::string(v.type_name()) +
-                       " into Go value of type string");
-  }
-  return v.get<std::string>();
-}
-
 base::Status populateResourceDataFromRRSet(const ksvrsdk::RRSet& rrset, schema::ResourceData& d) {
   const std::string zone = d.GetString("zone");
   const std::string type = d.GetString("type");
