@@ -6,6 +6,8 @@
 
 #include "base/log.h"
 #include "kestovar/attribute_map.h"
+#include "kestovar/config_checks.h"
+#include "kestovar/dns_forms.h"
 #include "kestovar/dirpool_format.h"
 #include "kestovar/resource_kestovar_tcpool.h"
 #include "schema/string_hash.h"
@@ -153,9 +155,30 @@ std::string textOf(const Datum::Map& block, const std::string& name) {
   return attributeOf(block, name).AsString();
 }
 
-// A read leaves `no_response` as configured, so an import takes it once from the service's
-// profile: the imported pool then matches its configuration. A pool that is missing or does
-// not decode is left to the read, which reports it.
+// The `no_response` blocks of the service's no-response entry: none when it is empty.
+Datum::List noResponseBlocks(const ksvrsdk::DPRDataInfo& none) {
+  if (none == ksvrsdk::DPRDataInfo{}) return {};
+  return {Datum::Map{
+      {"all_non_configured", none.AllNonConfigured},
+      {"ip_info", mapFromIPInfos(none.IPInfo)},
+      {"geo_info", mapFromGeoInfos(none.GeoInfo)},
+  }};
+}
+
+// A configured `no_response` follows the service once the two differ, so that a change made at
+// the service shows as drift; while they agree it keeps its configured form. An unconfigured
+// one stays unset, and several blocks are refused before any request.
+void refreshNoResponse(schema::ResourceData& d, const ksvrsdk::DPRDataInfo& service) {
+  const Datum::List configured = d.GetList("no_response");
+  if (configured.size() != 1) return;
+  auto mine = makeDirpoolRdataInfo(configured[0].AsMap());
+  if (mine.ok() && *mine == service) return;
+  (void)d.Set("no_response", noResponseBlocks(service));
+}
+
+// An import takes `no_response` from the service's profile, so that the imported pool matches
+// its configuration. A pool that is missing or does not decode is left to the read, which
+// reports it.
 base::Status importDirpoolNoResponse(schema::ResourceData& d, const schema::Meta& meta) {
   auto client = clientOf(meta);
   if (!client.ok()) return client.error();
@@ -165,12 +188,7 @@ base::Status importDirpoolNoResponse(schema::ResourceData& d, const schema::Meta
   if (!found->has_value() || (*found)->Profile.is_null()) return base::Ok();
   auto profile = ksvrsdk::GetDirPoolProfile((*found)->Profile);
   if (!profile.ok() || profile->NoResponse == ksvrsdk::DPRDataInfo{}) return base::Ok();
-  const ksvrsdk::DPRDataInfo& none = profile->NoResponse;
-  return d.Set("no_response", Datum::List{Datum::Map{
-                                  {"all_non_configured", none.AllNonConfigured},
-                                  {"ip_info", mapFromIPInfos(none.IPInfo)},
-                                  {"geo_info", mapFromGeoInfos(none.GeoInfo)},
-                              }});
+  return d.Set("no_response", noResponseBlocks(profile->NoResponse));
 }
 
 }  // namespace
@@ -199,7 +217,8 @@ schema::Resource resourceKestovarDirpool() {
         .required = true,
         .description = "The records of the pool, one block per value.",
         .elem = schema::ElemOf(rdataBlock()),
-        .set = hashRdatas}},
+        .set = hashRdatas,
+        .same_in_form = SameRdataBlocks()}},
       {"conflict_resolve",
        {.type = ValueType::kString,
         .optional = true,
@@ -214,6 +233,8 @@ schema::Resource resourceKestovarDirpool() {
                        "A refresh keeps it as configured; an import reads it from the service.",
         .elem = schema::ElemOf(noResponseBlock())}},
   });
+  CompareNamesAsDns(r.schema);
+  r.check_config = CheckDirpoolConfig;
   schema::ImportForm import = recordSetImportForm(true);
   import.after = importDirpoolNoResponse;
   schema::SetImport(r, std::move(import));
@@ -396,6 +417,7 @@ base::Status populateResourceFromDirpool(schema::ResourceData& d, const ksvrsdk:
     return base::Error(fmt::format("rdata set failed: {}, from {}", st.error().message(),
                                    GoSyntaxDatum(Datum(*rdata))));
   }
+  refreshNoResponse(d, profile->NoResponse);
   return base::Ok();
 }
 

@@ -5,6 +5,8 @@
 
 #include "base/gofmt.h"
 #include "base/log.h"
+#include "kestovar/config_checks.h"
+#include "kestovar/dns_forms.h"
 #include "kestovar/go_format.h"
 #include "schema/validators.h"
 
@@ -63,18 +65,22 @@ schema::Resource resourceKestovarRecord() {
                        "name for `CNAME` records, the text without its quotes for `TXT` "
                        "records.",
         .elem = schema::ElemOf(ValueType::kString),
-        .set = schema::HashStringElement}},
+        .set = schema::HashStringElement,
+        .same_in_form = SameRdataStrings()}},
       {"ttl",
        {.type = ValueType::kString,
         .optional = true,
         .default_value = "3600",
         .description = "The time to live in seconds, as decimal text.",
-        .validate = schema::WholeNumberString()}},
+        .validate = schema::WholeNumberString(),
+        .same_in_form = SameTTLText()}},
       {"hostname",
        {.type = ValueType::kString,
         .computed = true,
         .description = "The fully qualified name of the record set, as the service reports it."}},
   };
+  CompareNamesAsDns(r.schema);
+  r.check_config = CheckRecordConfig;
   schema::SetImport(r, recordSetImportForm(true));
   r.create = resourceKestovarRecordCreate;
   r.read = resourceKestovarRecordRead;

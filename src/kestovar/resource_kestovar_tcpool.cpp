@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "base/log.h"
+#include "kestovar/config_checks.h"
+#include "kestovar/dns_forms.h"
 #include "kestovar/go_format.h"
 #include "schema/string_hash.h"
 
@@ -131,6 +133,8 @@ schema::Resource resourceKestovarTcpool() {
         .description = "The failover delay of the backup record; sent only with "
                        "`backup_record_rdata`, and not when `0`."}},
   });
+  CompareNamesAsDns(r.schema);
+  r.check_config = CheckTcpoolConfig;
   schema::SetImport(r, recordSetImportForm(false));
   r.create = resourceKestovarTcpoolCreate;
   r.read = resourceKestovarTcpoolRead;

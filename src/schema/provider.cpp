@@ -8,6 +8,7 @@
 #include "schema/config_check.h"
 #include "schema/convert.h"
 #include "schema/plan.h"
+#include "schema/same_in_form.h"
 
 namespace schema {
 namespace {
@@ -129,7 +130,12 @@ Diagnostics Provider::ValidateResourceTypeConfig(const std::string& type_name,
   return guarded<Diagnostics>([&] {
     const ResourceType* rt = find(type_name);
     if (rt == nullptr) return Diagnostics{unknownResourceType(type_name)};
-    return ValidateConfig(*rt->schema, config);
+    Diagnostics diags = ValidateConfig(*rt->schema, config);
+    if (rt->resource.check_config && config.IsKnown()) {
+      Diagnostics more = rt->resource.check_config(config);
+      diags.insert(diags.end(), more.begin(), more.end());
+    }
+    return diags;
   });
 }
 
@@ -198,7 +204,7 @@ ReadResourceResponse Provider::ReadResource(const ReadResourceRequest& request) 
       addError(r.diagnostics, status);
       return r;
     }
-    r.new_state = data.State();
+    r.new_state = KeepForm(*rt->schema, request.current_state, data.State());
     return r;
   });
 }
@@ -218,6 +224,7 @@ PlanResourceChangeResponse Provider::PlanResourceChange(const PlanResourceChange
       return r;
     }
     r.planned_state = PlanObject(*rt->schema, request.config, request.prior_state, r.diagnostics);
+    r.planned_state = KeepForm(*rt->schema, request.prior_state, r.planned_state);
     if (request.prior_state.IsKnown()) {
       r.requires_replace =
           RequiresReplace(*rt->schema, request.prior_state, r.planned_state, !rt->resource.update);
@@ -274,7 +281,7 @@ ApplyResourceChangeResponse Provider::apply(const ResourceType& rt,
   }
   ResourceData data(rt.schema, request.planned_state, request.prior_state);
   if (runOperation(fn, data, *meta, r.diagnostics)) {
-    r.new_state = data.State();
+    r.new_state = KeepForm(*rt.schema, request.planned_state, data.State());
     if (data.Id().empty()) {
       r.diagnostics.push_back(ErrorDiagnostic(
           fmt::format("The {} of {} left no object", operation, request.type_name),
