@@ -33,12 +33,15 @@ void report(const Finding& f, const std::string& resource, const std::string& at
                  path});
 }
 
-// The record data `values` of a record set of `type`, one by one and as a whole.
+// The record data `values` of a record set of `type`, one by one and as a whole; with
+// `warn_only` what is wrong is a warning.
 void checkRecordValues(const std::string& resource, const std::string& type,
                        const std::string& attribute, const Path& path,
-                       const std::vector<Value>& values, size_t count, Diagnostics& out) {
+                       const std::vector<Value>& values, size_t count, Diagnostics& out,
+                       bool warn_only = false) {
   for (const auto& v : values) {
-    for (const auto& f : CheckRdata(type, v.AsString())) {
+    for (auto f : CheckRdata(type, v.AsString())) {
+      if (warn_only) f.severity = schema::Severity::kWarning;
       report(f, resource, attribute, v.AsString(), path, out);
     }
   }
@@ -145,8 +148,10 @@ Diagnostics CheckDirpoolConfig(const Value& config) {
   checkIntTTL(resource, config, out);
   if (auto type = KnownText(AttributeOf(config, "type"))) {
     // A directional pool serves each of its records to other requesters, so a CNAME pool may
-    // hold several.
-    checkRecordValues(resource, *type, "rdata host", Path::Root("rdata"), hostsOf(config), 0, out);
+    // hold several. Its hosts only get warnings: which data the service takes in a pool's
+    // records is its own to decide, and a check must not refuse what it accepts.
+    checkRecordValues(resource, *type, "rdata host", Path::Root("rdata"), hostsOf(config), 0, out,
+                      true);
   }
   groupsOnlyOnce(config, out);
   append(out, DirpoolGroupWarnings(config));

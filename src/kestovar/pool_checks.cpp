@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <map>
@@ -113,7 +114,10 @@ void regionCodesInTwoGroups(const Value& config, schema::Diagnostics& out) {
       for (const auto& code : KnownElements(AttributeOf(geo, "codes"))) {
         std::string c = code.AsString();
         for (char& ch : c) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        groupsOfCode[c].push_back(group);
+        auto& groups = groupsOfCode[c];
+        if (std::find(groups.begin(), groups.end(), group) == groups.end()) {
+          groups.push_back(group);
+        }
       }
     }
   }

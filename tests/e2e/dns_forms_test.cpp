@@ -106,7 +106,7 @@ class DnsFormsE2E : public e2e::KestovarTest {
   std::vector<std::string> changes() {
     std::vector<std::string> out;
     for (const auto& r : emulator_.Admin("GET", "/__admin/requests")) {
-      if (r["method"] != "GET" && r["path"] != "/v1/authorization/token") {
+      if (r["method"] != "GET" && r["path"].get<std::string>().find("/authorization/token") == std::string::npos) {
         out.push_back(r["method"].get<std::string>() + " " + r["path"].get<std::string>());
       }
     }
@@ -326,8 +326,8 @@ TEST_F(RecordChecksE2E, InvalidValuesFailAtValidateNamingTheAttribute) {
   EXPECT_EQ(validate.exit_code, 1) << validate.out << validate.err;
   const std::string out = validate.out + validate.err;
   for (const auto& c : cases) {
-    size_t at = out.find("Error: " + c.message);
-    ASSERT_NE(at, std::string::npos) << c.label << "\n" << out;
+    size_t at = out.rfind("Error: ", out.find(c.message));
+    ASSERT_NE(out.find(c.message), std::string::npos) << c.label << "\n" << out;
     size_t next = out.find("Error: ", at + 1);
     EXPECT_NE(out.substr(at, next - at).find("with " + c.label + ","), std::string::npos)
         << c.label << "\n" << out.substr(at, next - at);

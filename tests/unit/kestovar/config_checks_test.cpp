@@ -146,6 +146,7 @@ TEST_F(DirpoolChecks, HostsAreRecordDataOfThePoolsType) {
       {{{"host", Str("2001:db8::1")}, {"all_non_configured", Bool(true)}}, {{"host", Str("x")}}},
       "AAAA"));
   ASSERT_EQ(lines(diags).size(), 1u) << lines(diags)[0];
+  EXPECT_EQ(diags[0].severity, Severity::kWarning);
   EXPECT_EQ(diags[0].summary,
             "kestovar_dirpool: rdata host \"x\" is not an IPv6 address (as in 2001:db8::1), as an "
             "AAAA record needs");
