@@ -46,9 +46,9 @@ void checkRecordValues(const std::string& resource, const std::string& type,
     }
   }
   if (auto f = CheckRdataCount(type, count)) {
-    out.push_back({f->severity, fmt::format("{}: {} of type {} {}", resource, attribute, type,
-                                            f->message),
-                   "", path});
+    out.push_back({f->severity,
+                   fmt::format("{}: {} of type {} {}", resource, attribute, type, f->message), "",
+                   path});
   }
 }
 

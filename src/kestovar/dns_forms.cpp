@@ -65,9 +65,8 @@ schema::SameInFormFunc SameRdataStrings() {
   return [](const Value& a, const Value& b, const FormContext& c) {
     auto type = commonType(c);
     if (!type) return false;
-    return sameElements(a, b, [&](const Value& e) {
-      return Value::String(CanonicalRdata(*type, e.AsString()));
-    });
+    return sameElements(
+        a, b, [&](const Value& e) { return Value::String(CanonicalRdata(*type, e.AsString())); });
   };
 }
 

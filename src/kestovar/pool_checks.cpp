@@ -163,7 +163,8 @@ void overlappingAddresses(const Value& config, schema::Diagnostics& out) {
 
 void noGroupForTheRest(const Value& config, schema::Diagnostics& out) {
   auto holders = groupHolders(config);
-  if (ElementCount(AttributeOf(config, "rdata")) + ElementCount(AttributeOf(config, "no_response")) !=
+  if (ElementCount(AttributeOf(config, "rdata")) +
+          ElementCount(AttributeOf(config, "no_response")) !=
       holders.size()) {
     return;  // some block is not known yet
   }
@@ -205,7 +206,8 @@ schema::Diagnostics TcpoolWarnings(const Value& config) {
   for (const auto& block : records) {
     const Value* delay = AttributeOf(block, "failover_delay");
     if (delay != nullptr && delay->IsKnown() && delay->AsNumber().AsInt64().value_or(0) != 0) {
-      delayed.push_back("rdata " + base::GoQuote(KnownText(AttributeOf(block, "host")).value_or("")));
+      delayed.push_back("rdata " +
+                        base::GoQuote(KnownText(AttributeOf(block, "host")).value_or("")));
     }
   }
   const Value* backupDelay = AttributeOf(config, "backup_record_failover_delay");
@@ -219,8 +221,9 @@ schema::Diagnostics TcpoolWarnings(const Value& config) {
         fmt::format("{} sets a failover delay, but the pool has no backup_record_rdata to fail "
                     "over to; the delay has no effect.",
                     delayed.front()),
-        Path::Root(delayed.front() == "backup_record_failover_delay" ? "backup_record_failover_delay"
-                                                                      : "rdata")));
+        Path::Root(delayed.front() == "backup_record_failover_delay"
+                       ? "backup_record_failover_delay"
+                       : "rdata")));
   }
 
   if (records.empty() || records.size() != ElementCount(AttributeOf(config, "rdata"))) return out;

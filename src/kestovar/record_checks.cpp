@@ -49,8 +49,9 @@ std::vector<Finding> checkA(std::string_view rdata) {
   if (ParseIPv4(rdata, true)) {
     return {warning("writes a number with a leading zero, which some software reads as octal")};
   }
-  return {error("is not an IPv4 address in dotted-quad form (four numbers 0 to 255, as in "
-                "192.0.2.1), as an A record needs")};
+  return {
+      error("is not an IPv4 address in dotted-quad form (four numbers 0 to 255, as in "
+            "192.0.2.1), as an A record needs")};
 }
 
 std::vector<Finding> checkAAAA(std::string_view rdata) {
@@ -76,14 +77,15 @@ std::vector<Finding> checkNumbersAndTarget(std::string_view rdata, size_t number
 }
 
 std::vector<Finding> checkCAA(std::string_view rdata) {
-  static const std::vector<std::string> kKnownTags = {
-      "issue", "issuewild", "iodef", "contactemail", "contactphone", "issuemail"};
+  static const std::vector<std::string> kKnownTags = {"issue",        "issuewild",    "iodef",
+                                                      "contactemail", "contactphone", "issuemail"};
   auto f = fields(rdata);
   if (f.size() < 3 || !numberIn(f[0], kMaxCAAFlags) ||
       !std::all_of(f[1].begin(), f[1].end(),
                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
-    return {error("is not CAA data: flags 0 to 255, a tag and a value, as in "
-                  "0 issue \"ca.example.net\"")};
+    return {
+        error("is not CAA data: flags 0 to 255, a tag and a value, as in "
+              "0 issue \"ca.example.net\"")};
   }
   std::string value(rdata.substr(rdata.find(f[1]) + f[1].size()));
   if (value.find('"') != std::string::npos && !ParseTxtStrings(value)) {
@@ -93,9 +95,10 @@ std::vector<Finding> checkCAA(std::string_view rdata) {
   std::transform(tag.begin(), tag.end(), tag.begin(),
                  [](char c) { return static_cast<char>(std::tolower(c)); });
   if (std::find(kKnownTags.begin(), kKnownTags.end(), tag) == kKnownTags.end()) {
-    return {warning(fmt::format("has the CAA tag {}, which is none of issue, issuewild, iodef, "
-                                "contactemail, contactphone or issuemail",
-                                f[1]))};
+    return {
+        warning(fmt::format("has the CAA tag {}, which is none of issue, issuewild, iodef, "
+                            "contactemail, contactphone or issuemail",
+                            f[1]))};
   }
   return {};
 }
@@ -117,8 +120,8 @@ std::vector<Finding> checkTXT(std::string_view rdata) {
     wire = rdata.size() + (rdata.size() + kMaxTxtString - 1) / kMaxTxtString;
   }
   if (wire > kMaxRdata) {
-    out.push_back(error(fmt::format(
-        "is {} bytes in DNS form; the data of one record holds at most 65535", wire)));
+    out.push_back(error(
+        fmt::format("is {} bytes in DNS form; the data of one record holds at most 65535", wire)));
   }
   return out;
 }
@@ -130,7 +133,8 @@ std::optional<Finding> CheckDomainName(std::string_view name) {
   if (name.empty()) return error("is not a domain name: it is empty");
   if (name.back() == '.') name.remove_suffix(1);
   if (name.size() > kMaxName) {
-    return error(fmt::format("is a name of {} bytes; a domain name holds at most 253", name.size()));
+    return error(
+        fmt::format("is a name of {} bytes; a domain name holds at most 253", name.size()));
   }
   size_t start = 0;
   while (start <= name.size()) {

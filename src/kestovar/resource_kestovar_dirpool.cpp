@@ -7,8 +7,8 @@
 #include "base/log.h"
 #include "kestovar/attribute_map.h"
 #include "kestovar/config_checks.h"
-#include "kestovar/dns_forms.h"
 #include "kestovar/dirpool_format.h"
+#include "kestovar/dns_forms.h"
 #include "kestovar/resource_kestovar_tcpool.h"
 #include "schema/string_hash.h"
 
@@ -230,7 +230,8 @@ schema::Resource resourceKestovarDirpool() {
        {.type = ValueType::kList,
         .optional = true,
         .description = "At most one block: the requesters for which the pool gives no answer. "
-                       "A refresh keeps it as configured; an import reads it from the service.",
+                       "A refresh keeps it as configured while the service holds it so, and "
+                       "writes what the service holds once that differs.",
         .elem = schema::ElemOf(noResponseBlock())}},
   });
   CompareNamesAsDns(r.schema);

@@ -62,8 +62,8 @@ schema::Resource resourceKestovarRecord() {
        {.type = ValueType::kSet,
         .required = true,
         .description = "The record data, one text per record: an address for `A` records, a "
-                       "name for `CNAME` records, the text without its quotes for `TXT` "
-                       "records.",
+                       "name for `CNAME` records, the text for `TXT` records (zone-file quotes "
+                       "optional). Checked by `type` when planning.",
         .elem = schema::ElemOf(ValueType::kString),
         .set = schema::HashStringElement,
         .same_in_form = SameRdataStrings()}},

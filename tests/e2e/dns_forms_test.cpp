@@ -44,8 +44,8 @@ std::string pool(const std::string& name) {
 }
 
 std::vector<FormCase> formCases() {
-  const std::string split = "[\"\\\"" + kLongText.substr(0, 255) + "\\\" \\\"" +
-                            kLongText.substr(255) + "\\\"\"]";
+  const std::string split =
+      "[\"\\\"" + kLongText.substr(0, 255) + "\\\" \\\"" + kLongText.substr(255) + "\\\"\"]";
   return {
       {"kestovar_record.relative", record("rel", "A", R"(["192.0.2.1"])"),
        record("REL.example.com.", "A", R"(["192.0.2.1"])", "300", "EXAMPLE.com"),
@@ -84,8 +84,8 @@ std::vector<FormCase> formCases() {
        record("@", "CAA", R"(["0 issue \"other.example.net\""])"), "updated in-place"},
       {"kestovar_rdpool.rd", pool("rd"), pool("RD.example.com."), pool("rd2"), "replaced"},
       {"kestovar_dirpool.dir", dirpool("dir", "2001:db8::10", true),
-       dirpool("dir.example.com.", "2001:DB8:0::10", true),
-       dirpool("dir", "2001:db8::11", true), "updated in-place"},
+       dirpool("dir.example.com.", "2001:DB8:0::10", true), dirpool("dir", "2001:db8::11", true),
+       "updated in-place"},
   };
 }
 
@@ -106,7 +106,8 @@ class DnsFormsE2E : public e2e::KestovarTest {
   std::vector<std::string> changes() {
     std::vector<std::string> out;
     for (const auto& r : emulator_.Admin("GET", "/__admin/requests")) {
-      if (r["method"] != "GET" && r["path"].get<std::string>().find("/authorization/token") == std::string::npos) {
+      if (r["method"] != "GET" &&
+          r["path"].get<std::string>().find("/authorization/token") == std::string::npos) {
         out.push_back(r["method"].get<std::string>() + " " + r["path"].get<std::string>());
       }
     }
@@ -211,9 +212,10 @@ std::string tcpoolBody(const std::string& ttl, const std::string& rdata) {
 }
 
 std::string geoBlocks(int count) {
-  std::string out = "  zone        = \"example.com.\"\n  name        = \"dir\"\n"
-                    "  type        = \"A\"\n  description = \"d\"\n  rdata {\n"
-                    "    host               = \"192.0.2.1\"\n    all_non_configured = true\n";
+  std::string out =
+      "  zone        = \"example.com.\"\n  name        = \"dir\"\n"
+      "  type        = \"A\"\n  description = \"d\"\n  rdata {\n"
+      "    host               = \"192.0.2.1\"\n    all_non_configured = true\n";
   for (int i = 0; i < count; ++i) out += "    geo_info {\n      codes = [\"FR\"]\n    }\n";
   return out + "  }\n";
 }
@@ -230,8 +232,7 @@ std::vector<InvalidCase> invalidCases() {
       {"kestovar_record.aaaa_v4", record("a3", "AAAA", R"(["192.0.2.1"])"),
        record("a3", "AAAA", R"(["::ffff:192.0.2.1"])"),
        "kestovar_record: rdata \"192.0.2.1\" is an IPv4 address; an AAAA record needs IPv6"},
-      {"kestovar_record.cname_two",
-       record("c", "CNAME", R"(["a.example.com.", "b.example.com."])"),
+      {"kestovar_record.cname_two", record("c", "CNAME", R"(["a.example.com.", "b.example.com."])"),
        record("c", "CNAME", R"(["a.example.com."])"),
        "kestovar_record: rdata of type CNAME holds 2 targets"},
       {"kestovar_record.mx_no_preference", record("m", "MX", R"(["mail.example.com."])"),
@@ -330,7 +331,8 @@ TEST_F(RecordChecksE2E, InvalidValuesFailAtValidateNamingTheAttribute) {
     ASSERT_NE(out.find(c.message), std::string::npos) << c.label << "\n" << out;
     size_t next = out.find("Error: ", at + 1);
     EXPECT_NE(out.substr(at, next - at).find("with " + c.label + ","), std::string::npos)
-        << c.label << "\n" << out.substr(at, next - at);
+        << c.label << "\n"
+        << out.substr(at, next - at);
   }
   auto plan = Plan();
   EXPECT_EQ(plan.exit_code, 1) << plan.out << plan.err;
@@ -344,8 +346,8 @@ TEST_F(RecordChecksE2E, InvalidValuesFailAtValidateNamingTheAttribute) {
         "Warning: kestovar_dirpool: the region code DE is in 2 geo groups",
         "Warning: kestovar_dirpool: no group for all other requesters",
         "Warning: kestovar_tcpool: a failover delay without a backup record"}) {
-    EXPECT_NE((valid.out + valid.err).find(warning), std::string::npos)
-        << warning << "\n" << valid.out << valid.err;
+    EXPECT_NE((valid.out + valid.err).find(warning), std::string::npos) << warning << "\n"
+                                                                        << valid.out << valid.err;
   }
   EXPECT_TRUE(emulator_.Admin("GET", "/__admin/requests").empty());
 }

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kestovar/pool_checks.h"
 #include "kestovar/resource_kestovar_dirpool.h"
 #include "kestovar/resource_kestovar_record.h"
-#include "kestovar/pool_checks.h"
 #include "kestovar/resource_kestovar_tcpool.h"
 #include "pool_fixture.h"
 
@@ -16,8 +16,8 @@ using schema::Path;
 using schema::SchemaMap;
 using schema::Severity;
 using schema::Value;
-using testing::Bool;
 using testing::BlockSet;
+using testing::Bool;
 using testing::Int;
 using testing::Obj;
 using testing::Str;
@@ -84,8 +84,7 @@ TEST_F(DirpoolChecks, GroupsThatOverlapOrLeaveRequestersOut) {
       {"disjoint groups and a fallback",
        {{{"host", Str("10.0.0.1")}, {"geo_info", geo("eu", {"DE", "FR"})}},
         {{"host", Str("10.0.0.2")}, {"geo_info", geo("us", {"US"})}},
-        {{"host", Str("10.0.0.3")},
-         {"ip_info", ip("a", {{{"cidr", Str("192.0.2.0/25")}}})}},
+        {{"host", Str("10.0.0.3")}, {"ip_info", ip("a", {{{"cidr", Str("192.0.2.0/25")}}})}},
         {{"host", Str("10.0.0.4")},
          {"ip_info", ip("b", {{{"start", Str("192.0.2.128")}, {"end", Str("192.0.2.255")}}})}},
         {{"host", Str("10.0.0.9")}, {"all_non_configured", fallback}}},
@@ -129,12 +128,11 @@ TEST_F(DirpoolChecks, GroupsThatOverlapOrLeaveRequestersOut) {
 
 TEST_F(DirpoolChecks, BlocksAllowedOnceAreRefusedWithTheOperationsText) {
   const SchemaMap& none = inner(schema_, "no_response");
-  Value two_geo = Value::List(schema::ObjectType(geo_), {geo("a", {"DE"}).Elements()[0],
-                                                         geo("b", {"FR"}).Elements()[0]});
-  std::map<std::string, Value> attrs = pool({{{"host", Str("10.0.0.1")},
-                                              {"geo_info", two_geo},
-                                              {"all_non_configured", Bool(true)}}})
-                                           .Entries();
+  Value two_geo = Value::List(schema::ObjectType(geo_),
+                              {geo("a", {"DE"}).Elements()[0], geo("b", {"FR"}).Elements()[0]});
+  std::map<std::string, Value> attrs =
+      pool({{{"host", Str("10.0.0.1")}, {"geo_info", two_geo}, {"all_non_configured", Bool(true)}}})
+          .Entries();
   attrs["no_response"] = blockList(none, {{}, {}});
   auto diags = CheckDirpoolConfig(Value::Object(attrs));
   EXPECT_TRUE(mentions(diags, "E geo_info: only 0 or 1 blocks alowed, got: 2"));
@@ -166,14 +164,14 @@ TEST(TcpoolChecks, FailoverWithoutBackupAndNoActiveRecord) {
   auto quiet = TcpoolWarnings(config({{{"host", Str("10.0.0.1")}}}, none));
   EXPECT_TRUE(quiet.empty());
 
-  auto delay = TcpoolWarnings(config({{{"host", Str("10.0.0.1")}, {"failover_delay", Int(5)}}}, none));
+  auto delay =
+      TcpoolWarnings(config({{{"host", Str("10.0.0.1")}, {"failover_delay", Int(5)}}}, none));
   ASSERT_EQ(delay.size(), 1u);
   EXPECT_EQ(delay[0].summary, "kestovar_tcpool: a failover delay without a backup record");
   EXPECT_NE(delay[0].detail.find("rdata \"10.0.0.1\""), std::string::npos) << delay[0].detail;
-  EXPECT_TRUE(
-      TcpoolWarnings(config({{{"host", Str("10.0.0.1")}, {"failover_delay", Int(5)}}},
-                            Str("10.0.0.9")))
-          .empty());
+  EXPECT_TRUE(TcpoolWarnings(config({{{"host", Str("10.0.0.1")}, {"failover_delay", Int(5)}}},
+                                    Str("10.0.0.9")))
+                  .empty());
 
   auto inactive = TcpoolWarnings(config({{{"host", Str("10.0.0.1")}, {"state", Str("INACTIVE")}},
                                          {{"host", Str("10.0.0.2")}, {"state", Str("inactive")}}},
@@ -214,9 +212,8 @@ TEST(RecordConfigChecks, NameTheAttributeAndTheValue) {
 }
 
 TEST(ProbeChecks, TheDetailsBlockOnce) {
-  Value two = Value::Object(
-      {{"ping_probe", Value::List(schema::Type::Object({}),
-                                  {Value::Object({}), Value::Object({})})}});
+  Value two = Value::Object({{"ping_probe", Value::List(schema::Type::Object({}),
+                                                        {Value::Object({}), Value::Object({})})}});
   auto diags = CheckProbeConfig("kestovar_probe_ping", "ping_probe", two);
   ASSERT_EQ(diags.size(), 1u);
   EXPECT_EQ(diags[0].summary,

@@ -62,10 +62,9 @@ Resource namedResource() {
 class SameInFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    provider_ = std::make_shared<Provider>(SchemaMap{}, ResourceMap{{"named", namedResource()}},
-                                           [this](ResourceData&) -> base::Result<Meta> {
-                                             return Meta(service_);
-                                           });
+    provider_ = std::make_shared<Provider>(
+        SchemaMap{}, ResourceMap{{"named", namedResource()}},
+        [this](ResourceData&) -> base::Result<Meta> { return Meta(service_); });
     ASSERT_TRUE(provider_->Configure("1.11.4", Value::Object({})).empty());
   }
 
@@ -82,8 +81,8 @@ class SameInFormTest : public ::testing::Test {
   Value create(const std::string& name) {
     Value cfg = config(name);
     auto p = plan(cfg, Value::Null(cfg.type()));
-    auto a = provider_->ApplyResourceChange({"named", Value::Null(cfg.type()), p.planned_state,
-                                             cfg, ""});
+    auto a = provider_->ApplyResourceChange(
+        {"named", Value::Null(cfg.type()), p.planned_state, cfg, ""});
     EXPECT_TRUE(a.diagnostics.empty());
     return a.new_state;
   }
