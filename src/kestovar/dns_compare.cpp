@@ -29,13 +29,6 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
   return parts;
 }
 
-std::vector<std::string> fields(std::string_view text) {
-  std::istringstream in{std::string(text)};
-  std::vector<std::string> out;
-  for (std::string f; in >> f;) out.push_back(f);
-  return out;
-}
-
 std::optional<int> hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -76,18 +69,6 @@ std::optional<std::vector<uint16_t>> parseGroups(std::string_view text, bool tai
   return groups;
 }
 
-std::optional<uint32_t> parseUnsigned(std::string_view text, uint32_t max) {
-  auto n = schema::ParseWholeNumber(text);
-  if (!n || *n < 0 || *n > max || text.front() == '+' || text.front() == '-') return std::nullopt;
-  return static_cast<uint32_t>(*n);
-}
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string trim(std::string_view text) {
   size_t b = text.find_first_not_of(" \t");
   if (b == std::string_view::npos) return {};
@@ -97,11 +78,11 @@ std::string trim(std::string_view text) {
 
 // Numbers by value and the name last folded, for MX (2 fields) and SRV (4 fields).
 std::optional<std::string> canonicalNumbersAndTarget(std::string_view rdata, size_t count) {
-  auto f = fields(rdata);
+  auto f = RdataFields(rdata);
   if (f.size() != count) return std::nullopt;
   std::string out;
   for (size_t i = 0; i + 1 < count; ++i) {
-    auto n = parseUnsigned(f[i], 65535);
+    auto n = ParseUnsigned(f[i], 65535);
     if (!n) return std::nullopt;
     out += std::to_string(*n) + " ";
   }
@@ -110,9 +91,9 @@ std::optional<std::string> canonicalNumbersAndTarget(std::string_view rdata, siz
 
 std::optional<std::string> canonicalCAA(std::string_view rdata) {
   std::string text = trim(rdata);
-  auto f = fields(text);
+  auto f = RdataFields(text);
   if (f.size() < 3) return std::nullopt;
-  auto flags = parseUnsigned(f[0], 255);
+  auto flags = ParseUnsigned(f[0], 255);
   if (!flags) return std::nullopt;
   size_t tagAt = text.find(f[1], f[0].size());
   std::string value = trim(std::string_view(text).substr(tagAt + f[1].size()));
@@ -131,6 +112,26 @@ std::string ipv6Text(const std::array<uint8_t, 16>& bytes) {
 }
 
 }  // namespace
+
+std::vector<std::string> RdataFields(std::string_view rdata) {
+  std::istringstream in{std::string(rdata)};
+  std::vector<std::string> out;
+  for (std::string f; in >> f;) out.push_back(f);
+  return out;
+}
+
+std::string UpperASCII(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::optional<uint32_t> ParseUnsigned(std::string_view text, uint32_t max) {
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front()))) return std::nullopt;
+  auto n = schema::ParseWholeNumber(text);
+  if (!n || *n > max) return std::nullopt;
+  return static_cast<uint32_t>(*n);
+}
 
 std::string FoldName(std::string_view name) {
   if (!name.empty() && name.back() == '.') name.remove_suffix(1);
@@ -243,7 +244,7 @@ std::string TxtContent(std::string_view text) {
 }
 
 std::string CanonicalRdata(std::string_view type, std::string_view rdata) {
-  const std::string t = upper(type);
+  const std::string t = UpperASCII(type);
   std::optional<std::string> canonical;
   if (t == "CNAME" || t == "NS" || t == "PTR" || t == "DNAME") {
     canonical = FoldName(trim(rdata));

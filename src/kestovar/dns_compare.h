@@ -11,6 +11,15 @@
 
 namespace kestovar {
 
+// The blank-separated fields of record data.
+std::vector<std::string> RdataFields(std::string_view rdata);
+
+// Letters in upper case (ASCII), as record types and region codes compare.
+std::string UpperASCII(std::string_view text);
+
+// A number of record data in decimal digits only, at most `max`.
+std::optional<uint32_t> ParseUnsigned(std::string_view text, uint32_t max);
+
 // A name in lower case (ASCII letters only, as DNS compares) without one trailing dot.
 std::string FoldName(std::string_view name);
 

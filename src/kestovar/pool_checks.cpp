@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <map>
 #include <optional>
 #include <string>
@@ -112,9 +111,7 @@ void regionCodesInTwoGroups(const Value& config, schema::Diagnostics& out) {
     for (const auto& geo : KnownElements(AttributeOf(holder, "geo_info"))) {
       std::string group = groupLabel("geo", geo, label);
       for (const auto& code : KnownElements(AttributeOf(geo, "codes"))) {
-        std::string c = code.AsString();
-        for (char& ch : c) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        auto& groups = groupsOfCode[c];
+        auto& groups = groupsOfCode[UpperASCII(code.AsString())];
         if (std::find(groups.begin(), groups.end(), group) == groups.end()) {
           groups.push_back(group);
         }
@@ -180,8 +177,7 @@ void noGroupForTheRest(const Value& config, schema::Diagnostics& out) {
 }
 
 bool isForcedInactive(const std::string& state) {
-  std::string s = state;
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string s = UpperASCII(state);
   return s == "INACTIVE" || s == "FORCED_INACTIVE";
 }
 

@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
 
 #include "kestovar/dns_compare.h"
-#include "schema/validators.h"
 
 namespace kestovar {
 
@@ -20,28 +18,14 @@ constexpr size_t kMaxName = 253;
 constexpr size_t kMaxTxtString = 255;
 constexpr size_t kMaxRdata = 65535;
 constexpr int64_t kMaxTTL = 2147483647;
-constexpr int64_t kMaxUint16 = 65535;
-constexpr int64_t kMaxCAAFlags = 255;
+constexpr uint32_t kMaxUint16 = 65535;
+constexpr uint32_t kMaxCAAFlags = 255;
 
 Finding error(std::string message) { return {Severity::kError, std::move(message)}; }
 Finding warning(std::string message) { return {Severity::kWarning, std::move(message)}; }
 
-std::vector<std::string> fields(std::string_view text) {
-  std::istringstream in{std::string(text)};
-  std::vector<std::string> out;
-  for (std::string f; in >> f;) out.push_back(f);
-  return out;
-}
-
-bool numberIn(const std::string& text, int64_t max) {
-  auto n = schema::ParseWholeNumber(text);
-  return n && *n >= 0 && *n <= max && std::isdigit(static_cast<unsigned char>(text.front()));
-}
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
+bool numberIn(const std::string& text, uint32_t max) {
+  return ParseUnsigned(text, max).has_value();
 }
 
 std::vector<Finding> checkA(std::string_view rdata) {
@@ -68,7 +52,7 @@ std::vector<Finding> checkTarget(std::string_view rdata) {
 // Numbers 0..65535 and a target name, for MX (one number) and SRV (three).
 std::vector<Finding> checkNumbersAndTarget(std::string_view rdata, size_t numbers,
                                            const char* form) {
-  auto f = fields(rdata);
+  auto f = RdataFields(rdata);
   bool shaped = f.size() == numbers + 1 &&
                 std::all_of(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(numbers),
                             [](const std::string& n) { return numberIn(n, kMaxUint16); });
@@ -79,7 +63,7 @@ std::vector<Finding> checkNumbersAndTarget(std::string_view rdata, size_t number
 std::vector<Finding> checkCAA(std::string_view rdata) {
   static const std::vector<std::string> kKnownTags = {"issue",        "issuewild",    "iodef",
                                                       "contactemail", "contactphone", "issuemail"};
-  auto f = fields(rdata);
+  auto f = RdataFields(rdata);
   if (f.size() < 3 || !numberIn(f[0], kMaxCAAFlags) ||
       !std::all_of(f[1].begin(), f[1].end(),
                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
@@ -87,13 +71,15 @@ std::vector<Finding> checkCAA(std::string_view rdata) {
         error("is not CAA data: flags 0 to 255, a tag and a value, as in "
               "0 issue \"ca.example.net\"")};
   }
-  std::string value(rdata.substr(rdata.find(f[1]) + f[1].size()));
+  size_t tagAt = rdata.find(f[1], rdata.find(f[0]) + f[0].size());
+  std::string value(rdata.substr(tagAt + f[1].size()));
   if (value.find('"') != std::string::npos && !ParseTxtStrings(value)) {
     return {error("has a CAA value whose quotes do not close")};
   }
   std::string tag = f[1];
-  std::transform(tag.begin(), tag.end(), tag.begin(),
-                 [](char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(tag.begin(), tag.end(), tag.begin(), [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  });
   if (std::find(kKnownTags.begin(), kKnownTags.end(), tag) == kKnownTags.end()) {
     return {
         warning(fmt::format("has the CAA tag {}, which is none of issue, issuewild, iodef, "
@@ -151,7 +137,7 @@ std::optional<Finding> CheckDomainName(std::string_view name) {
 }
 
 std::vector<Finding> CheckRdata(std::string_view type, std::string_view rdata) {
-  const std::string t = upper(type);
+  const std::string t = UpperASCII(type);
   if (t == "A") return checkA(rdata);
   if (t == "AAAA") return checkAAAA(rdata);
   if (t == "CNAME" || t == "NS" || t == "PTR" || t == "DNAME") return checkTarget(rdata);
@@ -171,7 +157,7 @@ std::vector<Finding> CheckRdata(std::string_view type, std::string_view rdata) {
 }
 
 std::optional<Finding> CheckRdataCount(std::string_view type, size_t count) {
-  if (upper(type) == "CNAME" && count > 1) {
+  if (UpperASCII(type) == "CNAME" && count > 1) {
     return error(fmt::format(
         "holds {} targets; a CNAME record set holds exactly one, and no other data", count));
   }
