@@ -82,6 +82,8 @@ std::vector<FormCase> formCases() {
       {"kestovar_record.caa", record("@", "CAA", R"(["0 issue \"ca.example.net\""])"),
        record("example.com.", "CAA", R"(["0 ISSUE ca.example.net"])"),
        record("@", "CAA", R"(["0 issue \"other.example.net\""])"), "updated in-place"},
+      {"kestovar_record.imported", record("imp", "A", R"(["192.0.2.7"])", "300", "example.com"), "",
+       "", ""},
       {"kestovar_rdpool.rd", pool("rd"), pool("RD.example.com."), pool("rd2"), "replaced"},
       {"kestovar_dirpool.dir", dirpool("dir", "2001:db8::10", true),
        dirpool("dir.example.com.", "2001:DB8:0::10", true), dirpool("dir", "2001:db8::11", true),
@@ -125,7 +127,23 @@ class DnsFormsE2E : public e2e::KestovarTest {
 TEST_F(DnsFormsE2E, ADifferenceOnlyInFormPlansNothing) {
   const auto cases = formCases();
   workspace_.WriteMain(Main(configOf(cases, &FormCase::first)));
-  Apply();
+  // Imported by its fully qualified name, configured relative to a zone without the dot.
+  emulator_.Admin("POST", "/__admin/store/rrsets",
+                  {{"zone", "example.com."},
+                   {"ownerName", "imp.example.com."},
+                   {"rrtype", "A"},
+                   {"ttl", 300},
+                   {"rdata", {"192.0.2.7"}},
+                   {"profile", nullptr}});
+  auto imported = Terraform(
+      {"import", "-no-color", "kestovar_record.imported", "example.com./imp.example.com./A"});
+  ASSERT_EQ(imported.exit_code, 0) << imported.out << imported.err;
+  EXPECT_EQ(StateAttributes("kestovar_record.imported")["name"], "imp.example.com.");
+  auto created = Terraform({"apply", "-auto-approve", "-no-color"});
+  ASSERT_EQ(created.exit_code, 0) << created.out << created.err;
+  EXPECT_NE(created.out.find(std::to_string(cases.size() - 1) + " added, 0 changed, 0 destroyed"),
+            std::string::npos)
+      << created.out;
 
   // The service answering in its own form leaves the configured form in the state.
   json aaaa = stored("AAAA", "v6.example.com.");
