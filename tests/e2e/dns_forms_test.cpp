@@ -43,6 +43,18 @@ std::string pool(const std::string& name) {
          "\"\n  description = \"pool\"\n  rdata = [\"192.0.2.1\"]\n";
 }
 
+std::string tcpool(const std::string& name, int ttl) {
+  return "  zone        = \"example.com.\"\n  name        = \"" + name +
+         "\"\n  description = \"pool\"\n  ttl         = " + std::to_string(ttl) +
+         "\n  rdata {\n    host = \"192.0.2.1\"\n  }\n";
+}
+
+std::string pingProbe(const std::string& name, int threshold) {
+  return "  zone      = \"example.com.\"\n  name      = \"" + name +
+         "\"\n  agents    = [\"DALLAS\"]\n  threshold = " + std::to_string(threshold) +
+         "\n  depends_on = [kestovar_record.ttl]\n";
+}
+
 std::vector<FormCase> formCases() {
   const std::string split =
       "[\"\\\"" + kLongText.substr(0, 255) + "\\\" \\\"" + kLongText.substr(255) + "\\\"\"]";
@@ -84,6 +96,10 @@ std::vector<FormCase> formCases() {
        record("@", "CAA", R"(["0 issue \"other.example.net\""])"), "updated in-place"},
       {"kestovar_record.imported", record("imp", "A", R"(["192.0.2.7"])", "300", "example.com"), "",
        "", ""},
+      {"kestovar_tcpool.tc", tcpool("tc", 300), tcpool("TC.example.com", 300), tcpool("tc", 600),
+       "updated in-place"},
+      {"kestovar_probe_ping.ping", pingProbe("ttl", 1), pingProbe("TTL.example.com.", 1),
+       pingProbe("ttl", 2), "updated in-place"},
       {"kestovar_rdpool.rd", pool("rd"), pool("RD.example.com."), pool("rd2"), "replaced"},
       {"kestovar_dirpool.dir", dirpool("dir", "2001:db8::10", true),
        dirpool("dir.example.com.", "2001:DB8:0::10", true), dirpool("dir", "2001:db8::11", true),
