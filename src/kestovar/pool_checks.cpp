@@ -181,6 +181,47 @@ bool isForcedInactive(const std::string& state) {
   return s == "INACTIVE" || s == "FORCED_INACTIVE";
 }
 
+bool nonZero(const Value* number) {
+  return number != nullptr && number->IsKnown() && number->AsNumber().AsInt64().value_or(0) != 0;
+}
+
+void failoverWithoutBackup(const Value& config, const std::vector<Value>& records,
+                           schema::Diagnostics& out) {
+  std::string delayed;
+  Path path = Path::Root("rdata");
+  for (const auto& block : records) {
+    if (!nonZero(AttributeOf(block, "failover_delay"))) continue;
+    delayed = "rdata " + base::GoQuote(KnownText(AttributeOf(block, "host")).value_or(""));
+    break;
+  }
+  if (delayed.empty() && nonZero(AttributeOf(config, "backup_record_failover_delay"))) {
+    delayed = "backup_record_failover_delay";
+    path = Path::Root(delayed);
+  }
+  if (delayed.empty()) return;
+  out.push_back(schema::WarningDiagnostic(
+      "kestovar_tcpool: a failover delay without a backup record",
+      fmt::format("{} sets a failover delay, but the pool has no backup_record_rdata to fail "
+                  "over to; the delay has no effect.",
+                  delayed),
+      path));
+}
+
+void everyRecordInactive(const Value& config, const std::vector<Value>& records, bool hasBackup,
+                         schema::Diagnostics& out) {
+  if (records.empty() || records.size() != ElementCount(AttributeOf(config, "rdata"))) return;
+  for (const auto& block : records) {
+    auto state = KnownText(AttributeOf(block, "state"));
+    if (!state || !isForcedInactive(*state)) return;
+  }
+  out.push_back(schema::WarningDiagnostic(
+      "kestovar_tcpool: every record is forced inactive",
+      fmt::format("All {} records of the pool have state INACTIVE, so the pool answers only with "
+                  "its backup record{}.",
+                  records.size(), hasBackup ? "" : ", and it has none"),
+      Path::Root("rdata")));
+}
+
 }  // namespace
 
 schema::Diagnostics DirpoolGroupWarnings(const Value& config) {
@@ -197,42 +238,8 @@ schema::Diagnostics TcpoolWarnings(const Value& config) {
   if (backup == nullptr || backup->IsUnknown()) return out;
   const bool hasBackup = !backup->AsString().empty();
   const auto records = KnownElements(AttributeOf(config, "rdata"));
-
-  std::vector<std::string> delayed;
-  for (const auto& block : records) {
-    const Value* delay = AttributeOf(block, "failover_delay");
-    if (delay != nullptr && delay->IsKnown() && delay->AsNumber().AsInt64().value_or(0) != 0) {
-      delayed.push_back("rdata " +
-                        base::GoQuote(KnownText(AttributeOf(block, "host")).value_or("")));
-    }
-  }
-  const Value* backupDelay = AttributeOf(config, "backup_record_failover_delay");
-  if (backupDelay != nullptr && backupDelay->IsKnown() &&
-      backupDelay->AsNumber().AsInt64().value_or(0) != 0) {
-    delayed.push_back("backup_record_failover_delay");
-  }
-  if (!hasBackup && !delayed.empty()) {
-    out.push_back(schema::WarningDiagnostic(
-        "kestovar_tcpool: a failover delay without a backup record",
-        fmt::format("{} sets a failover delay, but the pool has no backup_record_rdata to fail "
-                    "over to; the delay has no effect.",
-                    delayed.front()),
-        Path::Root(delayed.front() == "backup_record_failover_delay"
-                       ? "backup_record_failover_delay"
-                       : "rdata")));
-  }
-
-  if (records.empty() || records.size() != ElementCount(AttributeOf(config, "rdata"))) return out;
-  for (const auto& block : records) {
-    auto state = KnownText(AttributeOf(block, "state"));
-    if (!state || !isForcedInactive(*state)) return out;
-  }
-  out.push_back(schema::WarningDiagnostic(
-      "kestovar_tcpool: every record is forced inactive",
-      fmt::format("All {} records of the pool have state INACTIVE, so the pool answers only with "
-                  "its backup record{}.",
-                  records.size(), hasBackup ? "" : ", and it has none"),
-      Path::Root("rdata")));
+  if (!hasBackup) failoverWithoutBackup(config, records, out);
+  everyRecordInactive(config, records, hasBackup, out);
   return out;
 }
 
