@@ -8,6 +8,7 @@
 #include "schema/config_check.h"
 #include "schema/convert.h"
 #include "schema/plan.h"
+#include "schema/same_in_form.h"
 
 namespace schema {
 namespace {
@@ -130,7 +131,12 @@ Diagnostics Provider::ValidateResourceTypeConfig(const std::string& type_name,
   return guarded<Diagnostics>([&] {
     const ResourceType* rt = find(type_name);
     if (rt == nullptr) return Diagnostics{unknownResourceType(type_name)};
-    return ValidateConfig(*rt->schema, config);
+    Diagnostics diags = ValidateConfig(*rt->schema, config);
+    if (rt->resource.check_config && config.IsKnown()) {
+      Diagnostics more = rt->resource.check_config(config);
+      diags.insert(diags.end(), more.begin(), more.end());
+    }
+    return diags;
   });
 }
 
@@ -198,7 +204,7 @@ ReadResourceResponse Provider::ReadResource(const ReadResourceRequest& request) 
     if (rt->resource.read && !runOperation(rt->resource.read, data, *meta, r.diagnostics)) {
       return r;
     }
-    r.new_state = data.State();
+    r.new_state = KeepForm(*rt->schema, request.current_state, data.State());
     r.private_data = data.Private();
     return r;
   });
@@ -219,6 +225,7 @@ PlanResourceChangeResponse Provider::PlanResourceChange(const PlanResourceChange
       return r;
     }
     r.planned_state = PlanObject(*rt->schema, request.config, request.prior_state, r.diagnostics);
+    r.planned_state = KeepForm(*rt->schema, request.prior_state, r.planned_state);
     if (request.prior_state.IsKnown()) {
       r.requires_replace =
           RequiresReplace(*rt->schema, request.prior_state, r.planned_state, !rt->resource.update);
@@ -279,7 +286,7 @@ ApplyResourceChangeResponse Provider::apply(const ResourceType& rt,
   const bool done = runOperation(fn, data, *meta, r.diagnostics);
   r.private_data = data.Private();
   if (done) {
-    r.new_state = data.State();
+    r.new_state = KeepForm(*rt.schema, request.planned_state, data.State());
     if (data.Id().empty()) {
       r.diagnostics.push_back(ErrorDiagnostic(
           fmt::format("The {} of {} left no object", operation, request.type_name),
