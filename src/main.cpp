@@ -14,10 +14,10 @@ int main(int argc, char** argv) {
   }
   // OpenSSL as the provider uses it: without the system's configuration file (which could change
   // the TLS of the plug-in protocol and of the service's API), its error strings and the legacy
-  // name tables, which take start-up time and memory and which nothing here reads.
+  // cipher name table, which take start-up time and memory and which nothing here reads. (The
+  // digest table stays: certificate checks look signature digests up by name.)
   OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_SSL_STRINGS |
-                       OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_NO_ADD_ALL_CIPHERS |
-                       OPENSSL_INIT_NO_ADD_ALL_DIGESTS,
+                       OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_NO_ADD_ALL_CIPHERS,
                    nullptr);
   return plugin::Serve(kestovar::Provider());
 }
