@@ -40,6 +40,11 @@ set(KESTOVAR_CARES ${KESTOVAR_cares_ARCHIVE})
 
 add_link_options(-static-libstdc++ -static-libgcc)
 
+# Our own code optimised for size, each function and object in its own section so that the
+# linker drops what nothing calls: less to map and page in at start, at no measurable CPU cost.
+add_compile_options(-Os -ffunction-sections -fdata-sections)
+add_link_options(-Wl,--gc-sections)
+
 # Executables without position independence: nothing to relocate at start.
 include(CheckPIESupported)
 check_pie_supported(LANGUAGES CXX)

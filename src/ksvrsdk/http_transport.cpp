@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <map>
 #include <mutex>
 #include <set>
@@ -319,11 +320,12 @@ class HTTPTransport : public Transport {
       ask.set(http::field::proxy_authorization, proxy.authorization);
     bool done = false;
     error_code result;
+    conn.last_moved = Clock::now();
     http::async_write(conn.socket, ask, [&](const error_code& e, size_t) {
       result = e;
       done = true;
     });
-    Ending ending = run(conn, done, deadline, false);
+    Ending ending = run(conn, done, deadline, true);
     http::response_parser<http::empty_body> answer;
     answer.skip(true);
     if (ending == Ending::kDone && !result) {
@@ -332,7 +334,7 @@ class HTTPTransport : public Transport {
         result = e;
         done = true;
       });
-      ending = run(conn, done, deadline, false);
+      ending = run(conn, done, deadline, true);
     }
     if (ending != Ending::kDone) return notSent(ending);
     if (result) return notSent(fmt::format("proxyconnect tcp: {}", result.message()));
@@ -348,6 +350,7 @@ class HTTPTransport : public Transport {
     if (!tls_) {
       tls_ = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_client);
       tls_->set_verify_mode(asio::ssl::verify_peer);
+      SSL_CTX_set_min_proto_version(tls_->native_handle(), TLS1_2_VERSION);
       tls_status_ = LoadTrust(tls_->native_handle());
     }
     if (!tls_status_.ok()) return tls_status_.error();
@@ -371,11 +374,12 @@ class HTTPTransport : public Transport {
     }
     bool done = false;
     error_code result;
+    conn.last_moved = Clock::now();
     conn.tls->async_handshake(asio::ssl::stream_base::client, [&](const error_code& e) {
       result = e;
       done = true;
     });
-    const Ending ending = run(conn, done, deadline, false);
+    const Ending ending = run(conn, done, deadline, true);
     if (ending != Ending::kDone) return notSent(ending);
     if (!result) return base::Status();
     const long verified = SSL_get_verify_result(ssl);

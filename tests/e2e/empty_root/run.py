@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The provider executable in an empty root file system, driven by the real terraform.
 
-The root holds only terraform, the provider in a filesystem mirror, a CA bundle where Debian
+The root holds only terraform, the provider in a filesystem mirror (with --qemu: a launcher
+there, qemu's static user emulator and the provider of the other architecture), a CA bundle where Debian
 keeps it, /etc/resolv.conf and the configuration. Inside a private network namespace this
 script serves, on loopback only: the emulator, a TLS front for it, a DNS server on port 53
 that /etc/resolv.conf names, and a CONNECT proxy. terraform applies and destroys the example
@@ -188,8 +189,18 @@ def build_root(root, args, ca):
         os.chmod(target, mode)
 
     place(args.terraform, "/terraform")
-    place(args.provider, f"/mirror/registry.terraform.io/kestovar/kestovar/{args.version}/"
-          f"{args.os_arch}/terraform-provider-kestovar_v{args.version}")
+    mirrored = (f"/mirror/registry.terraform.io/kestovar/kestovar/{args.version}/"
+                f"{args.os_arch}/terraform-provider-kestovar_v{args.version}")
+    if args.qemu:
+        # Another architecture: terraform starts a launcher that runs the provider under qemu.
+        place(args.qemu, "/qemu")
+        place(args.provider, "/provider")
+        launcher = os.path.join(os.path.dirname(root), "launcher")
+        subprocess.run(["cc", "-static", "-O2", "-o", launcher,
+                        os.path.join(os.path.dirname(__file__), "qemu_launcher.c")], check=True)
+        place(launcher, mirrored)
+    else:
+        place(args.provider, mirrored)
     place(ca, "/etc/ssl/certs/ca-certificates.crt", 0o644)
     with open(os.path.join(root, "etc/resolv.conf"), "w") as f:
         f.write("nameserver 127.0.0.1\noptions timeout:1 attempts:2\n")
@@ -281,6 +292,8 @@ def main():
     parser.add_argument("--example", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--os-arch", default="linux_amd64")
+    parser.add_argument("--qemu", help="qemu's static user emulator, for a provider of another "
+                        "architecture than terraform's")
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     args.terraform = shutil.which(args.terraform) or args.terraform
