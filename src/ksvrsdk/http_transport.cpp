@@ -200,8 +200,8 @@ class HTTPTransport : public Transport {
   }
 
   // Runs the connection's handlers until `done` is set, ending the step when the transport is
-  // interrupted, the request's deadline or `step_deadline` passes, or (with `stall`) nothing
-  // moved for the stall limit. An ended step closes the connection.
+  // interrupted, `deadline` passes, or (with `stall`) nothing moved for the stall limit. An
+  // ended step closes the socket and lets its handler run with the cancellation.
   Ending run(Connection& conn, const bool& done, Clock::time_point deadline, bool stall) {
     Ending ending = Ending::kDone;
     while (!done) {
