@@ -1,3 +1,5 @@
+#include <openssl/ssl.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -10,5 +12,12 @@ int main(int argc, char** argv) {
     std::printf("terraform-provider-kestovar %s\n", KESTOVAR_VERSION);
     return 0;
   }
+  // OpenSSL as the provider uses it: without the system's configuration file (which could change
+  // the TLS of the plug-in protocol and of the service's API), its error strings and the legacy
+  // cipher name table, which take start-up time and memory and which nothing here reads. (The
+  // digest table stays: certificate checks look signature digests up by name.)
+  OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_SSL_STRINGS |
+                       OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_NO_ADD_ALL_CIPHERS,
+                   nullptr);
   return plugin::Serve(kestovar::Provider());
 }
