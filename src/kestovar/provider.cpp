@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "kestovar/config.h"
+#include "kestovar/functions/functions.h"
 #include "kestovar/resource_kestovar_dirpool.h"
 #include "kestovar/resource_kestovar_probe_http.h"
 #include "kestovar/resource_kestovar_probe_ping.h"
@@ -75,8 +76,10 @@ std::shared_ptr<schema::Provider> Provider() {
   resources["kestovar_probe_ping"] = resourceKestovarProbePing();
   resources["kestovar_probe_http"] = resourceKestovarProbeHTTP();
 
-  return std::make_shared<schema::Provider>(providerSchema(), std::move(resources),
-                                            providerConfigure, providerStop, kProviderDescription);
+  auto provider = std::make_shared<schema::Provider>(
+      providerSchema(), std::move(resources), providerConfigure, providerStop, kProviderDescription);
+  provider->SetFunctions(ProviderFunctions());
+  return provider;
 }
 
 void providerStop(const schema::Meta& meta) {

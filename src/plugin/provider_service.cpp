@@ -89,6 +89,8 @@ ProviderService::ProviderService(std::shared_ptr<schema::ProtocolProvider> provi
     ToProto(ds, &(*schema_.mutable_data_source_schemas())[name]);
     data_source_types_.emplace(name, ds.block.ImpliedType());
   }
+  for (const auto& [name, f] : s.functions) ToProto(f, &(*schema_.mutable_functions())[name]);
+  functions_ = std::move(s.functions);
   AppendDiagnostics(s.diagnostics, schema_.mutable_diagnostics());
   auto* caps = schema_.mutable_server_capabilities();
   caps->set_get_provider_schema_optional(true);
@@ -110,6 +112,7 @@ grpc::Status ProviderService::GetMetadata(grpc::ServerContext*,
   *resp->mutable_diagnostics() = schema_.diagnostics();
   for (const auto& [name, _] : resource_types_) resp->add_resources()->set_type_name(name);
   for (const auto& [name, _] : data_source_types_) resp->add_data_sources()->set_type_name(name);
+  for (const auto& [name, _] : functions_) resp->add_functions()->set_name(name);
   return grpc::Status::OK;
 }
 

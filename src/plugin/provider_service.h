@@ -50,6 +50,11 @@ class ProviderService final : public tfplugin5::Provider::Service {
                               tfplugin5::ReadDataSource::Response* resp) override;
   grpc::Status Stop(grpc::ServerContext*, const tfplugin5::Stop::Request*,
                     tfplugin5::Stop::Response* resp) override;
+  // In provider_service_functions.cpp.
+  grpc::Status GetFunctions(grpc::ServerContext*, const tfplugin5::GetFunctions::Request*,
+                            tfplugin5::GetFunctions::Response* resp) override;
+  grpc::Status CallFunction(grpc::ServerContext*, const tfplugin5::CallFunction::Request* req,
+                            tfplugin5::CallFunction::Response* resp) override;
 
  private:
   const schema::Type* resourceType(const std::string& name, schema::Diagnostics* diags) const;
@@ -60,6 +65,7 @@ class ProviderService final : public tfplugin5::Provider::Service {
   schema::Type provider_type_;
   std::map<std::string, schema::Type> resource_types_;
   std::map<std::string, schema::Type> data_source_types_;
+  std::map<std::string, schema::FunctionSignature> functions_;
 };
 
 }  // namespace plugin

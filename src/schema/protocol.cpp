@@ -1,5 +1,7 @@
 #include "schema/protocol.h"
 
+#include <fmt/format.h>
+
 namespace schema {
 
 Type Block::ImpliedType() const {
@@ -23,6 +25,12 @@ Type Block::ImpliedType() const {
     }
   }
   return Type::Object(std::move(attrs));
+}
+
+CallFunctionResponse ProtocolProvider::CallFunction(const std::string& name,
+                                                    const std::vector<Value>&) {
+  return {Value(),
+          FunctionError{fmt::format("this provider has no function \"{}\"", name), std::nullopt}};
 }
 
 }  // namespace schema

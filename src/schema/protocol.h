@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "schema/diagnostics.h"
+#include "schema/function.h"
 #include "schema/path.h"
 #include "schema/type.h"
 #include "schema/value.h"
@@ -57,6 +58,7 @@ struct GetSchemaResponse {
   ProtocolSchema provider;
   std::map<std::string, ProtocolSchema> resource_schemas;
   std::map<std::string, ProtocolSchema> data_source_schemas;
+  std::map<std::string, FunctionSignature> functions;
   Diagnostics diagnostics;
 };
 
@@ -158,6 +160,9 @@ class ProtocolProvider {
                                                 const Value& config) = 0;
   // Cancels work in flight; the process keeps serving. Returns an error text or "".
   virtual std::string Stop() = 0;
+  // Calls one of the functions of GetSchema, configured or not; none: the provider has none.
+  virtual CallFunctionResponse CallFunction(const std::string& name,
+                                            const std::vector<Value>& arguments);
 };
 
 }  // namespace schema

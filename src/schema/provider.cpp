@@ -112,6 +112,7 @@ GetSchemaResponse Provider::GetSchema() {
       r.resource_schemas[name].block =
           ToBlock(*rt.schema, BlockFor::kResource, rt.resource.description);
     }
+    for (const auto& [name, f] : functions_) r.functions.emplace(name, f.signature);
     return r;
   });
 }
@@ -355,6 +356,13 @@ std::string Provider::Stop() {
     return "unknown exception";
   }
   return "";
+}
+
+CallFunctionResponse Provider::CallFunction(const std::string& name,
+                                            const std::vector<Value>& arguments) {
+  auto it = functions_.find(name);
+  if (it == functions_.end()) return ProtocolProvider::CallFunction(name, arguments);
+  return CallChecked(it->second, arguments);
 }
 
 }  // namespace schema

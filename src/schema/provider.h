@@ -49,6 +49,12 @@ class Provider : public ProtocolProvider {
   // Runs the stop function over the configured value; a value configured after Stop is
   // stopped at once.
   std::string Stop() override;
+  CallFunctionResponse CallFunction(const std::string& name,
+                                    const std::vector<Value>& arguments) override;
+
+  // Adds the provider's functions; called before the provider is served.
+  void SetFunctions(FunctionMap functions) { functions_ = std::move(functions); }
+  const FunctionMap& Functions() const { return functions_; }
 
   // The provider block's attributes.
   const SchemaMap& ConfigSchema() const { return *schema_; }
@@ -73,6 +79,7 @@ class Provider : public ProtocolProvider {
   std::map<std::string, ResourceType> resources_;
   ConfigureFunc configure_;
   StopFunc stop_;
+  FunctionMap functions_;
 
   mutable std::mutex mu_;
   bool configured_ = false;
