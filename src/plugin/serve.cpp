@@ -83,9 +83,12 @@ struct Mode {
   std::vector<std::string> provider_addresses;  // debug only
 };
 
-// In debug mode SIGINT and SIGTERM end the serving: they are blocked in every thread (the
-// server's threads inherit the mask) and one thread waits for them.
+// In debug mode SIGINT and SIGTERM end the serving: they are blocked in every thread (threads
+// started later inherit the mask) and one thread waits for them. Their actions are reset first,
+// since a shell starts background jobs with SIGINT ignored, and an ignored signal is dropped.
 void watchStopSignals(ShutdownSignal* shutdown) {
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
@@ -99,6 +102,8 @@ void watchStopSignals(ShutdownSignal* shutdown) {
 }
 
 int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) {
+  ShutdownSignal shutdown;
+  if (mode.debug) watchStopSignals(&shutdown);
   tuneRuntime();
   std::signal(SIGPIPE, SIG_IGN);
   // A host's Ctrl-C reaches the plug-in too; the host asks it to stop through Stop instead.
@@ -124,8 +129,6 @@ int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) 
     return 1;
   }
 
-  ShutdownSignal shutdown;
-  if (mode.debug) watchStopSignals(&shutdown);
   // gRPC takes ownership.
   auto* calls = new CallsInFlight();
   grpc::Server::SetGlobalCallbacks(calls);
