@@ -4,6 +4,7 @@
 
 #include "kestovar/config.h"
 #include "kestovar/functions/functions.h"
+#include "kestovar/move_state.h"
 #include "kestovar/resource_kestovar_dirpool.h"
 #include "kestovar/resource_kestovar_probe_http.h"
 #include "kestovar/resource_kestovar_probe_ping.h"
@@ -79,6 +80,7 @@ std::shared_ptr<schema::Provider> Provider() {
   auto provider = std::make_shared<schema::Provider>(
       providerSchema(), std::move(resources), providerConfigure, providerStop, kProviderDescription);
   provider->SetFunctions(ProviderFunctions());
+  provider->SetMoves(RecordSetMoves());
   return provider;
 }
 

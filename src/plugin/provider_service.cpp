@@ -95,6 +95,7 @@ ProviderService::ProviderService(std::shared_ptr<schema::ProtocolProvider> provi
   auto* caps = schema_.mutable_server_capabilities();
   caps->set_get_provider_schema_optional(true);
   caps->set_plan_destroy(false);
+  caps->set_move_resource_state(true);
 }
 
 const Type* ProviderService::resourceType(const std::string& name, Diagnostics* diags) const {

@@ -55,6 +55,10 @@ class ProviderService final : public tfplugin5::Provider::Service {
                             tfplugin5::GetFunctions::Response* resp) override;
   grpc::Status CallFunction(grpc::ServerContext*, const tfplugin5::CallFunction::Request* req,
                             tfplugin5::CallFunction::Response* resp) override;
+  // In provider_service_move.cpp.
+  grpc::Status MoveResourceState(grpc::ServerContext*,
+                                 const tfplugin5::MoveResourceState::Request* req,
+                                 tfplugin5::MoveResourceState::Response* resp) override;
 
  private:
   const schema::Type* resourceType(const std::string& name, schema::Diagnostics* diags) const;

@@ -33,4 +33,13 @@ CallFunctionResponse ProtocolProvider::CallFunction(const std::string& name,
           FunctionError{fmt::format("this provider has no function \"{}\"", name), std::nullopt}};
 }
 
+MoveResourceStateResponse ProtocolProvider::MoveResourceState(
+    const MoveResourceStateRequest& request) {
+  MoveResourceStateResponse r;
+  r.diagnostics.push_back(ErrorDiagnostic(
+      "Move not supported", fmt::format("This provider cannot move {} to {}.",
+                                        request.source_type_name, request.target_type_name)));
+  return r;
+}
+
 }  // namespace schema

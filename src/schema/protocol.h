@@ -11,6 +11,7 @@
 
 #include "schema/diagnostics.h"
 #include "schema/function.h"
+#include "schema/move_state.h"
 #include "schema/path.h"
 #include "schema/type.h"
 #include "schema/value.h"
@@ -163,6 +164,8 @@ class ProtocolProvider {
   // Calls one of the functions of GetSchema, configured or not; none: the provider has none.
   virtual CallFunctionResponse CallFunction(const std::string& name,
                                             const std::vector<Value>& arguments);
+  // A `moved` block across resource types; none: no type moves.
+  virtual MoveResourceStateResponse MoveResourceState(const MoveResourceStateRequest& request);
 };
 
 }  // namespace schema

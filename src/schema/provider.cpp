@@ -188,6 +188,7 @@ ReadResourceResponse Provider::ReadResource(const ReadResourceRequest& request) 
       r.new_state = Value::Null(rt->type);
       return r;
     }
+    if (IsMoved(request.private_data)) return r;
     auto meta = this->meta();
     if (!meta.ok()) {
       addError(r.diagnostics, meta.error());
@@ -219,6 +220,9 @@ PlanResourceChangeResponse Provider::PlanResourceChange(const PlanResourceChange
       return r;
     }
     r.planned_state = PlanObject(*rt->schema, request.config, request.prior_state, r.diagnostics);
+    if (request.prior_state.IsKnown() && IsMoved(request.prior_private)) {
+      r.planned_state = PlanRewrite(*rt->schema, request.config, r.planned_state);
+    }
     if (request.prior_state.IsKnown()) {
       r.requires_replace =
           RequiresReplace(*rt->schema, request.prior_state, r.planned_state, !rt->resource.update);
@@ -276,6 +280,8 @@ ApplyResourceChangeResponse Provider::apply(const ResourceType& rt,
   ResourceData data(rt.schema, request.planned_state, request.prior_state);
   if (runOperation(fn, data, *meta, r.diagnostics)) {
     r.new_state = data.State();
+    // Rewritten as its type: a moved object is now one of its own.
+    if (IsMoved(r.private_data)) r.private_data.clear();
     if (data.Id().empty()) {
       r.diagnostics.push_back(ErrorDiagnostic(
           fmt::format("The {} of {} left no object", operation, request.type_name),
@@ -363,6 +369,37 @@ CallFunctionResponse Provider::CallFunction(const std::string& name,
   auto it = functions_.find(name);
   if (it == functions_.end()) return ProtocolProvider::CallFunction(name, arguments);
   return CallChecked(it->second, arguments);
+}
+
+MoveResourceStateResponse Provider::MoveResourceState(const MoveResourceStateRequest& request) {
+  return guarded<MoveResourceStateResponse>([&] {
+    MoveResourceStateResponse r;
+    const ResourceType* target = find(request.target_type_name);
+    auto move = moves_.find({request.source_type_name, request.target_type_name});
+    if (target == nullptr || move == moves_.end()) {
+      return ProtocolProvider::MoveResourceState(request);
+    }
+    if (request.source_schema_version != 0) {
+      r.diagnostics.push_back(ErrorDiagnostic(
+          "Cannot move the resource",
+          fmt::format("The stored state of {} has schema version {}, which this provider does not "
+                      "know; it knows version 0.",
+                      request.source_type_name, request.source_schema_version)));
+      return r;
+    }
+    auto state = move->second(
+        {request.source_provider_address, request.source_type_name, request.source_state},
+        target->type);
+    if (!state.ok()) {
+      r.diagnostics.push_back(ErrorDiagnostic(
+          fmt::format("Cannot move {} to {}", request.source_type_name, request.target_type_name),
+          state.error().message()));
+      return r;
+    }
+    r.target_state = std::move(*state);
+    r.target_private = MovedPrivate(request.source_type_name);
+    return r;
+  });
 }
 
 }  // namespace schema

@@ -52,6 +52,12 @@ class Provider : public ProtocolProvider {
   CallFunctionResponse CallFunction(const std::string& name,
                                     const std::vector<Value>& arguments) override;
 
+  // Runs the move registered for the source and target types; the target is then marked as
+  // moved (see move_state.h) until an apply has rewritten it.
+  MoveResourceStateResponse MoveResourceState(const MoveResourceStateRequest& request) override;
+
+  // Adds the provider's moves between its resource types; called before the provider is served.
+  void SetMoves(MoveMap moves) { moves_ = std::move(moves); }
   // Adds the provider's functions; called before the provider is served.
   void SetFunctions(FunctionMap functions) { functions_ = std::move(functions); }
   const FunctionMap& Functions() const { return functions_; }
@@ -80,6 +86,7 @@ class Provider : public ProtocolProvider {
   ConfigureFunc configure_;
   StopFunc stop_;
   FunctionMap functions_;
+  MoveMap moves_;
 
   mutable std::mutex mu_;
   bool configured_ = false;
