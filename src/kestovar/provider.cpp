@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "kestovar/config.h"
+#include "kestovar/destroy_warnings.h"
 #include "kestovar/functions/functions.h"
 #include "kestovar/move_state.h"
 #include "kestovar/resource_kestovar_dirpool.h"
@@ -81,6 +82,7 @@ std::shared_ptr<schema::Provider> Provider() {
       providerSchema(), std::move(resources), providerConfigure, providerStop, kProviderDescription);
   provider->SetFunctions(ProviderFunctions());
   provider->SetMoves(RecordSetMoves());
+  provider->SetDestroyChecks(RecordSetDestroyChecks());
   return provider;
 }
 

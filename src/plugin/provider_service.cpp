@@ -94,8 +94,8 @@ ProviderService::ProviderService(std::shared_ptr<schema::ProtocolProvider> provi
   AppendDiagnostics(s.diagnostics, schema_.mutable_diagnostics());
   auto* caps = schema_.mutable_server_capabilities();
   caps->set_get_provider_schema_optional(true);
-  caps->set_plan_destroy(false);
-  caps->set_move_resource_state(true);
+  caps->set_plan_destroy(s.plans_destroy);
+  caps->set_move_resource_state(s.moves_resource_state);
 }
 
 const Type* ProviderService::resourceType(const std::string& name, Diagnostics* diags) const {

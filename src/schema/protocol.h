@@ -60,6 +60,10 @@ struct GetSchemaResponse {
   std::map<std::string, ProtocolSchema> resource_schemas;
   std::map<std::string, ProtocolSchema> data_source_schemas;
   std::map<std::string, FunctionSignature> functions;
+  // The provider plans destroys itself (PlanResourceChange with a null proposed state).
+  bool plans_destroy = false;
+  // The provider answers MoveResourceState.
+  bool moves_resource_state = false;
   Diagnostics diagnostics;
 };
 

@@ -113,6 +113,8 @@ GetSchemaResponse Provider::GetSchema() {
           ToBlock(*rt.schema, BlockFor::kResource, rt.resource.description);
     }
     for (const auto& [name, f] : functions_) r.functions.emplace(name, f.signature);
+    r.plans_destroy = true;
+    r.moves_resource_state = !moves_.empty();
     return r;
   });
 }
@@ -217,6 +219,10 @@ PlanResourceChangeResponse Provider::PlanResourceChange(const PlanResourceChange
     }
     if (request.config.IsNull() || request.proposed_new_state.IsNull()) {
       r.planned_state = Value::Null(rt->type);
+      if (request.prior_state.IsKnown()) {
+        auto warnings = destroyWarnings(request.type_name, *rt, request.prior_state);
+        r.diagnostics.insert(r.diagnostics.end(), warnings.begin(), warnings.end());
+      }
       return r;
     }
     r.planned_state = PlanObject(*rt->schema, request.config, request.prior_state, r.diagnostics);
@@ -369,6 +375,18 @@ CallFunctionResponse Provider::CallFunction(const std::string& name,
   auto it = functions_.find(name);
   if (it == functions_.end()) return ProtocolProvider::CallFunction(name, arguments);
   return CallChecked(it->second, arguments);
+}
+
+Diagnostics Provider::destroyWarnings(const std::string& type_name, const ResourceType& rt,
+                                      const Value& prior) const {
+  auto check = destroy_checks_.find(type_name);
+  auto meta = this->meta();
+  if (check == destroy_checks_.end() || !meta.ok()) return {};
+  ResourceData data(rt.schema, prior, prior);
+  Diagnostics found = check->second(data, *meta);
+  // A check never stops a destroy.
+  for (auto& d : found) d.severity = Severity::kWarning;
+  return found;
 }
 
 MoveResourceStateResponse Provider::MoveResourceState(const MoveResourceStateRequest& request) {

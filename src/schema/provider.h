@@ -22,6 +22,10 @@ using ConfigureFunc = std::function<base::Result<Meta>(ResourceData& data)>;
 using ResourceMap = std::map<std::string, Resource>;
 // Ends what the configured value has in flight, for the host's Stop; must return promptly.
 using StopFunc = std::function<void(const Meta& meta)>;
+// What a destroy would take with it that the plan should show: warnings about the object of
+// `prior`, planned for destruction. Runs on a configured provider; problems of its own are
+// at most warnings, never an error that would stop the destroy.
+using DestroyCheckFunc = std::function<Diagnostics(const ResourceData& prior, const Meta& meta)>;
 
 class Provider : public ProtocolProvider {
  public:
@@ -58,6 +62,11 @@ class Provider : public ProtocolProvider {
 
   // Adds the provider's moves between its resource types; called before the provider is served.
   void SetMoves(MoveMap moves) { moves_ = std::move(moves); }
+  // Adds the warnings shown when a destroy is planned, by resource type; called before the
+  // provider is served.
+  void SetDestroyChecks(std::map<std::string, DestroyCheckFunc> checks) {
+    destroy_checks_ = std::move(checks);
+  }
   // Adds the provider's functions; called before the provider is served.
   void SetFunctions(FunctionMap functions) { functions_ = std::move(functions); }
   const FunctionMap& Functions() const { return functions_; }
@@ -77,6 +86,8 @@ class Provider : public ProtocolProvider {
   const ResourceType* find(const std::string& type_name) const;
   // The configured value, or an error diagnostic when Configure has not succeeded.
   base::Result<Meta> meta() const;
+  Diagnostics destroyWarnings(const std::string& type_name, const ResourceType& rt,
+                              const Value& prior) const;
   ApplyResourceChangeResponse apply(const ResourceType& rt,
                                     const ApplyResourceChangeRequest& request);
 
@@ -87,6 +98,7 @@ class Provider : public ProtocolProvider {
   StopFunc stop_;
   FunctionMap functions_;
   MoveMap moves_;
+  std::map<std::string, DestroyCheckFunc> destroy_checks_;
 
   mutable std::mutex mu_;
   bool configured_ = false;
