@@ -5,6 +5,8 @@
 #include "kestovar/config.h"
 #include "kestovar/destroy_warnings.h"
 #include "kestovar/functions/functions.h"
+#include "kestovar/identities.h"
+#include "kestovar/list_resources.h"
 #include "kestovar/move_state.h"
 #include "kestovar/resource_kestovar_dirpool.h"
 #include "kestovar/resource_kestovar_probe_http.h"
@@ -78,11 +80,14 @@ std::shared_ptr<schema::Provider> Provider() {
   resources["kestovar_probe_ping"] = resourceKestovarProbePing();
   resources["kestovar_probe_http"] = resourceKestovarProbeHTTP();
 
-  auto provider = std::make_shared<schema::Provider>(
-      providerSchema(), std::move(resources), providerConfigure, providerStop, kProviderDescription);
+  auto provider =
+      std::make_shared<schema::Provider>(providerSchema(), std::move(resources), providerConfigure,
+                                         providerStop, kProviderDescription);
   provider->SetFunctions(ProviderFunctions());
   provider->SetMoves(RecordSetMoves());
   provider->SetDestroyChecks(RecordSetDestroyChecks());
+  provider->SetIdentities(ResourceIdentities());
+  provider->SetListResources(ListResources());
   return provider;
 }
 

@@ -91,6 +91,11 @@ ProviderService::ProviderService(std::shared_ptr<schema::ProtocolProvider> provi
   }
   for (const auto& [name, f] : s.functions) ToProto(f, &(*schema_.mutable_functions())[name]);
   functions_ = std::move(s.functions);
+  identities_ = std::move(s.identity_schemas);
+  for (const auto& [name, ls] : s.list_resource_schemas) {
+    ToProto(ls, &(*schema_.mutable_list_resource_schemas())[name]);
+    list_types_.emplace(name, ls.block.ImpliedType());
+  }
   AppendDiagnostics(s.diagnostics, schema_.mutable_diagnostics());
   auto* caps = schema_.mutable_server_capabilities();
   caps->set_get_provider_schema_optional(true);
@@ -114,6 +119,7 @@ grpc::Status ProviderService::GetMetadata(grpc::ServerContext*,
   for (const auto& [name, _] : resource_types_) resp->add_resources()->set_type_name(name);
   for (const auto& [name, _] : data_source_types_) resp->add_data_sources()->set_type_name(name);
   for (const auto& [name, _] : functions_) resp->add_functions()->set_name(name);
+  for (const auto& [name, _] : list_types_) resp->add_list_resources()->set_type_name(name);
   return grpc::Status::OK;
 }
 
@@ -215,6 +221,8 @@ grpc::Status ProviderService::ReadResource(grpc::ServerContext*,
     append(&diags, out.diagnostics);
     resp->set_private_(out.private_data);
     encode(out.new_state, *type, "state", resp->mutable_new_state(), &diags);
+    if (auto id = identityOf(req->type_name(), out.new_state, &diags))
+      *resp->mutable_new_identity() = std::move(*id);
   });
 }
 
@@ -239,6 +247,8 @@ grpc::Status ProviderService::PlanResourceChange(grpc::ServerContext*,
     resp->set_legacy_type_system(out.legacy_type_system);
     for (const auto& path : out.requires_replace) ToProto(path, resp->add_requires_replace());
     encode(out.planned_state, *type, "planned state", resp->mutable_planned_state(), &diags);
+    if (auto id = identityOf(req->type_name(), out.planned_state, &diags))
+      *resp->mutable_planned_identity() = std::move(*id);
   });
 }
 
@@ -261,6 +271,8 @@ grpc::Status ProviderService::ApplyResourceChange(
     resp->set_private_(out.private_data);
     resp->set_legacy_type_system(out.legacy_type_system);
     encode(out.new_state, *type, "new state", resp->mutable_new_state(), &diags);
+    if (auto id = identityOf(req->type_name(), out.new_state, &diags))
+      *resp->mutable_new_identity() = std::move(*id);
   });
 }
 
@@ -269,7 +281,9 @@ grpc::Status ProviderService::ImportResourceState(
     tfplugin5::ImportResourceState::Response* resp) {
   return answer(resp, [&](Diagnostics& diags) {
     if (resourceType(req->type_name(), &diags) == nullptr) return;
-    auto out = provider_->ImportResourceState(req->type_name(), req->id());
+    const std::string id = importTextOf(*req, &diags);
+    if (id.empty()) return;
+    auto out = provider_->ImportResourceState(req->type_name(), id);
     append(&diags, out.diagnostics);
     for (const auto& imported : out.imported_resources) {
       const Type* type = resourceType(imported.type_name, &diags);
@@ -278,6 +292,8 @@ grpc::Status ProviderService::ImportResourceState(
       pi->set_type_name(imported.type_name);
       pi->set_private_(imported.private_data);
       encode(imported.state, *type, "imported state", pi->mutable_state(), &diags);
+      if (auto id = identityOf(imported.type_name, imported.state, &diags))
+        *pi->mutable_identity() = std::move(*id);
     }
   });
 }

@@ -42,4 +42,24 @@ MoveResourceStateResponse ProtocolProvider::MoveResourceState(
   return r;
 }
 
+namespace {
+
+Diagnostic noListResource(const std::string& type_name) {
+  return ErrorDiagnostic("Unknown list resource type",
+                         fmt::format("This provider has no list resource type {}.", type_name));
+}
+
+}  // namespace
+
+Diagnostics ProtocolProvider::ValidateListResourceConfig(const std::string& type_name,
+                                                         const Value&) {
+  return {noListResource(type_name)};
+}
+
+void ProtocolProvider::ListResource(const ListResourceRequest& request, const ListEventSink& sink) {
+  ListResourceEvent event;
+  event.diagnostics.push_back(noListResource(request.type_name));
+  sink(event);
+}
+
 }  // namespace schema

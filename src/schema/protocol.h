@@ -11,6 +11,8 @@
 
 #include "schema/diagnostics.h"
 #include "schema/function.h"
+#include "schema/identity.h"
+#include "schema/list_resource.h"
 #include "schema/move_state.h"
 #include "schema/path.h"
 #include "schema/type.h"
@@ -60,6 +62,8 @@ struct GetSchemaResponse {
   std::map<std::string, ProtocolSchema> resource_schemas;
   std::map<std::string, ProtocolSchema> data_source_schemas;
   std::map<std::string, FunctionSignature> functions;
+  std::map<std::string, IdentitySchema> identity_schemas;       // by resource type
+  std::map<std::string, ProtocolSchema> list_resource_schemas;  // by list resource type
   // The provider plans destroys itself (PlanResourceChange with a null proposed state).
   bool plans_destroy = false;
   // The provider answers MoveResourceState.
@@ -170,6 +174,11 @@ class ProtocolProvider {
                                             const std::vector<Value>& arguments);
   // A `moved` block across resource types; none: no type moves.
   virtual MoveResourceStateResponse MoveResourceState(const MoveResourceStateRequest& request);
+  // A list block's configuration; none: the provider has no list resources.
+  virtual Diagnostics ValidateListResourceConfig(const std::string& type_name, const Value& config);
+  // Streams the objects a list block selects, each event as it is found, until the sink
+  // wants no more; none: one event with an error.
+  virtual void ListResource(const ListResourceRequest& request, const ListEventSink& sink);
 };
 
 }  // namespace schema

@@ -113,6 +113,10 @@ GetSchemaResponse Provider::GetSchema() {
           ToBlock(*rt.schema, BlockFor::kResource, rt.resource.description);
     }
     for (const auto& [name, f] : functions_) r.functions.emplace(name, f.signature);
+    r.identity_schemas = identities_;
+    for (const auto& [name, l] : lists_) {
+      r.list_resource_schemas[name].block = ToBlock(l.config, BlockFor::kProvider, l.description);
+    }
     r.plans_destroy = true;
     r.moves_resource_state = !moves_.empty();
     return r;
@@ -418,6 +422,72 @@ MoveResourceStateResponse Provider::MoveResourceState(const MoveResourceStateReq
     r.target_private = MovedPrivate(request.source_type_name);
     return r;
   });
+}
+
+Diagnostics Provider::ValidateListResourceConfig(const std::string& type_name,
+                                                 const Value& config) {
+  return guarded<Diagnostics>([&] {
+    auto it = lists_.find(type_name);
+    if (it == lists_.end()) return ProtocolProvider::ValidateListResourceConfig(type_name, config);
+    return ValidateConfig(it->second.config, config);
+  });
+}
+
+Value Provider::importedObject(const std::string& type_name, const Value& identity,
+                               Diagnostics* diags) {
+  const ResourceType* rt = find(type_name);
+  auto schema = identities_.find(type_name);
+  if (rt == nullptr || schema == identities_.end()) return Value();
+  auto text = ImportTextOf(schema->second, identity);
+  if (!text.ok()) {
+    diags->push_back(ErrorDiagnostic(text.error().message()));
+    return Value::Null(rt->type);
+  }
+  auto imported = ImportResourceState(type_name, *text);
+  diags->insert(diags->end(), imported.diagnostics.begin(), imported.diagnostics.end());
+  if (imported.imported_resources.empty()) return Value::Null(rt->type);
+  auto read = ReadResource({type_name, imported.imported_resources[0].state,
+                            imported.imported_resources[0].private_data});
+  diags->insert(diags->end(), read.diagnostics.begin(), read.diagnostics.end());
+  return read.new_state;
+}
+
+void Provider::ListResource(const ListResourceRequest& request, const ListEventSink& sink) {
+  auto fail = [&](Diagnostic d) {
+    ListResourceEvent event;
+    event.diagnostics.push_back(std::move(d));
+    sink(event);
+  };
+  auto it = lists_.find(request.type_name);
+  auto identity = identities_.find(request.type_name);
+  if (it == lists_.end() || identity == identities_.end()) {
+    return ProtocolProvider::ListResource(request, sink);
+  }
+  auto meta = this->meta();
+  if (!meta.ok()) return fail(ErrorDiagnostic(meta.error().message()));
+  int64_t sent = 0;
+  bool wanted = true;
+  const ListEmit emit = [&](const ListedObject& object) {
+    ListResourceEvent event;
+    event.identity = IdentityFrom(identity->second, object.identity);
+    event.display_name = object.display_name;
+    if (request.include_resource_object) {
+      event.resource_object = importedObject(request.type_name, event.identity, &event.diagnostics);
+    }
+    wanted = sink(event) && (request.limit <= 0 || ++sent < request.limit);
+    return wanted;
+  };
+  std::string what;
+  try {
+    auto status = it->second.list(request.config, *meta, emit);
+    if (!status.ok() && wanted) fail(ErrorDiagnostic("Listing failed", status.error().message()));
+    return;
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+    what = "unknown exception";
+  }
+  if (wanted) fail(ErrorDiagnostic("Internal error in the provider", what));
 }
 
 }  // namespace schema

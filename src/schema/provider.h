@@ -67,6 +67,20 @@ class Provider : public ProtocolProvider {
   void SetDestroyChecks(std::map<std::string, DestroyCheckFunc> checks) {
     destroy_checks_ = std::move(checks);
   }
+  Diagnostics ValidateListResourceConfig(const std::string& type_name,
+                                         const Value& config) override;
+  // Lists through the type's list function; with `include_resource_object`, each object is
+  // imported by its identity's import text and read, as an import would.
+  void ListResource(const ListResourceRequest& request, const ListEventSink& sink) override;
+
+  // Adds identities (by resource type) and list resources (by list type name, which is the
+  // resource type they list); called before the provider is served.
+  void SetIdentities(std::map<std::string, IdentitySchema> identities) {
+    identities_ = std::move(identities);
+  }
+  void SetListResources(std::map<std::string, ListResourceDefinition> lists) {
+    lists_ = std::move(lists);
+  }
   // Adds the provider's functions; called before the provider is served.
   void SetFunctions(FunctionMap functions) { functions_ = std::move(functions); }
   const FunctionMap& Functions() const { return functions_; }
@@ -86,6 +100,8 @@ class Provider : public ProtocolProvider {
   const ResourceType* find(const std::string& type_name) const;
   // The configured value, or an error diagnostic when Configure has not succeeded.
   base::Result<Meta> meta() const;
+  // The object `identity` names, imported and read as an import would; errors in `diags`.
+  Value importedObject(const std::string& type_name, const Value& identity, Diagnostics* diags);
   Diagnostics destroyWarnings(const std::string& type_name, const ResourceType& rt,
                               const Value& prior) const;
   ApplyResourceChangeResponse apply(const ResourceType& rt,
@@ -98,6 +114,8 @@ class Provider : public ProtocolProvider {
   StopFunc stop_;
   FunctionMap functions_;
   MoveMap moves_;
+  std::map<std::string, IdentitySchema> identities_;
+  std::map<std::string, ListResourceDefinition> lists_;
   std::map<std::string, DestroyCheckFunc> destroy_checks_;
 
   mutable std::mutex mu_;
