@@ -42,6 +42,9 @@ grpc::Status ProviderService::MoveResourceState(grpc::ServerContext*,
         diags.insert(diags.end(), out.diagnostics.begin(), out.diagnostics.end());
         if (!schema::HasError(out.diagnostics)) {
           resp->set_target_private(out.target_private);
+          if (auto id = identityOf(r.target_type_name, out.target_state, &diags)) {
+            *resp->mutable_target_identity() = std::move(*id);
+          }
           auto status = EncodeDynamicValue(out.target_state, *target, resp->mutable_target_state());
           if (!status) {
             diags.push_back(ErrorDiagnostic("The provider produced an invalid moved state",

@@ -73,19 +73,6 @@ resource "kestovar_dirpool" "www" {
 
 class MoveTest : public KestovarTest {
  protected:
-  // The service's record-set changes since the last call, by method.
-  std::vector<std::string> changes() {
-    std::vector<std::string> out;
-    for (const auto& r : emulator_.Admin("GET", "/__admin/requests")) {
-      if (r["path"].get<std::string>().find("/rrsets/") != std::string::npos &&
-          r["method"] != "GET") {
-        out.push_back(r["method"]);
-      }
-    }
-    emulator_.Admin("DELETE", "/__admin/requests");
-    return out;
-  }
-
   // Writes the configuration with a moved block, checks the plan, applies it and checks that
   // one PUT rewrote the record set and that nothing is left to do.
   void move(const std::string& from, const std::string& to, const std::string& resource) {
@@ -99,9 +86,9 @@ class MoveTest : public KestovarTest {
         << plan.out;
     EXPECT_NE(plan.out.find("Plan: 0 to add, 1 to change, 0 to destroy."), std::string::npos)
         << plan.out;
-    changes();
+    RecordSetChanges();
     Apply();
-    EXPECT_EQ(changes(), std::vector<std::string>{"PUT"});
+    EXPECT_EQ(RecordSetChanges(), std::vector<std::string>{"PUT"});
     auto again = Plan();
     EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
   }
@@ -134,7 +121,7 @@ resource "kestovar_record" "v6" {
 }
 )"));
   Apply();
-  changes();
+  RecordSetChanges();
   workspace_.WriteMain(Main(R"(
 resource "kestovar_rdpool" "v6" {
   zone  = "example.com."
@@ -151,7 +138,7 @@ moved {
   EXPECT_NE(plan.err.find("Cannot move kestovar_record to kestovar_rdpool"), std::string::npos)
       << plan.err;
   EXPECT_NE(plan.err.find("holds \"AAAA\" records"), std::string::npos) << plan.err;
-  EXPECT_TRUE(changes().empty());
+  EXPECT_TRUE(RecordSetChanges().empty());
 }
 
 }  // namespace
