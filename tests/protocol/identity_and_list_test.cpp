@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "kestovar/provider.h"
+#include "ksvrsdk/ksvrsdk.h"
 #include "plugin/dynamic_value.h"
 #include "plugin/provider_service.h"
 #include "schema/identity.h"
@@ -316,6 +317,39 @@ TEST_F(IdentityAndList, AThousandRecordSetsStreamInOneListing) {
   const Value pool = decoded(pools[0].resource_object(), pool_type);
   EXPECT_EQ(*pool.Attribute("order"), Value::String("FIXED"));
   EXPECT_EQ(*pool.Attribute("id"), Value::String("pool.big.test."));
+}
+
+// Probes are listed through the "A" record sets of the zone, each kind by its own type.
+TEST_F(IdentityAndList, ProbesAreListedByKindWithTheirIdentifiers) {
+  seed("app", "A", nullptr);
+  seed("v6", "AAAA", nullptr);
+  auto client = ksvrsdk::NewClient(kUser, kPassword, emulator_.BaseURL(), {});
+  ASSERT_TRUE(client.ok()) << client.error().message();
+  std::map<std::string, std::string> ids;  // by probe type
+  for (const char* type : {ksvrsdk::kProbeTypePING, ksvrsdk::kProbeTypeHTTP}) {
+    ksvrsdk::ProbeInfoDTO probe;
+    probe.ProbeType = type;
+    probe.Interval = "ONE_MINUTE";
+    probe.Agents = std::vector<std::string>{"NEW_YORK"};
+    probe.Threshold = 1;
+    auto created = (*client)->Probes.Create({kZone, "A", "app"}, probe);
+    ASSERT_TRUE(created.ok()) << created.error().message();
+    ids[type] = created.response->Header("Location");
+  }
+  configure();
+
+  const Type probe_identity =
+      Type::Object({{"zone", Type::String()}, {"name", Type::String()}, {"id", Type::String()}});
+  for (const auto& [list_type, probe_type] :
+       {std::pair{"kestovar_probe_ping", "PING"}, {"kestovar_probe_http", "HTTP"}}) {
+    auto events = list(list_type, 0, false);
+    ASSERT_EQ(events.size(), 1u) << list_type;
+    ASSERT_EQ(errors(events[0].diagnostic()), "");
+    EXPECT_EQ(decoded(events[0].identity().identity_data(), probe_identity),
+              Value::Object({{"zone", Value::String(kZone)},
+                             {"name", Value::String("app")},
+                             {"id", Value::String(ids[probe_type])}}));
+  }
 }
 
 TEST_F(IdentityAndList, ListingBeforeConfigureIsOneErrorEvent) {
