@@ -76,6 +76,8 @@ class ProviderService final : public tfplugin5::Provider::Service {
 
  private:
   const schema::Type* resourceType(const std::string& name, schema::Diagnostics* diags) const;
+  void moveState(const tfplugin5::MoveResourceState::Request& req,
+                 tfplugin5::MoveResourceState::Response* resp, schema::Diagnostics* diags) const;
   // The identity of `state`; none when the type has no identity or the state does not give it
   // wholly (a planned create), errors in `diags`.
   std::optional<tfplugin5::ResourceIdentityData> identityOf(const std::string& type_name,

@@ -386,9 +386,16 @@ Diagnostics Provider::destroyWarnings(const std::string& type_name, const Resour
   auto check = destroy_checks_.find(type_name);
   auto meta = this->meta();
   if (check == destroy_checks_.end() || !meta.ok()) return {};
-  ResourceData data(rt.schema, prior, prior);
-  Diagnostics found = check->second(data, *meta);
-  // A check never stops a destroy.
+  // A check never stops a destroy: what it reports, or throws, is a warning.
+  Diagnostics found;
+  try {
+    ResourceData data(rt.schema, prior, prior);
+    found = check->second(data, *meta);
+  } catch (const std::exception& e) {
+    found.push_back(WarningDiagnostic("The destroy check failed", e.what()));
+  } catch (...) {
+    found.push_back(WarningDiagnostic("The destroy check failed", "unknown exception"));
+  }
   for (auto& d : found) d.severity = Severity::kWarning;
   return found;
 }
