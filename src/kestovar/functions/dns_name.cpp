@@ -33,6 +33,8 @@ base::Status checkLabels(std::string_view text) {
     const size_t dot = text.find('.', start);
     const size_t len = (dot == std::string_view::npos ? text.size() : dot) - start;
     if (len == 0) return base::Error("has an empty label (two dots in a row, or a leading dot)");
+    // "@" stands for the zone itself, so it cannot also be a label.
+    if (text.substr(start, len) == "@") return base::Error("has \"@\" as a label");
     if (len > kMaxLabel) {
       return base::Error(
           fmt::format("has a label of {} characters; a label has at most {}", len, kMaxLabel));

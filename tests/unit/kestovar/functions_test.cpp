@@ -52,6 +52,8 @@ TEST(DnsNameFunctions, FqdnFollowsTheZoneFileRule) {
           {"a..b", "example.com.", "!name has an empty label"},
           {long_label, "example.com.", "!name has a label of 64 characters"},
           {"w w", "example.com.", "!name contains a space"},
+          {"@.", ".", "!name has \"@\" as a label"},
+          {"a.@", "example.com.", "!name has \"@\" as a label"},
           {"www", "", "!zone is empty"},
           {"www", ".example.com", "!zone has an empty label"},
           {long_name, "example.com.", "!the fully qualified name is 255 characters long"},
