@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
@@ -148,13 +149,22 @@ int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) 
   builder.SetSyncServerOption(grpc::ServerBuilder::NUM_CQS, 1);
   builder.SetSyncServerOption(grpc::ServerBuilder::MIN_POLLERS, 1);
   builder.SetSyncServerOption(grpc::ServerBuilder::MAX_POLLERS, kMaxIdlePollers);
+  // The socket is made owner-only from the start in debug mode (see below).
+  const mode_t umask_before = mode.debug ? umask(0077) : 0;
   std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
+  if (mode.debug) umask(umask_before);
   if (!server) {
     base::Logf("[ERROR] cannot listen on {}", *path);
     unlink(path->c_str());
     return 1;
   }
 
+  // Without TLS only the socket's mode keeps other local users from the provider (and the
+  // credentials it is configured with): owner only.
+  if (mode.debug && chmod(path->c_str(), 0600) != 0) {
+    base::Logf("[ERROR] cannot restrict {} to its owner", *path);
+    exitNow(*path, 1);
+  }
   const std::string announcement =
       mode.debug ? DebugBanner(ReattachValue(mode.provider_addresses, getpid(), *path))
                  : HandshakeLine(version, *path, creds->cert_base64);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <nlohmann/json.hpp>
 
@@ -46,6 +48,9 @@ TEST(DebugMode, TheHostAttachesToAProviderStartedByHand) {
   EXPECT_EQ(entry["Test"], true);
   EXPECT_EQ(entry["Addr"]["Network"], "unix");
   EXPECT_EQ(reattach["registry.opentofu.org/kestovar/kestovar"], entry);
+  struct stat socket {};
+  ASSERT_EQ(stat(entry["Addr"]["String"].get<std::string>().c_str(), &socket), 0);
+  EXPECT_EQ(socket.st_mode & 0777, 0600u) << "plaintext: only the owner may connect";
 
   // No development override: only the attached process can serve the provider.
   testsupport::TerraformWorkspace ws({});
