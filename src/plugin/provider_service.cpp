@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "plugin/answer.h"
 #include "plugin/convert.h"
 #include "plugin/dynamic_value.h"
 #include "plugin/wire/json_state.h"
@@ -17,22 +18,6 @@ using schema::Diagnostics;
 using schema::ErrorDiagnostic;
 using schema::Type;
 using schema::Value;
-
-// Runs `body` and sends its diagnostics with the reply; whatever it throws becomes one more
-// error diagnostic, so the host always gets an OK status.
-template <class Response, class Body>
-grpc::Status answer(Response* resp, Body&& body) {
-  Diagnostics diags;
-  try {
-    body(diags);
-  } catch (const std::exception& e) {
-    diags.push_back(ErrorDiagnostic("Internal error in the provider", e.what()));
-  } catch (...) {
-    diags.push_back(ErrorDiagnostic("Internal error in the provider", "unknown exception"));
-  }
-  AppendDiagnostics(diags, resp->mutable_diagnostics());
-  return grpc::Status::OK;
-}
 
 bool decode(const tfplugin5::DynamicValue& in, const Type& type, const char* what, Value* out,
             Diagnostics* diags) {

@@ -5,6 +5,7 @@
 
 #include <exception>
 
+#include "plugin/answer.h"
 #include "plugin/convert.h"
 #include "plugin/dynamic_value.h"
 #include "plugin/provider_service.h"
@@ -25,17 +26,6 @@ void toProto(const schema::IdentitySchema& in, tfplugin5::ResourceIdentitySchema
     pa->set_type(schema::Type::String().ToJSON());
     pa->set_required_for_import(true);
     pa->set_description(a.description);
-  }
-}
-
-template <class Body>
-void guardedInto(Diagnostics* diags, Body&& body) {
-  try {
-    body();
-  } catch (const std::exception& e) {
-    diags->push_back(ErrorDiagnostic("Internal error in the provider", e.what()));
-  } catch (...) {
-    diags->push_back(ErrorDiagnostic("Internal error in the provider", "unknown exception"));
   }
 }
 
@@ -97,8 +87,7 @@ grpc::Status ProviderService::GetResourceIdentitySchemas(
 grpc::Status ProviderService::UpgradeResourceIdentity(
     grpc::ServerContext*, const tfplugin5::UpgradeResourceIdentity::Request* req,
     tfplugin5::UpgradeResourceIdentity::Response* resp) {
-  Diagnostics diags;
-  guardedInto(&diags, [&] {
+  return answer(resp, [&](Diagnostics& diags) {
     auto it = identities_.find(req->type_name());
     if (it == identities_.end()) {
       diags.push_back(ErrorDiagnostic(
@@ -125,15 +114,12 @@ grpc::Status ProviderService::UpgradeResourceIdentity(
       diags.push_back(ErrorDiagnostic("Invalid stored identity", status.error().message()));
     }
   });
-  AppendDiagnostics(diags, resp->mutable_diagnostics());
-  return grpc::Status::OK;
 }
 
 grpc::Status ProviderService::ValidateListResourceConfig(
     grpc::ServerContext*, const tfplugin5::ValidateListResourceConfig::Request* req,
     tfplugin5::ValidateListResourceConfig::Response* resp) {
-  Diagnostics diags;
-  guardedInto(&diags, [&] {
+  return answer(resp, [&](Diagnostics& diags) {
     auto it = list_types_.find(req->type_name());
     if (it == list_types_.end()) {
       diags = provider_->ValidateListResourceConfig(req->type_name(), schema::Value());
@@ -147,8 +133,6 @@ grpc::Status ProviderService::ValidateListResourceConfig(
     }
     diags = provider_->ValidateListResourceConfig(req->type_name(), *config);
   });
-  AppendDiagnostics(diags, resp->mutable_diagnostics());
-  return grpc::Status::OK;
 }
 
 grpc::Status ProviderService::ListResource(
@@ -162,8 +146,8 @@ grpc::Status ProviderService::ListResource(
     if (context->IsCancelled()) return false;
     tfplugin5::ListResource::Event out;
     Diagnostics diags = event.diagnostics;
-    if (!event.identity.IsNull()) {
-      auto it = identities_.find(req->type_name());
+    auto it = identities_.find(req->type_name());
+    if (!event.identity.IsNull() && it != identities_.end()) {
       auto status = EncodeDynamicValue(event.identity, schema::IdentityType(it->second),
                                        out.mutable_identity()->mutable_identity_data());
       if (!status) {
@@ -184,29 +168,28 @@ grpc::Status ProviderService::ListResource(
     AppendDiagnostics(diags, out.mutable_diagnostic());
     return writer->Write(out);
   };
-  Diagnostics diags;
-  bool listed = false;
-  guardedInto(&diags, [&] {
+  // Problems before the provider lists, or anything thrown, end the stream as one event.
+  schema::ListResourceEvent failed;
+  try {
     schema::ListResourceRequest r{req->type_name(), schema::Value(), req->include_resource_object(),
                                   req->limit()};
     auto it = list_types_.find(req->type_name());
-    if (it != list_types_.end()) {
-      auto config = DecodeDynamicValue(req->config(), it->second);
-      if (!config) {
-        diags.push_back(
-            ErrorDiagnostic("Invalid configuration from the host", config.error().message()));
-        return;
-      }
+    auto config = it == list_types_.end() ? base::Result<schema::Value>(schema::Value())
+                                          : DecodeDynamicValue(req->config(), it->second);
+    if (config) {
       r.config = std::move(*config);
+      provider_->ListResource(r, write);
+      return grpc::Status::OK;
     }
-    provider_->ListResource(r, write);
-    listed = true;
-  });
-  if (!listed && !diags.empty()) {
-    schema::ListResourceEvent event;
-    event.diagnostics = diags;
-    write(event);
+    failed.diagnostics.push_back(
+        ErrorDiagnostic("Invalid configuration from the host", config.error().message()));
+  } catch (const std::exception& e) {
+    failed.diagnostics.push_back(ErrorDiagnostic("Internal error in the provider", e.what()));
+  } catch (...) {
+    failed.diagnostics.push_back(
+        ErrorDiagnostic("Internal error in the provider", "unknown exception"));
   }
+  write(failed);
   return grpc::Status::OK;
 }
 

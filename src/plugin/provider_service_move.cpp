@@ -1,9 +1,7 @@
 // MoveResourceState of the provider service: the source's stored JSON state decoded with the
 // source type's schema (which must be one of this provider's), the target's state encoded
 // with the target type's, its identity with it.
-#include <exception>
-
-#include "plugin/convert.h"
+#include "plugin/answer.h"
 #include "plugin/dynamic_value.h"
 #include "plugin/provider_service.h"
 #include "plugin/wire/json_state.h"
@@ -44,16 +42,7 @@ void ProviderService::moveState(const tfplugin5::MoveResourceState::Request& req
 grpc::Status ProviderService::MoveResourceState(grpc::ServerContext*,
                                                 const tfplugin5::MoveResourceState::Request* req,
                                                 tfplugin5::MoveResourceState::Response* resp) {
-  Diagnostics diags;
-  try {
-    moveState(*req, resp, &diags);
-  } catch (const std::exception& e) {
-    diags.push_back(ErrorDiagnostic("Internal error in the provider", e.what()));
-  } catch (...) {
-    diags.push_back(ErrorDiagnostic("Internal error in the provider", "unknown exception"));
-  }
-  AppendDiagnostics(diags, resp->mutable_diagnostics());
-  return grpc::Status::OK;
+  return answer(resp, [&](Diagnostics& diags) { moveState(*req, resp, &diags); });
 }
 
 }  // namespace plugin
