@@ -3,6 +3,11 @@
 #include <fmt/format.h>
 
 #include "kestovar/config.h"
+#include "kestovar/destroy_warnings.h"
+#include "kestovar/functions/functions.h"
+#include "kestovar/identities.h"
+#include "kestovar/list_resources.h"
+#include "kestovar/move_state.h"
 #include "kestovar/resource_kestovar_dirpool.h"
 #include "kestovar/resource_kestovar_probe_http.h"
 #include "kestovar/resource_kestovar_probe_ping.h"
@@ -76,8 +81,15 @@ std::shared_ptr<schema::Provider> Provider() {
   resources["kestovar_probe_ping"] = withTimeouts(resourceKestovarProbePing());
   resources["kestovar_probe_http"] = withTimeouts(resourceKestovarProbeHTTP());
 
-  return std::make_shared<schema::Provider>(providerSchema(), std::move(resources),
-                                            providerConfigure, providerStop, kProviderDescription);
+  auto provider =
+      std::make_shared<schema::Provider>(providerSchema(), std::move(resources), providerConfigure,
+                                         providerStop, kProviderDescription);
+  provider->SetFunctions(ProviderFunctions());
+  provider->SetMoves(RecordSetMoves());
+  provider->SetDestroyChecks(RecordSetDestroyChecks());
+  provider->SetIdentities(ResourceIdentities());
+  provider->SetListResources(ListResources());
+  return provider;
 }
 
 void providerStop(const schema::Meta& meta) {

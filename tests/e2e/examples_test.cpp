@@ -26,7 +26,10 @@ fs::path examplesDir() { return fs::path(KESTOVAR_SOURCE_DIR) / "examples"; }
 std::vector<std::string> exampleNames() {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(examplesDir())) {
-    if (entry.is_directory()) names.push_back(entry.path().filename().string());
+    // examples/functions holds one folder per provider function (functions_test.cpp).
+    if (entry.is_directory() && entry.path().filename() != "functions") {
+      names.push_back(entry.path().filename().string());
+    }
   }
   std::sort(names.begin(), names.end());
   return names;

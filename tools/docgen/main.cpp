@@ -17,8 +17,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kestovar-docgen --examples DIR --docs DIR [--notes DIR] [--check]\n"
-    "  Writes DIR/index.md and DIR/resources/<type>.md from the provider's schema and the\n"
-    "  example configurations (EXAMPLES/<type>/main.tf, import.sh; EXAMPLES/basic/main.tf),\n"
+    "  Writes DIR/index.md, DIR/resources/<type>.md and DIR/functions/<name>.md from the\n"
+    "  provider's schema and the example configurations (EXAMPLES/<type>/main.tf, import.sh;\n"
+    "  EXAMPLES/functions/<name>/function.tf; EXAMPLES/basic/main.tf),\n"
     "  with the hand-written sections of NOTES/index.md and NOTES/resources/<type>.md.\n"
     "  --check  compares instead of writing; exit code 1 when a page is stale.\n";
 
@@ -36,8 +37,15 @@ docgen::Site siteFrom(const fs::path& examples, const fs::path& notes) {
   site.index_example.config = readFile(examples / "basic" / "main.tf");
   if (!notes.empty()) site.index_example.notes = readFile(notes / "index.md");
   if (!fs::is_directory(examples)) return site;
+  if (fs::is_directory(examples / "functions")) {
+    for (const auto& entry : fs::directory_iterator(examples / "functions")) {
+      if (!entry.is_directory()) continue;
+      site.function_examples[entry.path().filename().string()] =
+          readFile(entry.path() / "function.tf");
+    }
+  }
   for (const auto& entry : fs::directory_iterator(examples)) {
-    if (!entry.is_directory()) continue;
+    if (!entry.is_directory() || entry.path().filename() == "functions") continue;
     const std::string name = entry.path().filename().string();
     site.examples[name] = {readFile(entry.path() / "main.tf"), readFile(entry.path() / "import.sh"),
                            notes.empty() ? "" : readFile(notes / "resources" / (name + ".md"))};
@@ -45,14 +53,15 @@ docgen::Site siteFrom(const fs::path& examples, const fs::path& notes) {
   return site;
 }
 
-// The pages below `docs` that the generator owns: index.md and resources/*.md.
+// The pages below `docs` that the generator owns: index.md, resources/*.md and functions/*.md.
 std::set<std::string> existingPages(const fs::path& docs) {
   std::set<std::string> out;
   if (fs::exists(docs / "index.md")) out.insert("index.md");
-  if (fs::is_directory(docs / "resources")) {
-    for (const auto& entry : fs::directory_iterator(docs / "resources")) {
+  for (const char* folder : {"resources", "functions"}) {
+    if (!fs::is_directory(docs / folder)) continue;
+    for (const auto& entry : fs::directory_iterator(docs / folder)) {
       if (entry.path().extension() == ".md") {
-        out.insert("resources/" + entry.path().filename().string());
+        out.insert(std::string(folder) + "/" + entry.path().filename().string());
       }
     }
   }
