@@ -21,6 +21,10 @@ struct Config {
   std::string BaseURL;
   // Seconds one request may take in all (connecting, sending, waiting, reading).
   int64_t RequestTimeout = kDefaultRequestTimeout;
+  // Requests per second for the whole process; 0: none until the service answers 429.
+  int64_t MaxRequestsPerSecond = 0;
+  // Times one request is sent again after an answer that says "not now".
+  int64_t MaxRetries = ksvrsdk::kDefaultMaxRetries;
 
   // Builds the one client every resource operation shares. No request is sent here.
   base::Result<std::shared_ptr<ksvrsdk::Client>> Client() const;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "base/log.h"
+#include "base/process_end.h"
 #include "plugin/controller.h"
 #include "plugin/handshake.h"
 #include "plugin/provider_service.h"
@@ -68,6 +69,7 @@ bool writeLine(const std::string& line) {
 // served the exit could wait on a gRPC executor thread past the host's grace.
 [[noreturn]] void exitNow(const std::string& socket_path, int code) {
   unlink(socket_path.c_str());
+  base::RunProcessEnd();
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(code);
