@@ -121,6 +121,7 @@ base::Result<Token> parseGrant(const Response& response) {
   if (!lifetime.ok()) return lifetime.error();
   if (*lifetime != 0) {
     token.Expiry = std::chrono::steady_clock::now() + std::chrono::seconds(*lifetime);
+    token.Lifetime = std::chrono::seconds(std::max<int64_t>(*lifetime, 0));
   }
   return token;
 }
