@@ -1,7 +1,13 @@
 #include "kestovar/config.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cctype>
 #include <chrono>
 #include <mutex>
+
+#include <fmt/format.h>
 
 #include "base/log.h"
 #include "base/process_end.h"
@@ -27,9 +33,41 @@ std::shared_ptr<ksvrsdk::RateBudget> processBudget(int64_t max_per_second) {
   return budget;
 }
 
+std::string lowered(std::string text) {
+  for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+// The host of a URL's host part, without its port and brackets.
+std::string hostName(const std::string& host) {
+  if (!host.empty() && host.front() == '[') return lowered(host.substr(1, host.find(']') - 1));
+  return lowered(host.substr(0, host.rfind(':')));
+}
+
+bool isLoopback(const std::string& host) {
+  if (host == "localhost") return true;
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+base::Status checkEncrypted(const std::string& base_url, bool allowed) {
+  auto url = ksvrsdk::URL::Parse(base_url);
+  if (!url.ok() || allowed || lowered(url->Scheme) != "http") return base::Ok();
+  if (isLoopback(hostName(url->Host))) return base::Ok();
+  return base::Error(fmt::format(
+      "baseurl {} would send the password and tokens unencrypted to {}: use https://, or set "
+      "allow_unencrypted_http = true (KESTOVAR_ALLOW_UNENCRYPTED_HTTP) in the provider block",
+      ksvrsdk::RedactURL(base_url), url->Host));
+}
+
 }  // namespace
 
 base::Result<std::shared_ptr<ksvrsdk::Client>> Config::Client() const {
+  if (auto encrypted = checkEncrypted(BaseURL, AllowUnencryptedHTTP); !encrypted.ok()) {
+    return base::Error("Error setting up client: " + encrypted.error().message());
+  }
   ksvrsdk::ClientOptions options;
   options.transport_options.request_timeout = std::chrono::seconds(RequestTimeout);
   options.rate_limit.budget = processBudget(MaxRequestsPerSecond);

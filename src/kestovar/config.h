@@ -25,8 +25,11 @@ struct Config {
   int64_t MaxRequestsPerSecond = 0;
   // Times one request is sent again after an answer that says "not now".
   int64_t MaxRetries = ksvrsdk::kDefaultMaxRetries;
+  // Lets BaseURL be http:// to a host that is not this machine (password and tokens unencrypted).
+  bool AllowUnencryptedHTTP = false;
 
-  // Builds the one client every resource operation shares. No request is sent here.
+  // Builds the one client every resource operation shares. No request is sent here. An http://
+  // BaseURL to anything but a loopback address is refused unless AllowUnencryptedHTTP.
   base::Result<std::shared_ptr<ksvrsdk::Client>> Client() const;
 };
 

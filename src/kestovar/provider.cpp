@@ -99,6 +99,15 @@ schema::SchemaMap providerSchema() {
                        "within `request_timeout`. `0` reports the first such answer as an "
                        "error.",
         .validate = inRange(0, ksvrsdk::kLargestMaxRetries)}},
+      {"allow_unencrypted_http",
+       {.type = ValueType::kBool,
+        .optional = true,
+        .default_value = false,
+        .env_default = "KESTOVAR_ALLOW_UNENCRYPTED_HTTP",
+        .description = "Allows a `baseurl` with `http://` to a host other than this machine. "
+                       "The password and the tokens then cross the network unencrypted, so "
+                       "this is for closed test networks only; `http://` to a loopback address "
+                       "(`127.0.0.1`, `::1`, `localhost`) needs no such permission."}},
   };
 }
 

@@ -100,5 +100,24 @@ TEST_F(RevokedTokenTest, A401GetsOneNewGrantAndOneResend) {
   }
 }
 
+TEST_F(RevokedTokenTest, EchoedTokensAndPasswordsAreMaskedInTheLog) {
+  token_answer_ = R"({"access_token":"tok-echoed-1","refresh_token":"refresh-echoed-2"})";
+  Start([](const HTTPRequest& r) {
+    const std::string bearer = HeaderValue(r.headers, "Authorization");
+    return Answer(200, "{}", {{"X-Echo", bearer + " refresh-echoed-2 s3cr3t-pw"}});
+  });
+  CaptureLogs();
+  EXPECT_TRUE(client_->Get("zones/z./rrsets", ResultTarget::None()).ok());
+  ASSERT_FALSE(logs_.empty());
+  bool echoed = false;
+  for (const std::string& line : logs_) {
+    EXPECT_EQ(line.find("tok-echoed-1"), std::string::npos) << line;
+    EXPECT_EQ(line.find("refresh-echoed-2"), std::string::npos) << line;
+    EXPECT_EQ(line.find("s3cr3t-pw"), std::string::npos) << line;
+    echoed = echoed || line.find("X-Echo:[Bearer REDACTED REDACTED REDACTED]") != std::string::npos;
+  }
+  EXPECT_TRUE(echoed);
+}
+
 }  // namespace
 }  // namespace ksvrsdk
