@@ -13,6 +13,7 @@
 #include "base/process_end.h"
 #include "plugin/controller.h"
 #include "plugin/handshake.h"
+#include "plugin/host_watch.h"
 #include "plugin/provider_service.h"
 #include "plugin/tls.h"
 
@@ -131,6 +132,15 @@ int Serve(std::shared_ptr<schema::ProtocolProvider> provider) {
     base::Log("[ERROR] cannot write the handshake line");
     exitNow(*path, 1);
   }
+  // Without its host the plug-in would live on and might still carry out a stalled change:
+  // the work in flight ends as at the host's Stop, and the process with it.
+  WatchHost([&provider_service, socket_path = *path] {
+    base::Log("[WARN] the host process is gone: stopping the requests in flight and exiting");
+    tfplugin5::Stop::Request request;
+    tfplugin5::Stop::Response response;
+    provider_service.Stop(nullptr, &request, &response);
+    exitNow(socket_path, 1);
+  });
   shutdown.Wait();
   // Every reply, the Shutdown reply included, has been sent once no call is in flight.
   calls->WaitIdle(kShutdownGrace);
