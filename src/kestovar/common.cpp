@@ -279,9 +279,10 @@ std::string hostnameOf(const std::string& owner_name, const std::string& zone) {
 
 base::Result<std::optional<ksvrsdk::RRSet>> readRecordSet(const ksvrsdk::Client& client,
                                                           const ksvrsdk::RRSetKey& key,
-                                                          const std::string& error_prefix) {
+                                                          const std::string& error_prefix,
+                                                          bool from_snapshot) {
   if (auto st = checkRecordSetKey(key); !st.ok()) return st.error().WithPrefix(error_prefix);
-  auto listing = client.RRSets.Select(key);
+  auto listing = from_snapshot ? client.RRSets.SelectForRead(key) : client.RRSets.Select(key);
   if (!listing.status.ok()) {
     if (isNotFound(listing.status.error())) return std::optional<ksvrsdk::RRSet>();
     return listing.status.error().WithPrefix(error_prefix);

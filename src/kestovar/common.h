@@ -58,9 +58,13 @@ std::string hostnameOf(const std::string& owner_name, const std::string& zone);
 // nullopt when the service says it no longer exists. Other failures, an answer without any
 // record set and a key that checkRecordSetKey refuses are errors whose text starts with
 // `error_prefix`.
+// A read operation's read of the current state (`from_snapshot`) may be served from the zone's
+// snapshot when the provider has them on; lookups after a change never pass it.
+inline constexpr bool kFromSnapshot = true;
 base::Result<std::optional<ksvrsdk::RRSet>> readRecordSet(const ksvrsdk::Client& client,
                                                           const ksvrsdk::RRSetKey& key,
-                                                          const std::string& error_prefix);
+                                                          const std::string& error_prefix,
+                                                          bool from_snapshot = false);
 
 // How a change request ended for the object it was about.
 enum class ChangeOutcome {

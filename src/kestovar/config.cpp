@@ -74,6 +74,7 @@ base::Result<std::shared_ptr<ksvrsdk::Client>> Config::Client() const {
   options.rate_limit.policy.max_retries = static_cast<int>(MaxRetries);
   options.rate_limit.retries_advice = kRetriesAdvice;
   options.rate_limit.time_limit_advice = kTimeLimitAdvice;
+  options.zone_snapshots = ZoneSnapshots;
   auto client = ksvrsdk::NewClient(Username, Password, BaseURL, options);
   if (!client.ok()) return base::Error("Error setting up client: " + client.error().message());
   base::Logf("[INFO] Kestovar Client configured for user: {}", Username);

@@ -27,6 +27,8 @@ struct Config {
   int64_t MaxRetries = ksvrsdk::kDefaultMaxRetries;
   // Lets BaseURL be http:// to a host that is not this machine (password and tokens unencrypted).
   bool AllowUnencryptedHTTP = false;
+  // Reads of the current state served from one listing per zone.
+  bool ZoneSnapshots = true;
 
   // Builds the one client every resource operation shares. No request is sent here. An http://
   // BaseURL to anything but a loopback address is refused unless AllowUnencryptedHTTP.

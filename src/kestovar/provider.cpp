@@ -108,6 +108,16 @@ schema::SchemaMap providerSchema() {
                        "The password and the tokens then cross the network unencrypted, so "
                        "this is for closed test networks only; `http://` to a loopback address "
                        "(`127.0.0.1`, `::1`, `localhost`) needs no such permission."}},
+      {"zone_snapshots",
+       {.type = ValueType::kBool,
+        .optional = true,
+        .default_value = true,
+        .env_default = "KESTOVAR_ZONE_SNAPSHOTS",
+        .description = "Reads the record sets and pools of a zone for plan, refresh and import "
+                       "with one listing of the zone (a few pages) instead of one request each. "
+                       "The read after a change, and every read in a zone that this run has "
+                       "changed, still asks the service for the one record set. Set `false` "
+                       "for one request per record set."}},
   };
 }
 

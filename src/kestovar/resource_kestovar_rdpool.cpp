@@ -80,7 +80,7 @@ base::Status resourceKestovarRdpoolRead(schema::ResourceData& d, const schema::M
   auto r = newRRSetResourceFromRdpool(d);
   if (!r.ok()) return r.error();
 
-  auto found = readRecordSet(**client, r->RRSetKey(), "resource not found: ");
+  auto found = readRecordSet(**client, r->RRSetKey(), "resource not found: ", kFromSnapshot);
   if (!found.ok()) return found.error();
   if (!found->has_value()) {
     d.SetId("");

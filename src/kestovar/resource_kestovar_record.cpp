@@ -152,7 +152,7 @@ base::Status resourceKestovarRecordRead(schema::ResourceData& d, const schema::M
   auto r = newRRSetResource(d);
   if (!r.ok()) return r.error();
 
-  auto found = readRecordSet(**client, r->RRSetKey(), "not found: ");
+  auto found = readRecordSet(**client, r->RRSetKey(), "not found: ", kFromSnapshot);
   if (!found.ok()) return found.error();
   if (!found->has_value()) {
     d.SetId("");

@@ -227,7 +227,7 @@ base::Status resourceKestovarTcpoolRead(schema::ResourceData& d, const schema::M
   auto r = newRRSetResourceFromTcpool(d);
   if (!r.ok()) return r.error();
 
-  auto found = readRecordSet(**client, r->RRSetKey(), "resource not found: ");
+  auto found = readRecordSet(**client, r->RRSetKey(), "resource not found: ", kFromSnapshot);
   if (!found.ok()) return found.error();
   if (!found->has_value()) {
     d.SetId("");

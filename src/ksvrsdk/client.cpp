@@ -52,6 +52,7 @@ base::Result<std::unique_ptr<Client>> NewClient(const std::string& username,
   client->UserAgent = "ksvrsdk/0.1";
   client->Config = std::move(config);
   client->sleeper_ = std::move(options.sleeper);
+  if (options.zone_snapshots) client->RRSets.EnableZoneSnapshots();
   return client;
 }
 

@@ -96,6 +96,8 @@ struct ClientOptions {
   // The rate budget and the retries of answers that say "not now"; its time_limit is taken from
   // transport_options.request_timeout.
   RateLimitOptions rate_limit;
+  // Serve RRSetsService::SelectForRead from one listing per zone (zone_snapshots.h).
+  bool zone_snapshots = false;
 };
 
 class Client {

@@ -1,0 +1,79 @@
+#include "ksvrsdk/zone_snapshots.h"
+
+#include <fmt/format.h>
+
+#include "base/log.h"
+
+namespace ksvrsdk {
+namespace {
+
+std::string qualifiedZone(const std::string& zone) {
+  if (!zone.empty() && zone.back() == '.') return zone;
+  return zone + ".";
+}
+
+// The owner name as the service stores it: relative names below the zone, "@" and the bare
+// zone name for the apex, names ending in "." as they are.
+std::string qualifiedName(const std::string& name, const std::string& zone) {
+  if (name.empty() || name.back() == '.') return name;
+  if (name == "@") return zone;
+  const std::string bare_zone = zone.substr(0, zone.size() - 1);
+  if (name == bare_zone) return zone;
+  if (name.ends_with("." + bare_zone)) return name + ".";
+  return name + "." + zone;
+}
+
+std::string entryKey(const std::string& type, const std::string& owner_name) {
+  return type + " " + owner_name;
+}
+
+}  // namespace
+
+std::optional<RRSet> ZoneSnapshots::Find(const RRSetsService& rrsets, const RRSetKey& key) {
+  const std::string zone = qualifiedZone(key.Zone);
+  std::shared_future<std::shared_ptr<const Snapshot>> listing;
+  std::optional<std::promise<std::shared_ptr<const Snapshot>>> mine;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    zoneState& state = zones_[zone];
+    if (state.changed) return std::nullopt;
+    if (!state.listing.valid()) {
+      mine.emplace();
+      state.listing = mine->get_future().share();
+    }
+    listing = state.listing;
+  }
+  if (mine) {
+    const Listing<RRSet> all = rrsets.Select(RRSetKey{key.Zone, "", ""});
+    std::shared_ptr<Snapshot> snapshot;
+    if (all.status.ok()) {
+      snapshot = std::make_shared<Snapshot>();
+      for (const RRSet& rrset : all.items) {
+        snapshot->emplace(entryKey(rrset.RRType, qualifiedName(rrset.OwnerName, zone)), rrset);
+      }
+      base::Logf("[DEBUG] zone {}: {} record sets listed for reading", zone, snapshot->size());
+    } else {
+      base::Logf("[DEBUG] zone {}: listing failed, record sets are read one by one: {}", zone,
+                 all.status.error().message());
+    }
+    mine->set_value(std::move(snapshot));
+  }
+  const std::shared_ptr<const Snapshot> snapshot = listing.get();
+  if (!snapshot) return std::nullopt;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (zones_[zone].changed) return std::nullopt;
+  }
+  const auto it = snapshot->find(entryKey(key.Type, qualifiedName(key.Name, zone)));
+  if (it == snapshot->end()) return std::nullopt;
+  return it->second;
+}
+
+void ZoneSnapshots::Changed(const std::string& zone) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  zoneState& state = zones_[qualifiedZone(zone)];
+  state.changed = true;
+  state.listing = {};
+}
+
+}  // namespace ksvrsdk
