@@ -144,7 +144,9 @@ base::Result<schema::Meta> providerConfigure(schema::ResourceData& d) {
                 d.GetString("baseurl"),
                 d.GetInt("request_timeout"),
                 d.GetInt("max_requests_per_second"),
-                d.GetInt("max_retries")};
+                d.GetInt("max_retries"),
+                d.GetBool("allow_unencrypted_http"),
+                d.GetBool("zone_snapshots")};
   auto client = config.Client();
   if (!client.ok()) return client.error();
   return schema::Meta(std::move(client).value());
