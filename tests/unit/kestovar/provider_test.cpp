@@ -184,6 +184,20 @@ TEST(ConfigTest, PlainHTTPOnlyToThisMachineUnlessAllowed) {
   }
 }
 
+TEST_F(ProviderConfigTest, ConfigureReadsTheSecuritySettings) {
+  for (const bool allowed : {false, true}) {
+    const Value block = Value::Object({{"username", Value::String("alice")},
+                                       {"password", Value::String("pw")},
+                                       {"baseurl", Value::String("http://api.example.com/")},
+                                       {"allow_unencrypted_http", Value::Bool(allowed)}});
+    auto resolved = schema::ResolveProviderConfig(providerSchema(), block, false);
+    ASSERT_FALSE(schema::HasError(resolved.diagnostics));
+    schema::ResourceData d(std::make_shared<const schema::SchemaMap>(providerSchema()),
+                           resolved.config);
+    EXPECT_EQ(providerConfigure(d).ok(), allowed);
+  }
+}
+
 TEST(ConfigTest, StopReachesTheConfiguredClient) {
   auto client = Config{"alice", "pw", "http://127.0.0.1:9/"}.Client();
   ASSERT_TRUE(client.ok());
