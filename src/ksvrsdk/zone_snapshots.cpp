@@ -29,6 +29,31 @@ std::string entryKey(const std::string& type, const std::string& owner_name) {
 
 }  // namespace
 
+// All record sets of `zone`, or null when a page fails. A failed page is not asked for again:
+// the reads then go to the service one by one, with the retries of their own listings.
+std::shared_ptr<const ZoneSnapshots::Snapshot> ZoneSnapshots::listZone(
+    const RRSetsService& rrsets, const std::string& zone, const std::string& qualified) {
+  auto snapshot = std::make_shared<Snapshot>();
+  const RRSetKey whole{zone, "", ""};
+  for (int64_t offset = 0;;) {
+    Page<RRSet> page = rrsets.SelectWithOffset(whole, offset);
+    if (!page.outcome.ok()) {
+      base::Logf("[DEBUG] zone {}: listing failed, record sets are read one by one: {}", qualified,
+                 page.outcome.error().message());
+      return nullptr;
+    }
+    for (RRSet& rrset : page.items) {
+      const std::string name = qualifiedName(rrset.OwnerName, qualified);
+      snapshot->emplace(entryKey(rrset.RRType, name), std::move(rrset));
+    }
+    const int64_t next = page.info.Offset + page.info.ReturnedCount;
+    if (page.info.ReturnedCount <= 0 || next <= offset || next >= page.info.TotalCount) break;
+    offset = next;
+  }
+  base::Logf("[DEBUG] zone {}: {} record sets listed for reading", qualified, snapshot->size());
+  return snapshot;
+}
+
 std::optional<RRSet> ZoneSnapshots::Find(const RRSetsService& rrsets, const RRSetKey& key) {
   const std::string zone = qualifiedZone(key.Zone);
   std::shared_future<std::shared_ptr<const Snapshot>> listing;
@@ -44,19 +69,7 @@ std::optional<RRSet> ZoneSnapshots::Find(const RRSetsService& rrsets, const RRSe
     listing = state.listing;
   }
   if (mine) {
-    const Listing<RRSet> all = rrsets.Select(RRSetKey{key.Zone, "", ""});
-    std::shared_ptr<Snapshot> snapshot;
-    if (all.status.ok()) {
-      snapshot = std::make_shared<Snapshot>();
-      for (const RRSet& rrset : all.items) {
-        snapshot->emplace(entryKey(rrset.RRType, qualifiedName(rrset.OwnerName, zone)), rrset);
-      }
-      base::Logf("[DEBUG] zone {}: {} record sets listed for reading", zone, snapshot->size());
-    } else {
-      base::Logf("[DEBUG] zone {}: listing failed, record sets are read one by one: {}", zone,
-                 all.status.error().message());
-    }
-    mine->set_value(std::move(snapshot));
+    mine->set_value(listZone(rrsets, key.Zone, zone));
   }
   const std::shared_ptr<const Snapshot> snapshot = listing.get();
   if (!snapshot) return std::nullopt;

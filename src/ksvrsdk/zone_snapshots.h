@@ -34,6 +34,10 @@ class ZoneSnapshots {
     bool changed = false;
   };
 
+  static std::shared_ptr<const Snapshot> listZone(const RRSetsService& rrsets,
+                                                  const std::string& zone,
+                                                  const std::string& qualified);
+
   std::mutex mutex_;
   std::map<std::string, zoneState> zones_;
 };

@@ -91,6 +91,26 @@ TEST_F(ZoneSnapshotsTest, MissesAndReadsAfterAChangeGoToTheService) {
                            }));
 }
 
+TEST_F(ZoneSnapshotsTest, AFailedListingIsNotRetriedAndReadsGoOneByOne) {
+  StartSnapshots();
+  transport_ = std::make_shared<testing::FakeTransport>([](const HTTPRequest& r) {
+    if (testing::IsTokenRequest(r)) return Answer(200, R"({"access_token":"tok"})");
+    if (r.url.find("/rrsets/ANY") != std::string::npos) return Answer(500, "");
+    return zoneService(r);
+  });
+  ClientOptions options;
+  options.transport = transport_;
+  options.zone_snapshots = true;
+  options.sleeper = [this](std::chrono::milliseconds d) { pauses_.push_back(d); };
+  client_ = std::move(NewClient("alice", "pw", "https://api.test/", options)).value();
+  EXPECT_EQ(client_->RRSets.SelectForRead({"z.", "A", "a"}).items.at(0).TTL, 99);
+  EXPECT_EQ(client_->RRSets.SelectForRead({"z.", "A", "b"}).items.at(0).TTL, 99);
+  EXPECT_TRUE(pauses_.empty());
+  EXPECT_EQ(ServiceURLs(), (std::vector<std::string>{"GET zones/z./rrsets/ANY?offset=0",
+                                                     "GET zones/z./rrsets/A/a?offset=0",
+                                                     "GET zones/z./rrsets/A/b?offset=0"}));
+}
+
 TEST_F(ZoneSnapshotsTest, WithoutSnapshotsEveryReadAsksTheService) {
   Start(zoneService);
   client_->RRSets.SelectForRead({"z.", "A", "a"});
