@@ -174,5 +174,47 @@ TEST_F(RateLimitTest, ConcurrentReadsStayWithinTheServiceLimitWithoutErrors) {
   }
 }
 
+TEST_F(RateLimitTest, TokensRevokedMidRunAreReplacedWithoutFailures) {
+  StartClient(true);
+  std::atomic<int> failures{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 8; ++w) {
+    workers.emplace_back([&, w] {
+      for (int i = 0; i < 10; ++i) {
+        if (w == 0 && i == 5) emu_->Admin("DELETE", "/__admin/tokens");
+        const Outcome created = client_->Post(
+            fmt::format("zones/zone1./rrsets/A/w{}-{}", w, i),
+            nlohmann::ordered_json{{"ttl", 60}, {"rdata", {"10.0.0.1"}}}, ResultTarget::None());
+        if (!created.ok()) {
+          ++failures;
+          ADD_FAILURE() << created.error().message();
+        }
+      }
+    });
+  }
+  for (auto& worker : workers) worker.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(emu_->Admin("GET", "/__admin/store")["rrsets"].size(), 80u);
+  const int grants = emu_->Admin("GET", "/__admin/stats")["token_grants"].get<int>();
+  EXPECT_GE(grants, 2);
+  EXPECT_LE(grants, 3);
+}
+
+TEST_F(RateLimitTest, ShortLivedTokensAreSharedNotGrantedPerRequest) {
+  emu_ = std::make_unique<testsupport::Emulator>(std::vector<std::string>{
+      "--user", std::string(kUser) + ":" + kPassword, "--token-lifetime", "2"});
+  StartClient(true);
+  const auto started = std::chrono::steady_clock::now();
+  int requests = 0;
+  while (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(3500)) {
+    EXPECT_TRUE(client_->Get("zones/zone1./rrsets/ANY?offset=0", ResultTarget::None()).response);
+    ++requests;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  EXPECT_GT(requests, 50);
+  // One grant per token lifetime (renewed a fifth of it early): 3 within 3.5 s.
+  EXPECT_LE(emu_->Admin("GET", "/__admin/stats")["token_grants"].get<int>(), 3);
+}
+
 }  // namespace
 }  // namespace ksvrsdk

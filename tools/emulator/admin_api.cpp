@@ -212,6 +212,10 @@ void HandleAdmin(State& state, const httplib::Request& req, const Segments& segm
         res, 200,
         Json{{"token_grants", state.stats.token_grants}, {"requests", state.stats.requests}});
   }
+  if (method == "DELETE" && what == "tokens" && n == 2) {
+    state.auth.RevokeAll();
+    return SendNoContent(res);
+  }
   if (method == "GET" && what == "tokens" && n == 2) {
     Json tokens = Json::array();
     for (const Grant& grant : state.auth.Granted()) {
