@@ -46,8 +46,12 @@ std::shared_ptr<const ZoneSnapshots::Snapshot> ZoneSnapshots::listZone(
       const std::string name = qualifiedName(rrset.OwnerName, qualified);
       snapshot->emplace(entryKey(rrset.RRType, name), std::move(rrset));
     }
-    const int64_t next = page.info.Offset + page.info.ReturnedCount;
-    if (page.info.ReturnedCount <= 0 || next <= offset || next >= page.info.TotalCount) break;
+    int64_t next = 0;
+    if (page.info.ReturnedCount <= 0 ||
+        __builtin_add_overflow(page.info.Offset, page.info.ReturnedCount, &next) ||
+        next <= offset || next >= page.info.TotalCount) {
+      break;
+    }
     offset = next;
   }
   base::Logf("[DEBUG] zone {}: {} record sets listed for reading", qualified, snapshot->size());
