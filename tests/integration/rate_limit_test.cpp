@@ -9,6 +9,11 @@
 
 #include <fmt/format.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "ksvrsdk/ksvrsdk.h"
 #include "support/emulator.h"
 
@@ -214,6 +219,62 @@ TEST_F(RateLimitTest, ShortLivedTokensAreSharedNotGrantedPerRequest) {
   EXPECT_GT(requests, 50);
   // One grant per token lifetime (renewed a fifth of it early): 3 within 3.5 s.
   EXPECT_LE(emu_->Admin("GET", "/__admin/stats")["token_grants"].get<int>(), 3);
+}
+
+// A loopback port whose listen queue is full, so that a connection attempt hangs as towards an
+// unreachable host.
+class fullListener {
+ public:
+  fullListener() {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), length);
+    listen(listener_, 0);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    for (int i = 0; i < 2; ++i) {
+      const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      connect(filler, reinterpret_cast<sockaddr*>(&address), length);
+      fillers_.push_back(filler);
+    }
+  }
+  ~fullListener() {
+    for (int fd : fillers_) close(fd);
+    close(listener_);
+  }
+  int port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::vector<int> fillers_;
+};
+
+TEST(UnreachableServiceTest, ManyOperationsFailWithinTwiceTheConnectLimit) {
+  fullListener unreachable;
+  ClientOptions options;
+  options.transport_options.connect_timeout = std::chrono::seconds(1);
+  auto client =
+      NewClient(kUser, kPassword, fmt::format("http://127.0.0.1:{}/", unreachable.port()), options);
+  ASSERT_TRUE(client.ok());
+  const auto started = std::chrono::steady_clock::now();
+  std::atomic<int> failed{0};
+  std::vector<std::thread> operations;
+  for (int w = 0; w < 10; ++w) {
+    operations.emplace_back([&, w] {
+      for (int i = 0; i < 10; ++i) {
+        const Outcome outcome = (*client)->Get(
+            fmt::format("zones/zone1./rrsets/A/h{}-{}?offset=0", w, i), ResultTarget::None());
+        if (!outcome.ok()) ++failed;
+      }
+    });
+  }
+  for (auto& operation : operations) operation.join();
+  EXPECT_EQ(failed, 100);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 
 }  // namespace
