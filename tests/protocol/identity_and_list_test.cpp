@@ -71,10 +71,17 @@ class IdentityAndList : public testing::Test {
 
   void configure() {
     tfplugin5::Configure::Request req;
-    *req.mutable_config() = encoded(Value::Object({{"username", Value::String(kUser)},
-                                                   {"password", Value::String(kPassword)},
-                                                   {"baseurl", Value::String(emulator_.BaseURL())},
-                                                   {"request_timeout", Value::Int(30)}}));
+    // Every provider attribute, as the host sends them: null unless set here.
+    const Type type = provider_->GetSchema().provider.block.ImpliedType();
+    std::map<std::string, Value> config;
+    for (const auto& [name, attribute] : type.attributes()) {
+      config.emplace(name, Value::Null(attribute));
+    }
+    config["username"] = Value::String(kUser);
+    config["password"] = Value::String(kPassword);
+    config["baseurl"] = Value::String(emulator_.BaseURL());
+    config["request_timeout"] = Value::Int(30);
+    *req.mutable_config() = encoded(Value::Object(config));
     tfplugin5::Configure::Response resp;
     grpc::ClientContext ctx;
     ASSERT_TRUE(stub_->Configure(&ctx, req, &resp).ok());

@@ -254,7 +254,8 @@ def inside(args):
                         "KESTOVAR_PASSWORD": PASSWORD}
             terraform(root, base_env, "init")
             modes = [
-                ("plain", f"http://{NAME}:{port}/", {}),
+                # A name, not a loopback address: plain HTTP must be allowed in so many words.
+                ("plain", f"http://{NAME}:{port}/", {"KESTOVAR_ALLOW_UNENCRYPTED_HTTP": "true"}),
                 ("TLS", f"https://{NAME}:{tls_port}/", {}),
                 ("TLS through the proxy", f"https://{TUNNEL_NAME}:{tls_port}/",
                  {"HTTPS_PROXY": f"http://127.0.0.1:{proxy_port}"}),
@@ -269,7 +270,7 @@ def inside(args):
                 terraform(root, env, "destroy", "-auto-approve")
                 if admin(port, "/__admin/store")["rrsets"]:
                     fail(f"{mode}: the destroy left record sets behind")
-                if extra:
+                if "HTTPS_PROXY" in extra:
                     if not tunnels:
                         fail(f"{mode}: no request went through the proxy")
                     if TUNNEL_NAME in queries:
