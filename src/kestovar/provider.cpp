@@ -3,6 +3,11 @@
 #include <fmt/format.h>
 
 #include "kestovar/config.h"
+#include "kestovar/data_source_kestovar_groups.h"
+#include "kestovar/data_source_kestovar_pool_items.h"
+#include "kestovar/data_source_kestovar_pools.h"
+#include "kestovar/data_source_kestovar_probes.h"
+#include "kestovar/data_source_kestovar_record.h"
 #include "kestovar/resource_kestovar_dirpool.h"
 #include "kestovar/resource_kestovar_probe_http.h"
 #include "kestovar/resource_kestovar_probe_ping.h"
@@ -75,8 +80,23 @@ std::shared_ptr<schema::Provider> Provider() {
   resources["kestovar_probe_ping"] = resourceKestovarProbePing();
   resources["kestovar_probe_http"] = resourceKestovarProbeHTTP();
 
+  schema::DataSourceMap data_sources;
+  data_sources["kestovar_record"] = dataSourceKestovarRecord();
+  data_sources["kestovar_records"] = dataSourceKestovarRecords();
+  data_sources["kestovar_tcpool"] = dataSourceKestovarTcpool();
+  data_sources["kestovar_rdpool"] = dataSourceKestovarRdpool();
+  data_sources["kestovar_dirpool"] = dataSourceKestovarDirpool();
+  data_sources["kestovar_probes"] = dataSourceKestovarProbes();
+  data_sources["kestovar_accounts"] = dataSourceKestovarAccounts();
+  data_sources["kestovar_geo_groups"] = dataSourceKestovarGeoGroups();
+  data_sources["kestovar_ip_groups"] = dataSourceKestovarIPGroups();
+  data_sources["kestovar_probe_alerts"] = dataSourceKestovarProbeAlerts();
+  data_sources["kestovar_events"] = dataSourceKestovarEvents();
+  data_sources["kestovar_notifications"] = dataSourceKestovarNotifications();
+
   return std::make_shared<schema::Provider>(providerSchema(), std::move(resources),
-                                            providerConfigure, providerStop, kProviderDescription);
+                                            providerConfigure, providerStop, kProviderDescription,
+                                            std::move(data_sources));
 }
 
 void providerStop(const schema::Meta& meta) {

@@ -1,7 +1,8 @@
 // Every folder of examples/ used as a user would: apply, an empty plan, each import that its
 // import.sh documents (after removing the object from the state, by the command and by an
 // import block, with the created probe's identifier for PROBE_ID), each followed by an empty
-// plan, and destroy.
+// plan, and destroy. The data sources' examples (examples/data-sources/*) are applied, planned
+// again without changes and destroyed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,12 +22,17 @@ struct DocumentedImport {
   std::string id;
 };
 
+constexpr const char* kDataSources = "data-sources";
+
 fs::path examplesDir() { return fs::path(KESTOVAR_SOURCE_DIR) / "examples"; }
 
-std::vector<std::string> exampleNames() {
+// The example folders below `dir`, without the data sources' folder.
+std::vector<std::string> exampleNames(const fs::path& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(examplesDir())) {
-    if (entry.is_directory()) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.is_directory() && entry.path().filename() != kDataSources) {
+      names.push_back(entry.path().filename().string());
+    }
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -56,8 +62,8 @@ std::vector<DocumentedImport> documentedImports(const fs::path& dir) {
 
 class ExampleTest : public KestovarTest, public ::testing::WithParamInterface<std::string> {
  protected:
-  void copyExample() {
-    for (const auto& entry : fs::directory_iterator(examplesDir() / GetParam())) {
+  void copyExample(const fs::path& dir) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
       if (entry.path().extension() == ".tf") {
         workspace_.WriteFile(entry.path().filename().string(), readFile(entry.path()));
       }
@@ -77,7 +83,7 @@ class ExampleTest : public KestovarTest, public ::testing::WithParamInterface<st
 };
 
 TEST_P(ExampleTest, AppliesImportsAndDestroys) {
-  copyExample();
+  copyExample(examplesDir() / GetParam());
   Apply();
   expectEmptyPlan("apply");
   ASSERT_FALSE(StoredRRSets().empty());
@@ -115,7 +121,22 @@ TEST_P(ExampleTest, AppliesImportsAndDestroys) {
             std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, ExampleTest, ::testing::ValuesIn(exampleNames()),
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleTest, ::testing::ValuesIn(exampleNames(examplesDir())),
+                         [](const auto& info) { return info.param; });
+
+class DataSourceExampleTest : public ExampleTest {};
+
+TEST_P(DataSourceExampleTest, AppliesPlansEmptyAndDestroys) {
+  copyExample(examplesDir() / kDataSources / GetParam());
+  Apply();
+  expectEmptyPlan("apply");
+  auto destroy = Terraform({"destroy", "-auto-approve", "-input=false", "-no-color"});
+  EXPECT_EQ(destroy.exit_code, 0) << destroy.out << destroy.err;
+  EXPECT_TRUE(StoredRRSets().empty()) << StoredRRSets();
+}
+
+INSTANTIATE_TEST_SUITE_P(DataSourceExamples, DataSourceExampleTest,
+                         ::testing::ValuesIn(exampleNames(examplesDir() / kDataSources)),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

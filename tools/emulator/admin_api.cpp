@@ -171,6 +171,42 @@ void setConfig(State& state, const httplib::Request& req, httplib::Response& res
 
 }  // namespace
 
+// A directional group in the admin store's form: {"account","kind":"geo"|"ip","group":{"name"…}}.
+void insertGroup(State& state, const httplib::Request& req, httplib::Response& res) {
+  auto body = objectBody(req, res);
+  if (!body) return;
+  const Json group = body->value("group", Json());
+  const Json kind = body->value("kind", Json());
+  if (!body->value("account", Json()).is_string() || (kind != "geo" && kind != "ip") ||
+      !group.is_object() || !group.value("name", Json()).is_string()) {
+    return sendBadInput(res,
+                        "expected {\"account\", \"kind\": geo or ip, \"group\": {\"name\"...}}");
+  }
+  state.directory.PutGroup((*body)["account"], kind.get<std::string>(), group["name"], group);
+  SendNoContent(res);
+}
+
+// An event or notification in the admin store's form: {"zone","ownerName","rrtype",
+// "collection","item"}, added as given, the owner name qualified as in the API.
+void insertPoolItem(State& state, const httplib::Request& req, httplib::Response& res) {
+  auto body = objectBody(req, res);
+  if (!body) return;
+  for (const char* key : {"zone", "ownerName", "rrtype", "collection"}) {
+    if (!body->value(key, Json()).is_string()) {
+      return sendBadInput(res, std::string(key) + " must be a string");
+    }
+  }
+  const std::string collection = (*body)["collection"];
+  if (!IsPoolItemCollection(collection) || !body->value("item", Json()).is_object()) {
+    return sendBadInput(res, "collection must be alerts, events or notifications, item an object");
+  }
+  const std::string zone = NormalizeZone((*body)["zone"].get<std::string>());
+  const PoolRecordKey record{zone, QualifyName((*body)["ownerName"].get<std::string>(), zone),
+                             (*body)["rrtype"].get<std::string>()};
+  state.pool_items.Items(record, collection).push_back((*body)["item"]);
+  SendNoContent(res);
+}
+
 void HandleAdmin(State& state, const httplib::Request& req, const Segments& segments,
                  httplib::Response& res) {
   const std::string& method = req.method;
@@ -190,6 +226,12 @@ void HandleAdmin(State& state, const httplib::Request& req, const Segments& segm
   }
   if (method == "POST" && what == "store" && n == 3 && segments[2] == "alerts") {
     return insertAlert(state, req, res);
+  }
+  if (method == "POST" && what == "store" && n == 3 && segments[2] == "dirgroups") {
+    return insertGroup(state, req, res);
+  }
+  if (method == "POST" && what == "store" && n == 3 && segments[2] == "pool_items") {
+    return insertPoolItem(state, req, res);
   }
   if (what == "requests" && n == 2) {
     if (method == "GET") return SendJson(res, 200, state.log.Entries());

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
 
   emulator::State state(*options);
   if (!options->store_file.empty() &&
-      !emulator::LoadStoreFile(options->store_file, state.store, error)) {
+      !emulator::LoadStoreFile(options->store_file, state, error)) {
     std::fprintf(stderr, "kestovar-emulator: %s\n", error.c_str());
     return 1;
   }
