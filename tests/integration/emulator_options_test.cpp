@@ -150,10 +150,8 @@ TEST(EmulatorOptions, StoreFileKeepsAccountsGroupsAndPoolItemsAcrossARestart) {
                       {"ownerName", "pool.zone1."},
                       {"rrtype", "A"},
                       {"alert", {{"poolRecord", "192.0.2.1"}, {"status", "FAILED"}}}};
-  std::ofstream(file) << json{{"rrsets", json::array()},
-                              {"dirgroups", {group}},
-                              {"pool_items", {event}}}
-                             .dump();
+  std::ofstream(file)
+      << json{{"rrsets", json::array()}, {"dirgroups", {group}}, {"pool_items", {event}}}.dump();
   {
     testsupport::Emulator first({"--user", "alice:pw", "--store", file});
     ASSERT_TRUE(first.ok());
