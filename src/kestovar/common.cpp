@@ -5,105 +5,9 @@
 #include "base/gofmt.h"
 #include "base/log.h"
 #include "kestovar/go_format.h"
+#include "ksvrsdk/change_verdict.h"
 
 namespace kestovar {
-
-namespace {
-
-constexpr int64_t kNotFoundCode = 70002;
-
-}  // namespace
-
-bool isNotFound(const base::Error& error) {
-  const auto* list = error.As<ksvrsdk::ErrorResponseList>();
-  return list != nullptr && !list->Responses.empty() &&
-         list->Responses.front().ErrorCode == kNotFoundCode;
-}
-
-namespace {
-
-bool isSuccess(int status_code) { return status_code >= 200 && status_code <= 299; }
-
-// A definite refusal: the service answered the change with an error, or the request never left
-// the client. A task in "ERROR" refuses without an answer of its own; it is looked up all the
-// same, as a task that failed part-way may leave a record set. After a task the answer is the
-// task's result, fetched by a GET, and a result that is "not found" says the result is gone,
-// not that the change was refused. This is the one place that tells a refusal from an unknown
-// outcome.
-bool isRefusal(const ksvrsdk::Outcome& outcome, const std::string& method) {
-  switch (ksvrsdk::DeliveryOf(outcome.error())) {
-    case ksvrsdk::Delivery::kNotSent:
-      return true;
-    case ksvrsdk::Delivery::kUnknown:
-      return false;
-    case ksvrsdk::Delivery::kRefused:
-      break;
-  }
-  if (outcome.response == nullptr) return false;
-  return outcome.response->request_method == method || !isNotFound(outcome.error());
-}
-
-// After a change that did not go through cleanly the object stays in the state: the host keeps
-// it (a new object tainted, to be replaced) and the next apply looks again.
-constexpr const char* kKept = "so it is kept in the state for the next apply to check";
-
-base::Status readBack(const RecordSetChange& change, const char* what) {
-  return readBackAfterChange(change.data, change.meta, change.read, change.type_name, what,
-                             "the record set " + change.record.RRSetKey().URI());
-}
-
-base::Status settleUnknown(const RecordSetChange& change, const base::Error& cause) {
-  return settleUnknownChange(change.data, change.meta, change.read, change.type_name, change.failed,
-                             cause, "the record set " + change.record.RRSetKey().URI());
-}
-
-void logIgnoredAnswer(const ksvrsdk::Outcome& outcome) {
-  if (!outcome.ok()) {
-    base::Logf("[DEBUG] the service accepted the change; its answer is ignored: {}",
-               outcome.error().message());
-  }
-}
-
-}  // namespace
-
-ChangeOutcome changeOutcomeOf(const ksvrsdk::Outcome& outcome, const std::string& method) {
-  // Do hands back a 202 answer only when its task did not finish.
-  if (outcome.response != nullptr && outcome.response->status_code == 202) {
-    return ChangeOutcome::kUnknown;
-  }
-  if (outcome.ok() || (outcome.response != nullptr && isSuccess(outcome.response->status_code))) {
-    return ChangeOutcome::kApplied;
-  }
-  return isRefusal(outcome, method) ? ChangeOutcome::kRefused : ChangeOutcome::kUnknown;
-}
-
-base::Status readBackAfterChange(schema::ResourceData& data, const schema::Meta& meta,
-                                 const schema::CrudFunc& read, const std::string& type_name,
-                                 const std::string& what, const std::string& object) {
-  const std::string id = data.Id();
-  if (auto st = read(data, meta); !st.ok()) return st;
-  if (!data.Id().empty()) return base::Ok();
-  data.SetId(id);
-  return base::Error(fmt::format("{}: the service {} {} but does not list it right after, {}",
-                                 type_name, what, object, kKept));
-}
-
-base::Status settleUnknownChange(schema::ResourceData& data, const schema::Meta& meta,
-                                 const schema::CrudFunc& read, const std::string& type_name,
-                                 const std::string& failed, const base::Error& cause,
-                                 const std::string& object) {
-  const std::string id = data.Id();
-  base::Logf("[INFO] {}: the outcome of the change is unknown; looking {} up", type_name, object);
-  std::string found = "the service lists " + object;
-  if (auto st = read(data, meta); !st.ok()) {
-    found = fmt::format("looking {} up failed too ({})", object, st.error().message());
-  } else if (data.Id().empty()) {
-    found = fmt::format("the service does not list {} (yet)", object);
-  }
-  data.SetId(id);
-  return base::Error(fmt::format("{}{}; the outcome is unknown and {}, {}", failed, cause.message(),
-                                 found, kKept));
-}
 
 base::Status checkKeyPart(std::string_view attribute, std::string_view value) {
   if (value.empty()) {
@@ -162,56 +66,6 @@ base::Status checkRecordSetKey(const ksvrsdk::RRSetKey& key) {
     if (auto st = checkKeyPart(attribute, value); !st.ok()) return st;
   }
   return base::Ok();
-}
-
-base::Status createRecordSet(const RecordSetChange& change) {
-  const ksvrsdk::RRSetKey key = change.record.RRSetKey();
-  if (auto st = checkRecordSetKey(key); !st.ok()) return st.error().WithPrefix(change.failed);
-  auto outcome = change.client.RRSets.Create(key, change.record.RRSet());
-  const ChangeOutcome result = changeOutcomeOf(outcome, "POST");
-  if (result == ChangeOutcome::kRefused) return outcome.error().WithPrefix(change.failed);
-
-  change.data.SetId(change.record.ID());
-  base::Logf("[INFO] {}.id: {}", change.type_name, change.data.Id());
-  if (result == ChangeOutcome::kUnknown) return settleUnknown(change, outcome.error());
-  logIgnoredAnswer(outcome);
-  return readBack(change, "created");
-}
-
-base::Status updateRecordSet(const RecordSetChange& change) {
-  const ksvrsdk::RRSetKey key = change.record.RRSetKey();
-  if (auto st = checkRecordSetKey(key); !st.ok()) return st.error().WithPrefix(change.failed);
-  auto outcome = change.client.RRSets.Update(key, change.record.RRSet());
-  const ChangeOutcome result = changeOutcomeOf(outcome, "PUT");
-  if (result == ChangeOutcome::kRefused) return outcome.error().WithPrefix(change.failed);
-  if (result == ChangeOutcome::kUnknown) return settleUnknown(change, outcome.error());
-  logIgnoredAnswer(outcome);
-  return readBack(change, "updated");
-}
-
-base::Status deleteRecordSet(const RecordSetChange& change) {
-  const ksvrsdk::RRSetKey key = change.record.RRSetKey();
-  if (auto st = checkRecordSetKey(key); !st.ok()) return st.error().WithPrefix(change.failed);
-  auto outcome = change.client.RRSets.Delete(key);
-  switch (changeOutcomeOf(outcome, "DELETE")) {
-    case ChangeOutcome::kApplied:
-      return base::Ok();
-    case ChangeOutcome::kRefused:
-      if (!isNotFound(outcome.error())) return outcome.error().WithPrefix(change.failed);
-      base::Logf("[INFO] {}: the record set {} was already gone", change.type_name, key.URI());
-      return base::Ok();
-    case ChangeOutcome::kUnknown:
-      break;
-  }
-  base::Logf("[INFO] {}: the outcome of the delete is unknown; looking {} up", change.type_name,
-             key.URI());
-  auto found = readRecordSet(change.client, key, "");
-  if (found.ok() && !found->has_value()) return base::Ok();
-  return base::Error(
-      fmt::format("{}{}; the outcome is unknown and {}", change.failed, outcome.error().message(),
-                  found.ok() ? "the service still lists the record set " + key.URI()
-                             : fmt::format("looking the record set {} up failed too ({})",
-                                           key.URI(), found.error().message())));
 }
 
 ksvrsdk::RRSetKey rRSetResource::RRSetKey() const {
@@ -283,13 +137,57 @@ base::Result<std::optional<ksvrsdk::RRSet>> readRecordSet(const ksvrsdk::Client&
   if (auto st = checkRecordSetKey(key); !st.ok()) return st.error().WithPrefix(error_prefix);
   auto listing = client.RRSets.Select(key);
   if (!listing.status.ok()) {
-    if (isNotFound(listing.status.error())) return std::optional<ksvrsdk::RRSet>();
+    if (ksvrsdk::IsNotFound(listing.status.error())) return std::optional<ksvrsdk::RRSet>();
     return listing.status.error().WithPrefix(error_prefix);
   }
   if (listing.items.empty()) {
     return base::Error(error_prefix + "the service listed no record set for " + key.URI());
   }
   return std::optional<ksvrsdk::RRSet>(std::move(listing.items.front()));
+}
+
+namespace {
+
+// What a record set managed by `type_name` is, for the kind errors.
+std::string kindText(const std::string& type_name) {
+  if (type_name == "kestovar_record") return "a plain record set without a pool profile";
+  if (type_name == "kestovar_tcpool") return "a traffic-controller pool";
+  if (type_name == "kestovar_rdpool") return "a resource-distribution pool";
+  if (type_name == "kestovar_dirpool") return "a directional pool";
+  return "a pool";
+}
+
+}  // namespace
+
+std::string resourceTypeOf(const ksvrsdk::RRSet& rrset) {
+  if (rrset.Profile.is_null()) return "kestovar_record";
+  auto context = ksvrsdk::GetContext(rrset.Profile);
+  if (!context.ok()) return "";
+  if (*context == ksvrsdk::ProfileSchemaTCPool) return "kestovar_tcpool";
+  if (*context == ksvrsdk::ProfileSchemaRDPool) return "kestovar_rdpool";
+  if (*context == ksvrsdk::ProfileSchemaDirPool) return "kestovar_dirpool";
+  return "";
+}
+
+base::Result<std::optional<ksvrsdk::RRSet>> readRecordSetOf(const ksvrsdk::Client& client,
+                                                            const ksvrsdk::RRSetKey& key,
+                                                            const std::string& error_prefix,
+                                                            const std::string& type_name) {
+  auto found = readRecordSet(client, key, error_prefix);
+  if (!found.ok() || !found->has_value()) return found;
+  const std::string actual = resourceTypeOf(**found);
+  if (actual == type_name) return found;
+  std::string what = kindText(actual);
+  if (actual.empty()) {
+    auto context = ksvrsdk::GetContext((*found)->Profile);
+    what = fmt::format(
+        "a pool whose profile \"@context\" is {}, which no resource type of this "
+        "provider manages",
+        context.ok() ? base::GoQuote(*context) : std::string("missing"));
+  }
+  return base::Error(fmt::format("{}the record set {} is {}, not {} as {} manages{}", error_prefix,
+                                 key.URI(), what, kindText(type_name), type_name,
+                                 actual.empty() ? "" : "; manage it as " + actual));
 }
 
 schema::ImportForm recordSetImportForm(bool with_type) {

@@ -62,15 +62,17 @@ base::Result<std::optional<ksvrsdk::RRSet>> readRecordSet(const ksvrsdk::Client&
                                                           const ksvrsdk::RRSetKey& key,
                                                           const std::string& error_prefix);
 
-// How a change request ended for the object it was about.
-enum class ChangeOutcome {
-  kApplied,  // the service answered 2xx (whatever the body), or its task completed so
-  kRefused,  // the service answered with an error: nothing changed
-  kUnknown,  // anything else: a failed connection, a time-out, a task that failed, never
-             // finished or whose result could not be fetched; the change may have happened
-};
-// `method` is the change's own ("POST", "PUT", "DELETE").
-ChangeOutcome changeOutcomeOf(const ksvrsdk::Outcome& outcome, const std::string& method);
+// The resource type that manages record sets like `rrset` (by its profile's "@context":
+// "kestovar_record" for none), or "" when no type of this provider does.
+std::string resourceTypeOf(const ksvrsdk::RRSet& rrset);
+
+// readRecordSet, and an error (with `error_prefix`) when the record set found is of another
+// kind than `type_name` manages, naming the type to use: so that a type never reads, imports
+// or rewrites a record set whose profile is not its own.
+base::Result<std::optional<ksvrsdk::RRSet>> readRecordSetOf(const ksvrsdk::Client& client,
+                                                            const ksvrsdk::RRSetKey& key,
+                                                            const std::string& error_prefix,
+                                                            const std::string& type_name);
 
 // A zone, type or name as one segment of a request path: not empty, and nothing that would
 // make the path address something else (ksvrsdk::ValidatePathPart). The error names the
@@ -83,49 +85,6 @@ schema::ValidateFunc validateKeyPart();
 schema::SchemaMap poolAttributes();
 // checkKeyPart of the key's zone, type and name, before any request.
 base::Status checkRecordSetKey(const ksvrsdk::RRSetKey& key);
-
-// The type's read right after the service applied a change (`what`: "created", "updated"):
-// when it finds nothing, `object` ("the record set zones/…") keeps its identifier and the
-// change fails, so the host keeps the object instead of forgetting it.
-base::Status readBackAfterChange(schema::ResourceData& data, const schema::Meta& meta,
-                                 const schema::CrudFunc& read, const std::string& type_name,
-                                 const std::string& what, const std::string& object);
-
-// A change whose outcome is unknown (`cause`): the type's read looks the object up and writes
-// what the service holds; the identifier stays whatever it finds, and the change fails with
-// `failed`, the cause and what the lookup found.
-base::Status settleUnknownChange(schema::ResourceData& data, const schema::Meta& meta,
-                                 const schema::CrudFunc& read, const std::string& type_name,
-                                 const std::string& failed, const base::Error& cause,
-                                 const std::string& object);
-
-// One create, update or delete of a record-set resource type, with the type's own parts.
-struct RecordSetChange {
-  const ksvrsdk::Client& client;
-  const rRSetResource& record;
-  schema::ResourceData& data;
-  const schema::Meta& meta;
-  // The type's read operation: writes the attributes from the service's record set, or clears
-  // the identifier when the service no longer has it.
-  schema::CrudFunc read;
-  std::string type_name;  // "kestovar_tcpool", for log lines
-  std::string failed;     // the type's prefix of this operation's errors, "create failed: "
-};
-
-// The rules every record-set type follows, so that no object the service holds is lost:
-// - create: a refusal leaves no identifier. Otherwise the identifier is set; once applied the
-//   type's read runs, and when the outcome is unknown the read looks the record set up. In
-//   either case a record set the service does not list keeps its identifier with an error, so
-//   the host keeps the object (tainted, to be replaced) instead of forgetting it.
-// - update: the same, on an object that keeps its identifier whatever happens.
-// - delete: a record set that is already gone (code 70002) counts as deleted; an unknown
-//   outcome is settled by looking the record set up.
-base::Status createRecordSet(const RecordSetChange& change);
-base::Status updateRecordSet(const RecordSetChange& change);
-base::Status deleteRecordSet(const RecordSetChange& change);
-
-// The service's "no such object" answer: an error list whose first entry has code 70002.
-bool isNotFound(const base::Error& error);
 
 // The import of a record-set resource type: "ZONE/NAME/TYPE" filling `zone`, `name` and
 // `type`, or "ZONE/NAME" for the pools whose type is always "A". The identifier is the one a

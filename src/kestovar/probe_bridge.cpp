@@ -1,11 +1,14 @@
 #include "kestovar/probe_bridge.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 #include <fmt/format.h>
 
 #include "base/gofmt.h"
 #include "base/log.h"
+#include "kestovar/change_rules.h"
 #include "kestovar/common.h"
 #include "kestovar/go_format.h"
 #include "schema/string_hash.h"
@@ -27,32 +30,79 @@ bool looksLike(const ksvrsdk::ProbeInfoDTO& listed, const probeResource& r) {
          probeIdentifierProblem(listed.ID).empty();
 }
 
+// Every member of the sent details is in the listed ones (the service may add its own); without
+// details sent, the service's defaults are whatever they are.
 bool sameDetails(const ksvrsdk::ProbeInfoDTO& listed, const probeResource& r) {
-  const auto sent =
-      nlohmann::json::parse(r.Details ? r.Details->MarshalJSON() : "null", nullptr, false);
+  if (!r.Details) return true;
+  const auto sent = nlohmann::json::parse(r.Details->MarshalJSON(), nullptr, false);
   const auto got = nlohmann::json::parse(listed.Details ? listed.Details->MarshalJSON() : "null",
                                          nullptr, false);
-  return sent == got;
+  if (!sent.is_object() || !got.is_object()) return sent == got;
+  for (auto it = sent.begin(); it != sent.end(); ++it) {
+    auto at = got.find(it.key());
+    if (at == got.end() || *at != it.value()) return false;
+  }
+  return true;
 }
 
-// The identifiers of the record set's probes that may be the one just created: those like it,
-// narrowed by their details when that leaves fewer.
-base::Result<std::vector<std::string>> probesLike(const ksvrsdk::Client& client,
-                                                  const probeResource& r) {
+// The record set's probes as candidates for the one `r` describes.
+base::Result<std::vector<Candidate>> probeCandidates(const ksvrsdk::Client& client,
+                                                     const probeResource& r) {
   ksvrsdk::Page<ksvrsdk::ProbeInfoDTO> listing = client.Probes.Select(r.RRSetKey(), "");
   if (!listing.outcome.ok()) return listing.outcome.error();
-  std::vector<const ksvrsdk::ProbeInfoDTO*> like;
+  std::vector<Candidate> candidates;
   for (const auto& p : listing.items) {
-    if (looksLike(p, r)) like.push_back(&p);
+    candidates.push_back({p.ID, looksLike(p, r) && sameDetails(p, r)});
   }
-  std::vector<const ksvrsdk::ProbeInfoDTO*> same;
-  for (const auto* p : like) {
-    if (sameDetails(*p, r)) same.push_back(p);
+  return candidates;
+}
+
+// The identifiers of the record set's probes before a create; none when the record set does
+// not exist (the create will be refused).
+base::Result<std::vector<std::string>> probesBefore(const ksvrsdk::Client& client,
+                                                    const probeResource& r) {
+  auto candidates = probeCandidates(client, r);
+  if (!candidates.ok()) {
+    if (ksvrsdk::IsNotFound(candidates.error())) return std::vector<std::string>{};
+    return candidates.error();
   }
-  if (!same.empty() && same.size() < like.size()) like = same;
   std::vector<std::string> ids;
-  for (const auto* p : like) ids.push_back(p->ID);
+  for (const auto& c : *candidates) ids.push_back(c.id);
   return ids;
+}
+
+// An unconfirmed probe keeps the identifiers seen before its create in its private data, so
+// that no later lookup takes a probe that was already there.
+constexpr const char* kProbesBefore = "probes_before";
+
+void keepProbesBefore(schema::ResourceData& d, const std::vector<std::string>& before) {
+  d.SetPrivate(nlohmann::json{{kProbesBefore, before}}.dump());
+}
+
+// The identifiers kept by keepProbesBefore; none: unknown (an older state), and then every
+// probe listed now counts as seen before.
+std::optional<std::vector<std::string>> probesBeforeOf(const schema::ResourceData& d) {
+  const auto data = nlohmann::json::parse(d.Private(), nullptr, false);
+  if (!data.is_object() || !data.contains(kProbesBefore)) return std::nullopt;
+  const auto& ids = data[kProbesBefore];
+  if (!ids.is_array()) return std::nullopt;
+  std::vector<std::string> out;
+  for (const auto& id : ids) {
+    if (!id.is_string()) return std::nullopt;
+    out.push_back(id.get<std::string>());
+  }
+  return out;
+}
+
+// The claim rule over the record set's probes now, against what was there before the create.
+base::Result<Claim> claimProbe(const ksvrsdk::Client& client, const probeResource& r,
+                               const std::optional<std::vector<std::string>>& before) {
+  auto now = probeCandidates(client, r);
+  if (!now.ok()) return now.error();
+  if (before) return claimCreated(*before, *now);
+  std::vector<std::string> all;
+  for (const auto& c : *now) all.push_back(c.id);
+  return claimCreated(all, *now);
 }
 
 // "\"a\", \"b\""
@@ -65,44 +115,12 @@ std::string quotedList(const std::vector<std::string>& ids) {
 // Why the "Location" header of a create answer cannot name the new probe.
 std::string locationProblem(const std::string& location) {
   if (location.empty()) {
-    return "create failed: the service's answer has no \"Location\" header naming the new probe";
+    return "the service's answer has no \"Location\" header naming the new probe";
   }
   return fmt::format(
-      "create failed: the \"Location\" header {} of the service's answer cannot be a probe "
+      "the \"Location\" header {} of the service's answer cannot be a probe "
       "identifier: {}",
       base::GoQuote(location), probeIdentifierProblem(location));
-}
-
-// A create that may have made a probe without naming it usably: the probe is looked up so that
-// it is not lost, and the create fails either way. A unique match keeps its identifier;
-// otherwise the probe is held under kUnconfirmedProbeID for the read and the delete to find.
-// `text` says why the create failed.
-base::Status adoptCreatedProbe(const ksvrsdk::Client& client, const probeResource& r,
-                               const std::string& text, schema::ResourceData& d) {
-  auto ids = probesLike(client, r);
-  if (ids.ok() && ids->size() == 1) {
-    d.SetId(ids->front());
-    base::Logf("[INFO] {}: the new probe was found as {}", r.RRSetKey().ProbesURI(), d.Id());
-    return base::Error(fmt::format("{}; it was found among the record set's probes as {}", text,
-                                   base::GoQuote(ids->front())));
-  }
-  std::string why;
-  if (!ids.ok()) {
-    why = "; the record set's probes could not be listed to find it: " + ids.error().message();
-  } else if (ids->empty()) {
-    why = "; no probe like it was found among the probes of " + r.RRSetKey().URI();
-  } else {
-    why = fmt::format(
-        "; {} probes like it were found among the probes of {} ({}), so none is "
-        "taken for it",
-        ids->size(), r.RRSetKey().URI(), quotedList(*ids));
-  }
-  d.SetId(kUnconfirmedProbeID);
-  base::Logf("[INFO] {}: the new probe is held as {} until a read finds it",
-             r.RRSetKey().ProbesURI(), d.Id());
-  return base::Error(fmt::format(
-      "{}{}; the probe may exist, so it is kept as {} and looked up again by the next refresh",
-      text, why, base::GoQuote(kUnconfirmedProbeID)));
 }
 
 // Why the probes that may be the one an unconfirmed create made could not be listed.
@@ -113,31 +131,34 @@ base::Error unconfirmedListingFailed(const probeResource& r, const base::Error& 
       r.RRSetKey().URI() + " to find it failed: ");
 }
 
-// The read of a probe held as kUnconfirmedProbeID: a unique probe like it among the record
+// The read of a probe held as kUnconfirmedProbeID: the one new probe like it among the record
 // set's probes becomes this resource; a record set that is gone clears it; otherwise it stays
 // unconfirmed (its create may still be under way at the service) for the delete of its
 // replacement to look again.
 base::Status readUnconfirmedProbe(const ksvrsdk::Client& client, const probeResource& r,
                                   schema::ResourceData& d, const probeKind& kind) {
-  auto ids = probesLike(client, r);
-  if (!ids.ok() && isNotFound(ids.error())) {
+  auto claim = claimProbe(client, r, probesBeforeOf(d));
+  if (!claim.ok() && ksvrsdk::IsNotFound(claim.error())) {
     d.SetId("");  // the record set is gone, and its probes with it
     return base::Ok();
   }
-  if (!ids.ok()) return unconfirmedListingFailed(r, ids.error(), "not found: ");
-  if (ids->size() != 1) {
-    base::Logf("[INFO] {}: {} probes like the unconfirmed one among the probes of {}; it stays {}",
-               kind.type_name, ids->size(), r.RRSetKey().URI(), kUnconfirmedProbeID);
+  if (!claim.ok()) return unconfirmedListingFailed(r, claim.error(), "not found: ");
+  if (claim->kind != Claim::Kind::kOurs) {
+    base::Logf(
+        "[INFO] {}: no single new probe like the unconfirmed one among the probes of {}; "
+        "it stays {}",
+        kind.type_name, r.RRSetKey().URI(), kUnconfirmedProbeID);
     return base::Ok();
   }
   ksvrsdk::ProbeKey key = r.Key();
-  key.ID = ids->front();
+  key.ID = claim->ids.front();
   ksvrsdk::Found<ksvrsdk::ProbeInfoDTO> found = client.Probes.Find(key);
   if (!found.outcome.ok()) {
-    if (isNotFound(found.outcome.error())) return base::Ok();
+    if (ksvrsdk::IsNotFound(found.outcome.error())) return base::Ok();
     return found.outcome.error().WithPrefix("not found: ");
   }
   base::Logf("[INFO] {}: the unconfirmed probe was found as {}", kind.type_name, key.ID);
+  d.SetPrivate("");
   return kind.populate(found.item, d);
 }
 
@@ -164,6 +185,62 @@ schema::CrudFunc readOf(const probeKind& kind) {
 
 // "the probe zones/zone1./rrsets/A/app/probes/<id>", for the change rules' texts.
 std::string probeNamed(const probeResource& r) { return "the probe " + r.Key().URI(); }
+
+// A create that may have made a probe without naming it usably (`cause`). The one new probe
+// that holds what was sent is taken, with a warning: the create is done. Otherwise the probe
+// is held under kUnconfirmedProbeID, with the probes seen before, for the read and the delete
+// to find, and the create fails.
+base::Status adoptCreatedProbe(const ksvrsdk::Client& client, const probeResource& r,
+                               const std::vector<std::string>& before, const base::Error& cause,
+                               schema::ResourceData& d, const schema::Meta& meta,
+                               const probeKind& kind) {
+  auto claim = claimProbe(client, r, before);
+  if (claim.ok() && claim->kind == Claim::Kind::kOurs) {
+    d.SetId(claim->ids.front());
+    base::Logf("[INFO] {}: the new probe was found as {}", r.RRSetKey().ProbesURI(), d.Id());
+    ksvrsdk::ProbeKey key = r.Key();
+    key.ID = d.Id();
+    warnChangeConfirmed(d, kind.type_name, "create", cause,
+                        "the probe " + key.URI() +
+                            " was found holding what was sent, and it was not there before the "
+                            "create");
+    return readBackAfterChange(d, meta, readOf(kind), kind.type_name, "created",
+                               "the probe " + key.URI());
+  }
+  std::string why;
+  if (!claim.ok()) {
+    why = "; the record set's probes could not be listed to find it: " + claim.error().message();
+  } else if (claim->kind == Claim::Kind::kSeveral) {
+    why = fmt::format(
+        "; {} new probes like it were found among the probes of {} ({}), so none is taken for "
+        "it",
+        claim->ids.size(), r.RRSetKey().URI(), quotedList(claim->ids));
+  } else {
+    why = "; no new probe like it was found among the probes of " + r.RRSetKey().URI();
+  }
+  d.SetId(kUnconfirmedProbeID);
+  keepProbesBefore(d, before);
+  base::Logf("[INFO] {}: the new probe is held as {} until a read finds it",
+             r.RRSetKey().ProbesURI(), d.Id());
+  return base::Error(fmt::format(
+      "create failed: {}{}; the probe may exist, so it is kept as {} and looked up again by the "
+      "next refresh",
+      cause.message(), why, base::GoQuote(kUnconfirmedProbeID)));
+}
+
+// An update whose outcome is unknown: the probe holding what was sent confirms it.
+base::Status settleUnknownProbeUpdate(const ksvrsdk::Client& client, const probeResource& r,
+                                      const base::Error& cause, schema::ResourceData& d,
+                                      const schema::Meta& meta, const probeKind& kind) {
+  ksvrsdk::Found<ksvrsdk::ProbeInfoDTO> found = client.Probes.Find(r.Key());
+  if (found.outcome.ok() && looksLike(found.item, r) && sameDetails(found.item, r)) {
+    warnChangeConfirmed(d, kind.type_name, "update", cause,
+                        probeNamed(r) + " was found holding what was sent");
+    return readBackAfterChange(d, meta, readOf(kind), kind.type_name, "updated", probeNamed(r));
+  }
+  return settleUnknownChange(d, meta, readOf(kind), kind.type_name, "update failed: ", cause,
+                             probeNamed(r));
+}
 
 base::Error configError(const probeKind& kind, const base::Error& error) {
   return error.WithPrefix(fmt::format("Could not load {} configuration: ", kind.type_name));
@@ -362,6 +439,64 @@ ksvrsdk::ProbeLimits limitsOfSet(const schema::Set& set) {
   return limits;
 }
 
+namespace {
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A zone or owner name as one absolute, lower-case name.
+std::string absoluteName(const std::string& name, const std::string& zone) {
+  std::string z = lowered(zone);
+  if (!z.empty() && z.back() != '.') z += '.';
+  std::string n = lowered(name);
+  if (n.empty() || n == "@") return z;
+  if (n.back() == '.') return n;
+  if ((n + ".") == z || (n + ".").ends_with("." + z)) return n + ".";
+  return n + "." + z;
+}
+
+std::vector<std::string> segmentsOf(std::string_view path) {
+  std::vector<std::string> segments;
+  size_t at = 0;
+  while (at <= path.size()) {
+    const size_t end = std::min(path.find('/', at), path.size());
+    if (end > at) segments.emplace_back(path.substr(at, end - at));
+    at = end + 1;
+  }
+  return segments;
+}
+
+}  // namespace
+
+std::string probeIDFromLocation(const std::string& location, const probeResource& r) {
+  if (location.find('/') == std::string::npos) return location;
+  std::string_view path = location;
+  for (std::string_view scheme : {"http://", "https://"}) {
+    if (lowered(location).starts_with(scheme)) {
+      const size_t slash = path.find('/', scheme.size());
+      if (slash == std::string_view::npos) return location;
+      path = path.substr(slash);
+    }
+  }
+  if (path.find_first_of("?#") != std::string_view::npos) return location;
+  const std::vector<std::string> s = segmentsOf(path);
+  if (s.size() < 7) return location;
+  const size_t n = s.size();
+  const bool ours = s[n - 7] == "zones" && absoluteName("", s[n - 6]) == absoluteName("", r.Zone) &&
+                    s[n - 5] == "rrsets" && lowered(s[n - 4]) == "a" &&
+                    absoluteName(s[n - 3], r.Zone) == absoluteName(r.Name, r.Zone) &&
+                    s[n - 2] == "probes";
+  return ours ? s[n - 1] : location;
+}
+
+std::string probeTypeFor(const ksvrsdk::ProbeType& type) {
+  if (type == ksvrsdk::kProbeTypePING) return "kestovar_probe_ping";
+  if (type == ksvrsdk::kProbeTypeHTTP) return "kestovar_probe_http";
+  return "";
+}
+
 std::string probeIdentifierProblem(const std::string& id) {
   if (id.empty()) return "it is empty";
   if (id == "." || id == "..") return fmt::format("{} names no probe", base::GoQuote(id));
@@ -382,21 +517,30 @@ base::Status probeCreate(schema::ResourceData& d, const schema::Meta& meta, cons
   base::Logf("[INFO] {} create: {}, detail: {}", kind.type_name, r->GoString(),
              ksvrsdk::GoStringDetail(r->Details ? r->Details->Detail : ksvrsdk::ProbeDetail()));
 
+  // The probes already there are never taken for the one this create makes.
+  auto before = probesBefore(**client, *r);
+  if (!before.ok()) {
+    return before.error().WithPrefix("create failed: the probes of " + r->RRSetKey().URI() +
+                                     " could not be listed before the create: ");
+  }
   auto created = (*client)->Probes.Create(r->RRSetKey(), r->ProbeInfoDTO());
-  switch (changeOutcomeOf(created, "POST")) {
-    case ChangeOutcome::kRefused:
+  switch (ksvrsdk::VerdictOf(created)) {
+    case ksvrsdk::ChangeVerdict::kRefused:
+    case ksvrsdk::ChangeVerdict::kNotFound:
       return created.error().WithPrefix("create failed: ");
-    case ChangeOutcome::kUnknown:
-      return adoptCreatedProbe(**client, *r, "create failed: " + created.error().message(), d);
-    case ChangeOutcome::kApplied:
+    case ksvrsdk::ChangeVerdict::kUnknown:
+      return adoptCreatedProbe(**client, *r, *before, created.error(), d, meta, kind);
+    case ksvrsdk::ChangeVerdict::kApplied:
       break;
   }
 
   const std::string location = created.response ? created.response->Header("Location") : "";
-  if (!probeIdentifierProblem(location).empty()) {
-    return adoptCreatedProbe(**client, *r, locationProblem(location), d);
+  const std::string id = probeIDFromLocation(location, *r);
+  if (!probeIdentifierProblem(id).empty()) {
+    return adoptCreatedProbe(**client, *r, *before, base::Error(locationProblem(location)), d, meta,
+                             kind);
   }
-  d.SetId(location);
+  d.SetId(id);
   base::Logf("[INFO] {}.id: {}", kind.type_name, d.Id());
   return readBackAfterChange(d, meta, readOf(kind), kind.type_name, "created", probeNamed(*r));
 }
@@ -413,11 +557,19 @@ base::Status probeRead(schema::ResourceData& d, const schema::Meta& meta, const 
   ksvrsdk::Found<ksvrsdk::ProbeInfoDTO> found = (*client)->Probes.Find(r->Key());
   base::Logf("[DEBUG] {} response: {}", kind.type_name, found.item.GoString());
   if (!found.outcome.ok()) {
-    if (isNotFound(found.outcome.error())) {
+    if (ksvrsdk::IsNotFound(found.outcome.error())) {
       d.SetId("");
       return base::Ok();
     }
     return found.outcome.error().WithPrefix("not found: ");
+  }
+  if (found.item.ProbeType != kind.type) {
+    return base::Error(
+        fmt::format("not found: {} is a probe of type {}, not {} as {} manages{}", probeNamed(*r),
+                    base::GoQuote(found.item.ProbeType), base::GoQuote(kind.type), kind.type_name,
+                    probeTypeFor(found.item.ProbeType).empty()
+                        ? std::string(", and no resource type of this provider manages it")
+                        : "; manage it as " + probeTypeFor(found.item.ProbeType)));
   }
   return kind.populate(found.item, d);
 }
@@ -429,15 +581,25 @@ base::Status probeUpdate(schema::ResourceData& d, const schema::Meta& meta, cons
   if (!r.ok()) return configError(kind, r.error());
   base::Logf("[INFO] {} update: {}", kind.type_name, r->String());
   if (auto st = checkIdentifier(*r); !st.ok()) return st.error().WithPrefix("update failed: ");
+  // The configuration does not manage the details without a block: send back what the service
+  // holds, so that an update of another attribute does not reset them.
+  if (!r->Details) {
+    ksvrsdk::Found<ksvrsdk::ProbeInfoDTO> current = (*client)->Probes.Find(r->Key());
+    if (!current.outcome.ok()) {
+      return current.outcome.error().WithPrefix(
+          "update failed: reading the details that the configuration leaves to the service: ");
+    }
+    r->Details = current.item.Details;
+  }
 
   auto updated = (*client)->Probes.Update(r->Key(), r->ProbeInfoDTO());
-  switch (changeOutcomeOf(updated, "PUT")) {
-    case ChangeOutcome::kRefused:
+  switch (ksvrsdk::VerdictOf(updated)) {
+    case ksvrsdk::ChangeVerdict::kRefused:
+    case ksvrsdk::ChangeVerdict::kNotFound:
       return updated.error().WithPrefix("update failed: ");
-    case ChangeOutcome::kUnknown:
-      return settleUnknownChange(d, meta, readOf(kind), kind.type_name,
-                                 "update failed: ", updated.error(), probeNamed(*r));
-    case ChangeOutcome::kApplied:
+    case ksvrsdk::ChangeVerdict::kUnknown:
+      return settleUnknownProbeUpdate(**client, *r, updated.error(), d, meta, kind);
+    case ksvrsdk::ChangeVerdict::kApplied:
       break;
   }
   return readBackAfterChange(d, meta, readOf(kind), kind.type_name, "updated", probeNamed(*r));
@@ -450,47 +612,48 @@ base::Status probeDelete(schema::ResourceData& d, const schema::Meta& meta, cons
   if (!r.ok()) return configError(kind, r.error());
   base::Logf("[INFO] {} delete: {}", kind.type_name, r->String());
   if (r->ID == kUnconfirmedProbeID) {
-    auto ids = probesLike(**client, *r);
-    if (!ids.ok() && !isNotFound(ids.error())) {
-      return unconfirmedListingFailed(*r, ids.error(), "delete failed: ");
+    auto claim = claimProbe(**client, *r, probesBeforeOf(d));
+    if (!claim.ok() && !ksvrsdk::IsNotFound(claim.error())) {
+      return unconfirmedListingFailed(*r, claim.error(), "delete failed: ");
     }
-    if (!ids.ok() || ids->empty()) {
-      base::Logf("[INFO] {}: no probe like the unconfirmed one exists; nothing to delete",
+    if (claim.ok() && claim->kind == Claim::Kind::kSeveral) {
+      return base::Error(fmt::format(
+          "delete failed: the create of this probe was never confirmed, and {} new probes like it "
+          "exist among the probes of {} ({}), so which one it made is not known; delete the one "
+          "it made at the service, then remove this resource from the state",
+          claim->ids.size(), r->RRSetKey().URI(), quotedList(claim->ids)));
+    }
+    if (!claim.ok() || claim->kind != Claim::Kind::kOurs) {
+      base::Logf("[INFO] {}: no new probe like the unconfirmed one exists; nothing to delete",
                  kind.type_name);
       return base::Ok();
     }
-    if (ids->size() > 1) {
-      return base::Error(fmt::format(
-          "delete failed: the create of this probe was never confirmed, and {} probes like it "
-          "exist among the probes of {} ({}), so which one it made is not known; delete the one "
-          "it made at the service, then remove this resource from the state",
-          ids->size(), r->RRSetKey().URI(), quotedList(*ids)));
-    }
-    r->ID = ids->front();
+    r->ID = claim->ids.front();
     base::Logf("[INFO] {}: the unconfirmed probe was found as {}", kind.type_name, r->ID);
   }
   if (auto st = checkIdentifier(*r); !st.ok()) return st.error().WithPrefix("delete failed: ");
 
   auto deleted = (*client)->Probes.Delete(r->Key());
-  switch (changeOutcomeOf(deleted, "DELETE")) {
-    case ChangeOutcome::kApplied:
+  switch (ksvrsdk::VerdictOf(deleted)) {
+    case ksvrsdk::ChangeVerdict::kApplied:
       return base::Ok();
-    case ChangeOutcome::kRefused:
-      if (!isNotFound(deleted.error())) return deleted.error().WithPrefix("delete failed: ");
+    case ksvrsdk::ChangeVerdict::kNotFound:
       base::Logf("[INFO] {}: {} was already gone", kind.type_name, probeNamed(*r));
       return base::Ok();
-    case ChangeOutcome::kUnknown:
+    case ksvrsdk::ChangeVerdict::kRefused:
+      return deleted.error().WithPrefix("delete failed: ");
+    case ksvrsdk::ChangeVerdict::kUnknown:
       break;
   }
   base::Logf("[INFO] {}: the outcome of the delete is unknown; looking {} up", kind.type_name,
              probeNamed(*r));
   ksvrsdk::Found<ksvrsdk::ProbeInfoDTO> found = (*client)->Probes.Find(r->Key());
-  if (!found.outcome.ok() && isNotFound(found.outcome.error())) return base::Ok();
-  return base::Error(
-      fmt::format("delete failed: {}; the outcome is unknown and {}", deleted.error().message(),
-                  found.outcome.ok() ? "the service still has " + probeNamed(*r)
-                                     : fmt::format("looking {} up failed too ({})", probeNamed(*r),
-                                                   found.outcome.error().message())));
+  const base::Result<bool> still_there = found.outcome.ok() ? base::Result<bool>(true)
+                                         : ksvrsdk::IsNotFound(found.outcome.error())
+                                             ? base::Result<bool>(false)
+                                             : base::Result<bool>(found.outcome.error());
+  return settleUnknownDelete(d, kind.type_name, "delete failed: ", deleted.error(), probeNamed(*r),
+                             still_there);
 }
 
 base::Status writeProbeAttributes(const ksvrsdk::ProbeInfoDTO& p, schema::ResourceData& d,

@@ -73,6 +73,15 @@ ksvrsdk::ProbeLimits limitsOfSet(const schema::Set& set);
 // holding "/", "?" or "#"); empty when it can.
 std::string probeIdentifierProblem(const std::string& id);
 
+// The probe identifier that a create answer's "Location" names: the header itself when it is a
+// single segment; the last segment of a path or URL that ends in the probe collection of `r`'s
+// record set and one identifier; otherwise the header as it is, which probeIdentifierProblem
+// then refuses.
+std::string probeIDFromLocation(const std::string& location, const probeResource& r);
+
+// The resource type that manages probes of `type` ("PING": "kestovar_probe_ping"); "" for none.
+std::string probeTypeFor(const ksvrsdk::ProbeType& type);
+
 // The identifier of a probe whose create may have been carried out without the service naming
 // it (the answer was lost, or the probes could not be listed to find it). It holds "/", so it
 // is never a probe's own identifier: the read and the delete look such a probe up among the
@@ -88,22 +97,25 @@ schema::ImportForm probeImportForm(const std::string& details_block);
 // What a probe resource type brings to the shared operations.
 struct probeKind {
   std::string type_name;  // "kestovar_probe_ping"
+  ksvrsdk::ProbeType type;
   std::function<base::Result<probeResource>(const schema::ResourceData&)> make;
   std::function<base::Status(const ksvrsdk::ProbeInfoDTO&, schema::ResourceData&)> populate;
 };
 
-// Create: POST the probe, take the "Location" header as the identifier, then read. When the
-// header is absent or not a usable identifier, or the request failed with an unknown outcome,
-// the create fails, and the new probe is looked up among the record set's probes so that a
-// unique match keeps its identifier with the error; without one the probe is kept as
-// kUnconfirmedProbeID.
+// Create: list the record set's probes, POST the probe, take the identifier from the "Location"
+// header, then read. When the header names no usable identifier, or the request failed with an
+// unknown outcome, the new probe is looked up among the record set's probes: the one probe that
+// was not there before and holds what was sent is taken (the create succeeds with a warning);
+// otherwise the create fails and the probe is kept as kUnconfirmedProbeID.
 base::Status probeCreate(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind);
-// Read: a missing probe (error list, first code 70002) clears the identifier. An unconfirmed
-// probe takes the identifier of the one probe like it, if there is exactly one.
+// Read: a missing probe clears the identifier; a probe of another type is an error naming the
+// type to use. An unconfirmed probe takes the identifier of the one new probe like it, if there
+// is exactly one.
 base::Status probeRead(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind);
-// Update: PUT the whole probe, then read.
+// Update: PUT the whole probe, then read. Without a details block the details go back as the
+// service holds them.
 base::Status probeUpdate(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind);
-// Delete: an unconfirmed probe deletes the one probe like it; none is nothing to delete.
+// Delete: an unconfirmed probe deletes the one new probe like it; none is nothing to delete.
 base::Status probeDelete(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind);
 
 // The first step of every populate function: the identifier from the answer's "id" and the

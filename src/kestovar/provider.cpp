@@ -14,6 +14,7 @@
 #include "kestovar/resource_kestovar_rdpool.h"
 #include "kestovar/resource_kestovar_record.h"
 #include "kestovar/resource_kestovar_tcpool.h"
+#include "kestovar/timeouts.h"
 
 namespace kestovar {
 
@@ -73,12 +74,12 @@ schema::SchemaMap providerSchema() {
 
 std::shared_ptr<schema::Provider> Provider() {
   schema::ResourceMap resources;
-  resources["kestovar_record"] = resourceKestovarRecord();
-  resources["kestovar_tcpool"] = resourceKestovarTcpool();
-  resources["kestovar_rdpool"] = resourceKestovarRdpool();
-  resources["kestovar_dirpool"] = resourceKestovarDirpool();
-  resources["kestovar_probe_ping"] = resourceKestovarProbePing();
-  resources["kestovar_probe_http"] = resourceKestovarProbeHTTP();
+  resources["kestovar_record"] = withTimeouts(resourceKestovarRecord());
+  resources["kestovar_tcpool"] = withTimeouts(resourceKestovarTcpool());
+  resources["kestovar_rdpool"] = withTimeouts(resourceKestovarRdpool());
+  resources["kestovar_dirpool"] = withTimeouts(resourceKestovarDirpool());
+  resources["kestovar_probe_ping"] = withTimeouts(resourceKestovarProbePing());
+  resources["kestovar_probe_http"] = withTimeouts(resourceKestovarProbeHTTP());
 
   schema::DataSourceMap data_sources;
   data_sources["kestovar_record"] = dataSourceKestovarRecord();

@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "kestovar/attribute_map.h"
+#include "kestovar/change_rules.h"
 #include "kestovar/dirpool_format.h"
 #include "kestovar/resource_kestovar_tcpool.h"
 #include "schema/string_hash.h"
@@ -160,7 +161,7 @@ base::Status importDirpoolNoResponse(schema::ResourceData& d, const schema::Meta
   auto client = clientOf(meta);
   if (!client.ok()) return client.error();
   const ksvrsdk::RRSetKey key{d.GetString("zone"), d.GetString("type"), d.GetString("name")};
-  auto found = readRecordSet(**client, key, "resource not found: ");
+  auto found = readRecordSetOf(**client, key, "resource not found: ", "kestovar_dirpool");
   if (!found.ok()) return found.error();
   if (!found->has_value() || (*found)->Profile.is_null()) return base::Ok();
   auto profile = ksvrsdk::GetDirPoolProfile((*found)->Profile);
@@ -417,7 +418,7 @@ base::Status resourceKestovarDirpoolRead(schema::ResourceData& d, const schema::
   auto r = makeDirpoolRRSetResource(d);
   if (!r.ok()) return r.error();
 
-  auto found = readRecordSet(**client, r->RRSetKey(), "resource not found: ");
+  auto found = readRecordSetOf(**client, r->RRSetKey(), "resource not found: ", "kestovar_dirpool");
   if (!found.ok()) return found.error();
   if (!found->has_value()) {
     d.SetId("");

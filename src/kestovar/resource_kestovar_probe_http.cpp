@@ -11,7 +11,7 @@ namespace {
 using schema::ValueType;
 
 const probeKind& httpKind() {
-  static const probeKind kind{"kestovar_probe_http", makeHTTPProbeResource,
+  static const probeKind kind{"kestovar_probe_http", ksvrsdk::kProbeTypeHTTP, makeHTTPProbeResource,
                               populateResourceDataFromHTTPProbe};
   return kind;
 }
@@ -182,12 +182,13 @@ base::Status populateResourceDataFromHTTPProbe(const ksvrsdk::ProbeInfoDTO& p,
   const schema::Datum agents = makeSetFromStrings(p.Agents.value_or(std::vector<std::string>{}));
   if (auto st = writeProbeAttributes(p, d, agents); !st.ok()) return st;
 
+  // Without a block the details are the service's to keep, whatever they are (even none).
+  const schema::Datum::List configured = d.GetList("http_probe");
+  if (configured.empty()) return base::Ok();
   auto details = detailsOf(p);
   if (!details.ok()) return details.error();
   auto decoded = (*details)->HTTPProbeDetails();
   if (!decoded.status.ok()) return undecodableDetails(decoded.status.error(), **details);
-  const schema::Datum::List configured = d.GetList("http_probe");
-  if (configured.empty()) return base::Ok();
 
   schema::Datum::List transactions;
   for (const auto& t : decoded.record.Transactions.value_or(std::vector<ksvrsdk::Transaction>{})) {

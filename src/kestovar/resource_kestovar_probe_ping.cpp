@@ -9,7 +9,7 @@ namespace {
 using schema::ValueType;
 
 const probeKind& pingKind() {
-  static const probeKind kind{"kestovar_probe_ping", makePingProbeResource,
+  static const probeKind kind{"kestovar_probe_ping", ksvrsdk::kProbeTypePING, makePingProbeResource,
                               populateResourceDataFromPingProbe};
   return kind;
 }
@@ -78,11 +78,12 @@ base::Status populateResourceDataFromPingProbe(const ksvrsdk::ProbeInfoDTO& p,
   for (const auto& agent : p.Agents.value_or(std::vector<std::string>{})) agents.push_back(agent);
   if (auto st = writeProbeAttributes(p, d, agents); !st.ok()) return st;
 
+  // Without a block the details are the service's to keep, whatever they are (even none).
+  if (d.GetList("ping_probe").empty()) return base::Ok();
   auto details = detailsOf(p);
   if (!details.ok()) return details.error();
   auto decoded = (*details)->PingProbeDetails();
   if (!decoded.status.ok()) return undecodableDetails(decoded.status.error(), **details);
-  if (d.GetList("ping_probe").empty()) return base::Ok();
 
   const schema::Datum::Map block{{"packets", decoded.record.Packets},
                                  {"packet_size", decoded.record.PacketSize},

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "kestovar/change_rules.h"
 #include "kestovar/go_format.h"
 #include "ksvrsdk/profile.h"
 #include "schema/validators.h"
@@ -80,7 +81,7 @@ base::Status resourceKestovarRdpoolRead(schema::ResourceData& d, const schema::M
   auto r = newRRSetResourceFromRdpool(d);
   if (!r.ok()) return r.error();
 
-  auto found = readRecordSet(**client, r->RRSetKey(), "resource not found: ");
+  auto found = readRecordSetOf(**client, r->RRSetKey(), "resource not found: ", "kestovar_rdpool");
   if (!found.ok()) return found.error();
   if (!found->has_value()) {
     d.SetId("");

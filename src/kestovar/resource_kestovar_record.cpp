@@ -5,6 +5,7 @@
 
 #include "base/gofmt.h"
 #include "base/log.h"
+#include "kestovar/change_rules.h"
 #include "kestovar/go_format.h"
 #include "schema/validators.h"
 
@@ -152,7 +153,7 @@ base::Status resourceKestovarRecordRead(schema::ResourceData& d, const schema::M
   auto r = newRRSetResource(d);
   if (!r.ok()) return r.error();
 
-  auto found = readRecordSet(**client, r->RRSetKey(), "not found: ");
+  auto found = readRecordSetOf(**client, r->RRSetKey(), "not found: ", "kestovar_record");
   if (!found.ok()) return found.error();
   if (!found->has_value()) {
     d.SetId("");

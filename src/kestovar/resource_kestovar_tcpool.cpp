@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "kestovar/change_rules.h"
 #include "kestovar/go_format.h"
 #include "schema/string_hash.h"
 
@@ -227,7 +228,7 @@ base::Status resourceKestovarTcpoolRead(schema::ResourceData& d, const schema::M
   auto r = newRRSetResourceFromTcpool(d);
   if (!r.ok()) return r.error();
 
-  auto found = readRecordSet(**client, r->RRSetKey(), "resource not found: ");
+  auto found = readRecordSetOf(**client, r->RRSetKey(), "resource not found: ", "kestovar_tcpool");
   if (!found.ok()) return found.error();
   if (!found->has_value()) {
     d.SetId("");

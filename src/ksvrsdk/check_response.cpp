@@ -46,7 +46,7 @@ base::Status CheckResponse(const ResponsePtr& response) {
                   "errors from Body: {}",
                   response->request_method, RedactURL(response->request_url),
                   base::GoQuote(response->status), base::GoQuote(response->body)),
-      Delivery::kRefused);
+      IsRefusalStatus(response->status_code) ? Delivery::kRefused : Delivery::kUnknown);
 }
 
 }  // namespace ksvrsdk

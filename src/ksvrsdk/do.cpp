@@ -1,12 +1,16 @@
 // The one dispatch path: build, log, send, wait out a task, check, decode. Every error names the
 // request it belongs to and says how far the request got (request_error.h).
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "base/gofmt.h"
 #include "base/log.h"
+#include "ksvrsdk/change_verdict.h"
 #include "ksvrsdk/debug_format.h"
 #include "ksvrsdk/json_codec.h"
 #include "ksvrsdk/ksvrsdk.h"
+#include "ksvrsdk/operation_deadline.h"
 
 namespace ksvrsdk {
 namespace {
@@ -44,8 +48,9 @@ base::Error taskError(const Response& accepted, const std::string& text, Deliver
   return ClassifiedError(answerContext(accepted) + text, delivery);
 }
 
-// The fetched result of a completed task: a server error or a lost connection leave the
-// change's outcome open; any other answer is the change's own and goes on to CheckResponse.
+// The fetched result of a completed task: a server error, a lost connection or "not found" (the
+// change's own answer, or a result that is gone: the answer cannot tell) leave the change's
+// outcome open; any other answer is the change's own and goes on to CheckResponse.
 Outcome taskResult(const Client& client, const Response& accepted, const Task& task) {
   const std::string what = fmt::format("fetching the result of task {}: ", task.TaskID);
   auto result = client.Tasks.FindResultByTask(task);
@@ -56,13 +61,25 @@ Outcome taskResult(const Client& client, const Response& accepted, const Task& t
     return {*result, taskError(accepted, CheckResponse(*result).error().WithPrefix(what),
                                Delivery::kUnknown)};
   }
+  if (auto status = CheckResponse(*result); !status.ok() && IsNotFound(status.error())) {
+    return {*result, Classified(status.error(), Delivery::kUnknown)};
+  }
   return {*result, base::Ok()};
 }
 
+// The first polls, and as many more as fit before the deadline of the operation.
+int pollsAllowed() {
+  const auto deadline = OperationDeadline::Current();
+  if (!deadline) return kMaxTaskPolls;
+  const auto left = *deadline - std::chrono::steady_clock::now();
+  return std::max<int64_t>(kMaxTaskPolls, left / kTaskPause);
+}
+
 // Polls the task of a 202 answer: the task's result once it completes. A failed poll, a task
-// still unfinished after the last poll and a result that could not be fetched leave the
-// outcome unknown; a task in "ERROR" is the service's refusal. A status other than the four
-// known ones counts as a poll and pauses like "PENDING".
+// still unfinished after the last poll (the fifth, or the last before the operation's deadline)
+// and a result that could not be fetched leave the outcome unknown; a task in "ERROR" is the
+// service's refusal. A status other than the four known ones counts as a poll and pauses like
+// "PENDING".
 Outcome waitForTask(const Client& client, const ResponsePtr& accepted) {
   waitScope scope;
   const TaskID id{accepted->Header("X-Task-Id")};
@@ -71,7 +88,8 @@ Outcome waitForTask(const Client& client, const ResponsePtr& accepted) {
     return {nullptr, taskError(*accepted, valid.error(), Delivery::kUnknown)};
   }
   std::string last_status;
-  for (int retry = 0; retry < kMaxTaskPolls; ++retry) {
+  const int polls = pollsAllowed();
+  for (int retry = 0; retry < polls; ++retry) {
     FoundTask found = client.Tasks.Find(id);
     if (!found.outcome.ok()) {
       const base::Error cause = found.outcome.error().WithPrefix("reading task " + id.id + ": ");
@@ -91,7 +109,7 @@ Outcome waitForTask(const Client& client, const ResponsePtr& accepted) {
   return {accepted, taskError(*accepted,
                               fmt::format("task {} still {} after {} polls, so whether the request "
                                           "was carried out is unknown",
-                                          id.id, base::GoQuote(last_status), kMaxTaskPolls),
+                                          id.id, base::GoQuote(last_status), polls),
                               Delivery::kUnknown)};
 }
 

@@ -16,11 +16,21 @@ base::Error ClassifiedError(std::string text, Delivery delivery) {
   return base::Error(std::make_shared<RequestError>(delivery, std::move(text), nullptr));
 }
 
+namespace {
+
+Delivery deliveryOfAnswer(const ResponsePtr& response) {
+  return response != nullptr && IsRefusalStatus(response->status_code) ? Delivery::kRefused
+                                                                       : Delivery::kUnknown;
+}
+
+}  // namespace
+
+bool IsRefusalStatus(int status_code) { return status_code >= 400 && status_code <= 499; }
+
 Delivery DeliveryOf(const base::Error& error) {
   if (const auto* classified = error.As<RequestError>()) return classified->delivery();
-  if (error.As<ErrorResponse>() != nullptr || error.As<ErrorResponseList>() != nullptr) {
-    return Delivery::kRefused;
-  }
+  if (const auto* single = error.As<ErrorResponse>()) return deliveryOfAnswer(single->Response);
+  if (const auto* list = error.As<ErrorResponseList>()) return deliveryOfAnswer(list->Response);
   return Delivery::kUnknown;
 }
 

@@ -32,15 +32,19 @@ class RequestError : public base::ErrorDetail {
   std::shared_ptr<const base::ErrorDetail> cause_;
 };
 
+// A 4xx status: the service refused the request, so it did not carry it out.
+bool IsRefusalStatus(int status_code);
+
 // `error` with its text and details kept, classified as `delivery`.
 base::Error Classified(const base::Error& error, Delivery delivery);
 // A new error with `text`, classified as `delivery`.
 base::Error ClassifiedError(std::string text, Delivery delivery);
 
 // How far the request of `error` got. The outermost classification counts; an unclassified
-// ErrorResponse or ErrorResponseList (the service's error answers) is kRefused; any other
-// error, classified nowhere, is kUnknown, so that a forgotten case errs on the side of
-// looking the object up.
+// ErrorResponse or ErrorResponseList (the service's error answers) is kRefused when its status
+// is 4xx and kUnknown otherwise (a 5xx or a redirect says nothing about whether the change was
+// made); any other error, classified nowhere, is kUnknown, so that a forgotten case errs on the
+// side of looking the object up.
 Delivery DeliveryOf(const base::Error& error);
 
 // True when the service may have carried out the failed request of `error`: the connection

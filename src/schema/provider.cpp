@@ -54,6 +54,7 @@ bool runOperation(const CrudFunc& fn, ResourceData& data, const Meta& meta, Diag
   std::string what;
   try {
     auto status = fn(data, meta);
+    diags.insert(diags.end(), data.Warnings().begin(), data.Warnings().end());
     addError(diags, status);
     return status.ok();
   } catch (const std::exception& e) {
@@ -235,12 +236,12 @@ ReadResourceResponse Provider::ReadResource(const ReadResourceRequest& request) 
       return r;
     }
     ResourceData data(rt->schema, request.current_state, request.current_state);
-    auto status = rt->resource.read ? rt->resource.read(data, *meta) : base::Ok();
-    if (!status.ok()) {
-      addError(r.diagnostics, status);
+    data.SetPrivate(request.private_data);
+    if (rt->resource.read && !runOperation(rt->resource.read, data, *meta, r.diagnostics)) {
       return r;
     }
     r.new_state = data.State();
+    r.private_data = data.Private();
     return r;
   });
 }
@@ -301,9 +302,10 @@ ApplyResourceChangeResponse Provider::apply(const ResourceType& rt,
   if (destroying) {
     if (!request.prior_state.IsKnown()) return r;
     ResourceData data(rt.schema, request.prior_state, request.prior_state);
-    auto status = res.destroy ? res.destroy(data, *meta) : base::Ok();
-    addError(r.diagnostics, status);
-    if (status.ok()) r.new_state = Value::Null(rt.type);
+    data.SetPrivate(request.planned_private);
+    if (!res.destroy || runOperation(res.destroy, data, *meta, r.diagnostics)) {
+      r.new_state = Value::Null(rt.type);
+    }
     return r;
   }
 
@@ -315,7 +317,10 @@ ApplyResourceChangeResponse Provider::apply(const ResourceType& rt,
     return r;
   }
   ResourceData data(rt.schema, request.planned_state, request.prior_state);
-  if (runOperation(fn, data, *meta, r.diagnostics)) {
+  data.SetPrivate(request.planned_private);
+  const bool done = runOperation(fn, data, *meta, r.diagnostics);
+  r.private_data = data.Private();
+  if (done) {
     r.new_state = data.State();
     if (data.Id().empty()) {
       r.diagnostics.push_back(ErrorDiagnostic(
@@ -369,7 +374,7 @@ ImportResourceStateResponse Provider::ImportResourceState(const std::string& typ
           fmt::format("The import of {} \"{}\" left no resource identifier.", type_name, id)));
       return r;
     }
-    r.imported_resources.push_back({type_name, data.State(), ""});
+    r.imported_resources.push_back({type_name, data.State(), data.Private()});
     return r;
   });
 }

@@ -9,6 +9,7 @@
 
 #include "base/result.h"
 #include "schema/datum.h"
+#include "schema/diagnostics.h"
 #include "schema/schema.h"
 #include "schema/set.h"
 #include "schema/value.h"
@@ -45,6 +46,17 @@ class ResourceData {
   const std::string& Id() const { return id_; }
   void SetId(std::string id) { id_ = std::move(id); }
 
+  // The provider's private data of the object, which the host stores beside the state and
+  // hands back on the next operation; opaque to the host.
+  const std::string& Private() const { return private_; }
+  void SetPrivate(std::string data) { private_ = std::move(data); }
+
+  // A warning for the host to show with the operation's outcome.
+  void AddWarning(std::string summary, std::string detail = {}) {
+    warnings_.push_back(WarningDiagnostic(std::move(summary), std::move(detail)));
+  }
+  const Diagnostics& Warnings() const { return warnings_; }
+
   // The resource's state: written attributes (see DatumToValue) over the values handed in,
   // with unknowns settled to null and `id` holding the identifier. Null when the identifier
   // is empty.
@@ -60,6 +72,8 @@ class ResourceData {
   Value prior_;
   std::map<std::string, Datum> written_;
   std::string id_;
+  std::string private_;
+  Diagnostics warnings_;
 };
 
 }  // namespace schema

@@ -217,9 +217,9 @@ TEST_F(PoolE2E, ProfileOfAnotherPoolKindFailsTheRead) {
 
   auto r = Terraform({"plan", "-no-color"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find("RRSet.profile could not be unmarshalled: incorrect JSON-LD @context for "
-                       "TCPoolProfile " +
-                       kRDContext),
+  EXPECT_NE(r.err.find("the record set zones/zone1./rrsets/A/pool1 is a resource-distribution "
+                       "pool, not a traffic-controller pool as kestovar_tcpool manages; manage it "
+                       "as kestovar_rdpool"),
             std::string::npos)
       << r.err;
 }

@@ -167,9 +167,10 @@ TEST_P(ProbeLifecycle, CreateUpdateReplaceDriftDestroy) {
   EXPECT_EQ(changedWarning(probe), 10);
   const std::string base = "/v1/zones/zone1./rrsets/A/pool1/probes";
   auto requests = probeRequests();
-  ASSERT_GE(requests.size(), 2u);
-  EXPECT_EQ(requests[0], "POST " + base);
-  EXPECT_EQ(requests[1], "GET " + base + "/" + id);
+  ASSERT_GE(requests.size(), 3u);
+  EXPECT_EQ(requests[0], "GET " + base) << "what is there before the create";
+  EXPECT_EQ(requests[1], "POST " + base);
+  EXPECT_EQ(requests[2], "GET " + base + "/" + id);
   EXPECT_EQ(plan(), 0);
 
   knobs.threshold = 3;

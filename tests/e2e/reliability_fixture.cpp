@@ -126,6 +126,19 @@ resource "kestovar_probe_http" "{0}" {{
                                             name, kZone, ttl / 100);
 }
 
+// Every resource block of `hcl` with a time limit short enough that a task which never finishes
+// ends after the client's first polls, as rows of never-finishing tasks need.
+std::string withShortTimeouts(std::string hcl) {
+  const std::string end = "\n}\n";
+  const std::string limits =
+      "\n  timeouts {\n    create = \"20s\"\n    update = \"20s\"\n    delete = \"20s\"\n  }";
+  for (size_t at = hcl.find(end); at != std::string::npos;
+       at = hcl.find(end, at + limits.size() + 1)) {
+    hcl.insert(at, limits);
+  }
+  return hcl;
+}
+
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -163,7 +176,8 @@ std::string ResourcesOfEveryKind(int ttl, int copies, bool probes) {
   for (const auto& kind : AllKinds()) {
     if (kind.probe && !probes) continue;
     for (int i = 0; i < copies; ++i) {
-      hcl += kind.hcl(copies == 1 ? Tag(kind) : fmt::format("{}{}", Tag(kind), i), ttl);
+      hcl += withShortTimeouts(
+          kind.hcl(copies == 1 ? Tag(kind) : fmt::format("{}{}", Tag(kind), i), ttl));
     }
   }
   return hcl;

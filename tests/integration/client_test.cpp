@@ -260,8 +260,9 @@ TEST_F(ClientIntegrationTest, AsyncTasks) {
     }
     EXPECT_TRUE(Logs("[DEBUG] Received Async Task "));
     EXPECT_TRUE(Logs("Retry: 0 Status Code: "));
-    EXPECT_EQ(emu_->Admin("GET", "/__admin/store")["rrsets"].size(), 1u);
-    emu_->Admin("DELETE", "/__admin/store/rrsets/zone1./A/app");
+    // A task that ends in "ERROR" changed nothing.
+    EXPECT_EQ(emu_->Admin("GET", "/__admin/store")["rrsets"].size(), c.final == "ERROR" ? 0u : 1u);
+    if (c.final != "ERROR") emu_->Admin("DELETE", "/__admin/store/rrsets/zone1./A/app");
   }
 }
 
@@ -285,17 +286,20 @@ TEST_F(ClientIntegrationTest, ErrorAnswers) {
     int status;
     std::string body;
     std::string text;
+    bool unknown;  // a server error says nothing of whether the change was made
   };
   const std::string put = "PUT " + URLOf("zones/zone1./rrsets/A/app") + ": ";
   const Case cases[] = {
-      {400, R"({"errorCode":1,"errorMessage":"x"})", put + "400 1 x"},
-      {404, R"([{"errorCode":70002,"errorMessage":"m"}])", put + "404 70002 m"},
+      {400, R"({"errorCode":1,"errorMessage":"x"})", put + "400 1 x", false},
+      {404, R"([{"errorCode":70002,"errorMessage":"m"}])", put + "404 70002 m", false},
       {500, "",
        put +
-           R"(Response had non-successful Status: "500 Internal Server Error", but could not extract any errors from Body: "")"},
+           R"(Response had non-successful Status: "500 Internal Server Error", but could not extract any errors from Body: "")",
+       true},
       {503, "<b>down</b>\n",
        put +
-           R"(Response had non-successful Status: "503 Service Unavailable", but could not extract any errors from Body: "<b>down</b>\n")"},
+           R"(Response had non-successful Status: "503 Service Unavailable", but could not extract any errors from Body: "<b>down</b>\n")",
+       true},
   };
   for (const auto& c : cases) {
     Fault({{"method", "PUT"},
@@ -306,7 +310,7 @@ TEST_F(ClientIntegrationTest, ErrorAnswers) {
     const Outcome outcome = client_->RRSets.Update(app_, rrset_);
     ASSERT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.error().message(), c.text);
-    EXPECT_FALSE(OutcomeUnknown(outcome.error())) << c.text;
+    EXPECT_EQ(OutcomeUnknown(outcome.error()), c.unknown) << c.text;
     EXPECT_EQ(outcome.response->status_code, c.status);
   }
 }

@@ -280,7 +280,8 @@ TEST_F(EmulatorTest, AnswersChangesWithTasksInAsynchronousMode) {
     const std::string id = accepted->get_header_value("X-Task-Id");
     ASSERT_FALSE(id.empty());
     EXPECT_EQ(Body(accepted)["taskId"], id);
-    EXPECT_EQ(Get(path + "?offset=0")->status, 200) << "the change is carried out at once";
+    // The change is carried out at once, unless its task is to fail.
+    EXPECT_EQ(Get(path + "?offset=0")->status, c.final == "ERROR" ? 404 : 200);
 
     std::vector<std::string> seen;
     for (std::size_t i = 0; i < c.statuses.size(); ++i) {
@@ -290,6 +291,11 @@ TEST_F(EmulatorTest, AnswersChangesWithTasksInAsynchronousMode) {
     }
     EXPECT_EQ(seen, c.statuses);
     auto result = Get("//v1/tasks/" + id + "/result");
+    if (c.final == "ERROR") {
+      EXPECT_EQ(result->status, 400);
+      EXPECT_EQ(Body(result)["errorCode"], 2000);
+      continue;
+    }
     EXPECT_EQ(result->status, 201);
     EXPECT_EQ(Body(result)["message"], "Successful");
 
@@ -299,7 +305,7 @@ TEST_F(EmulatorTest, AnswersChangesWithTasksInAsynchronousMode) {
   }
 
   json tasks = Body(Get("/v1/tasks?offset=0"));
-  EXPECT_EQ(tasks["resultInfo"]["totalCount"], 6);
+  EXPECT_EQ(tasks["resultInfo"]["totalCount"], 5);
   EXPECT_EQ(tasks["tasks"].size(), 2u);
   const std::string first = tasks["tasks"][0]["taskId"];
   EXPECT_EQ(Delete("/v1/tasks/" + first)->status, 204);

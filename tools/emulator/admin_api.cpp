@@ -1,5 +1,6 @@
 #include "api.h"
 #include "names.h"
+#include "random_id.h"
 
 namespace emulator {
 namespace {
@@ -113,6 +114,30 @@ void insertAlert(State& state, const httplib::Request& req, httplib::Response& r
   SendNoContent(res);
 }
 
+// Puts a probe below a record set as given, so tests can hold what the API would not store
+// (details left null, say); its "id" is kept, or a new one given.
+void insertProbe(State& state, const httplib::Request& req, httplib::Response& res) {
+  auto body = objectBody(req, res);
+  if (!body) return;
+  for (const char* key : {"zone", "ownerName"}) {
+    auto it = body->find(key);
+    if (it == body->end() || !it->is_string()) {
+      return sendBadInput(res, std::string(key) + " must be a string");
+    }
+  }
+  auto probe = body->find("probe");
+  if (probe == body->end() || !probe->is_object())
+    return sendBadInput(res, "probe must be an object");
+  Json stored = *probe;
+  if (!stored.contains("id") || !stored["id"].is_string()) stored["id"] = RandomHex(8);
+  const std::string zone = NormalizeZone((*body)["zone"].get<std::string>());
+  const std::string name = QualifyName((*body)["ownerName"].get<std::string>(), zone);
+  const std::string id = stored["id"].get<std::string>();
+  state.store.RemoveProbe(zone, name, id);
+  state.store.AddProbe(zone, name, StoredProbe{id, std::move(stored)});
+  SendNoContent(res);
+}
+
 void removeProbe(State& state, const Segments& segments, httplib::Response& res) {
   const std::string zone = NormalizeZone(segments[3]);
   if (!state.store.RemoveProbe(zone, QualifyName(segments[4], zone), segments[5])) {
@@ -154,7 +179,9 @@ void setAsync(State& state, const httplib::Request& req, httplib::Response& res)
 }
 
 Json configJson(const Config& config) {
-  return Json{{"page_size", config.page_size}, {"token_lifetime", config.token_lifetime}};
+  return Json{{"page_size", config.page_size},
+              {"token_lifetime", config.token_lifetime},
+              {"probe_location", config.probe_location}};
 }
 
 void setConfig(State& state, const httplib::Request& req, httplib::Response& res) {
@@ -164,8 +191,16 @@ void setConfig(State& state, const httplib::Request& req, httplib::Response& res
   auto lifetime = IntMember(*body, "token_lifetime", state.config.token_lifetime);
   if (!page_size || *page_size < 1) return sendBadInput(res, "page_size must be positive");
   if (!lifetime || *lifetime < 0) return sendBadInput(res, "token_lifetime must be 0 or more");
+  std::string location = state.config.probe_location;
+  if (auto it = body->find("probe_location"); it != body->end()) {
+    if (!it->is_string() || (*it != "id" && *it != "path" && *it != "url")) {
+      return sendBadInput(res, "probe_location must be id, path or url");
+    }
+    location = it->get<std::string>();
+  }
   state.config.page_size = *page_size;
   state.config.token_lifetime = *lifetime;
+  state.config.probe_location = location;
   SendJson(res, 200, configJson(state.config));
 }
 
@@ -220,6 +255,9 @@ void HandleAdmin(State& state, const httplib::Request& req, const Segments& segm
   }
   if (method == "DELETE" && what == "store" && n == 6 && segments[2] == "probes") {
     return removeProbe(state, segments, res);
+  }
+  if (method == "POST" && what == "store" && n == 3 && segments[2] == "probes") {
+    return insertProbe(state, req, res);
   }
   if (method == "POST" && what == "store" && n == 3 && segments[2] == "accounts") {
     return insertAccount(state, req, res);

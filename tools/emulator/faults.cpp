@@ -35,20 +35,20 @@ std::optional<Fault> ParseFault(const Json& object, std::string& error) {
     return std::nullopt;
   }
   auto drop = object.find("drop");
-  if (drop != object.end() && !drop->is_boolean()) {
-    error = "drop must be a boolean";
-    return std::nullopt;
+  for (const char* key : {"drop", "drop_after", "carry_out"}) {
+    auto it = object.find(key);
+    if (it != object.end() && !it->is_boolean()) {
+      error = std::string(key) + " must be a boolean";
+      return std::nullopt;
+    }
   }
   auto drop_after = object.find("drop_after");
-  if (drop_after != object.end() && !drop_after->is_boolean()) {
-    error = "drop_after must be a boolean";
-    return std::nullopt;
-  }
   fault.count = *count;
   fault.status = static_cast<int>(*status);
   fault.delay_ms = *delay;
   fault.drop = drop != object.end() && drop->get<bool>();
   fault.drop_after = drop_after != object.end() && drop_after->get<bool>();
+  fault.carry_out = object.value("carry_out", false);
   return fault;
 }
 

@@ -21,6 +21,8 @@ struct Fault {
   bool drop = false;  // close the connection without an answer
   // Carry the request out as usual, then close the connection without sending the answer.
   bool drop_after = false;
+  // Carry the request out as usual, then send the fault's status and body instead of its answer.
+  bool carry_out = false;
 };
 
 // Reads a fault from its admin JSON; nullopt and `error` when a member is wrong.

@@ -122,7 +122,15 @@ void create(State& state, const httplib::Request& req, const Target& target,
   if (!probe) return;
   state.store.AddProbe(target.zone, target.name, StoredProbe{id, std::move(*probe)});
   SendJson(res, 201, Json{{"message", "Successful"}});
-  res.set_header("Location", id);
+  const std::string path =
+      "/v1/zones/" + target.zone + "/rrsets/A/" + target.name + "/probes/" + id;
+  if (state.config.probe_location == "path") {
+    res.set_header("Location", path);
+  } else if (state.config.probe_location == "url") {
+    res.set_header("Location", "http://" + req.get_header_value("Host") + path);
+  } else {
+    res.set_header("Location", id);
+  }
 }
 
 void handleOne(State& state, const httplib::Request& req, const Target& target,

@@ -37,11 +37,16 @@ void serveZones(State& state, const httplib::Request& req, const Segments& segme
   HandleRRSets(state, req, segments, res);
 }
 
-// In asynchronous mode a change is carried out at once and its answer kept as a task's result.
+// In asynchronous mode a change is carried out at once and its answer kept as a task's result;
+// a task that is to end in "ERROR" carries nothing out.
 void serveChangeAsTask(State& state, const httplib::Request& req, const Segments& segments,
                        httplib::Response& res) {
   httplib::Response outcome;
-  serveZones(state, req, segments, outcome);
+  if (state.async.final == "ERROR") {
+    SendError(outcome, 400, kInvalidInput, "the task failed; nothing was changed");
+  } else {
+    serveZones(state, req, segments, outcome);
+  }
   const std::string id = state.tasks.Create(state.async, outcome.status, outcome.body,
                                             outcome.get_header_value("Content-Type"));
   state.tasks.Find(id)->result_location = outcome.get_header_value("Location");
@@ -76,6 +81,10 @@ void serveApi(State& state, const httplib::Request& req, const Segments& segment
 void serveWithFault(State& state, const httplib::Request& req, const Segments& segments,
                     const std::optional<Fault>& fault, httplib::Response& res) {
   if (fault && fault->status != 0) {
+    if (fault->carry_out) {
+      httplib::Response carried_out;
+      serveApi(state, req, segments, carried_out);
+    }
     res.status = fault->status;
     const bool json = ParseJson(fault->body).has_value();
     res.set_content(fault->body, json ? "application/json" : "text/plain");

@@ -20,6 +20,9 @@ struct Config {
   std::int64_t page_size = 100;
   std::int64_t token_lifetime = 3600;
   std::string schema_host;
+  // The form of a probe create's "Location": "id" (the identifier alone), "path" (the probe's
+  // path below the server) or "url" (absolute).
+  std::string probe_location = "id";
 };
 
 struct Stats {

@@ -425,13 +425,13 @@ TEST_F(DirpoolRead, Failures) {
       {"empty listing", 200, ListingOf({}),
        "resource not found: the service listed no record set for zones/zone1./rrsets/A/dir1"},
       {"no profile", 200, listed(nullptr),
-       "RRSet.profile missing: invalid DirPool schema in: ksvrsdk.RRSet{OwnerName:\"dir1.zone1.\", "
-       "RRType:\"A\", TTL:300, RData:[]string{\"192.0.2.1\"}, "
-       "Profile:map[string]interface {}(nil)}"},
+       "resource not found: the record set zones/zone1./rrsets/A/dir1 is a plain record set "
+       "without a pool profile, not a directional pool as kestovar_dirpool manages; manage it as "
+       "kestovar_record"},
       {"other pool kind", 200,
        listed({{"@context", testing::RDContext()}, {"order", "FIXED"}, {"description", ""}}),
-       "RRSet.profile could not be unmarshalled: incorrect JSON-LD @context for DirPoolProfile " +
-           testing::RDContext() + "\n"},
+       "resource not found: the record set zones/zone1./rrsets/A/dir1 is a resource-distribution "
+       "pool, not a directional pool as kestovar_dirpool manages; manage it as kestovar_rdpool"},
       {"more infos than rdata", 200,
        listed({{"@context", kDirContext}, {"rdataInfo", {json::object(), json::object()}}}),
        "RRSet.profile.rdataInfo has 2 elements but the record set has only 1 rdata"},
@@ -451,7 +451,7 @@ TEST_F(DirpoolRead, Failures) {
 }
 
 TEST_F(DirpoolRead, FailedCreateShowsTheRecordSetAndItsJSON) {
-  Answer(400, R"({"errorCode":2000,"errorMessage":"bad"})");
+  AnswerChange(400, R"({"errorCode":2000,"errorMessage":"bad"})");
   auto d = pool({{{"host", Str("192.0.2.1")}, {"all_non_configured", Bool(true)}}});
   auto st = resourceKestovarDirpoolCreate(d, Meta());
   ASSERT_FALSE(st.ok());

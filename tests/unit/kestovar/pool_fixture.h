@@ -69,6 +69,17 @@ class PoolReadTest : public ksvrsdk::testing::FakeServiceTest {
     });
     shared_ = std::shared_ptr<ksvrsdk::Client>(std::move(client_));
   }
+  // A service without the record set: reads get "not found", changes `status` and `body`.
+  void AnswerChange(int status, std::string body) {
+    Start([status, body](const ksvrsdk::HTTPRequest& r) {
+      if (r.method == "GET") {
+        return ksvrsdk::testing::Answer(
+            404, R"([{"errorCode":70002,"errorMessage":"Data not found."}])");
+      }
+      return ksvrsdk::testing::Answer(status, body);
+    });
+    shared_ = std::shared_ptr<ksvrsdk::Client>(std::move(client_));
+  }
   schema::Meta Meta() const { return schema::Meta(shared_); }
 
  private:

@@ -203,12 +203,16 @@ class ProbeOps : public ksvrsdk::testing::FakeServiceTest {
     int status;
     std::string body;
     ksvrsdk::Headers headers;
+    bool once = false;  // answers one request only
   };
   void Serve(std::vector<Route> routes) {
-    Start([routes](const ksvrsdk::HTTPRequest& r) {
-      for (const auto& route : routes) {
-        if (r.method == route.method && r.url.ends_with(route.suffix)) {
-          return ksvrsdk::testing::Answer(route.status, route.body, route.headers);
+    auto left = std::make_shared<std::vector<Route>>(std::move(routes));
+    Start([left](const ksvrsdk::HTTPRequest& r) {
+      for (auto it = left->begin(); it != left->end(); ++it) {
+        if (r.method == it->method && r.url.ends_with(it->suffix)) {
+          auto answer = ksvrsdk::testing::Answer(it->status, it->body, it->headers);
+          if (it->once) left->erase(it);
+          return answer;
         }
       }
       return ksvrsdk::testing::Answer(500, "unexpected");
@@ -235,7 +239,8 @@ const std::string kPingAnswer =
 const std::string kNotFound = R"([{"errorCode":70002,"errorMessage":"Data not found."}])";
 
 TEST_F(ProbeOps, CreateTakesLocationThenTheAnswersId) {
-  Serve({{"POST", "/probes", 201, "", {{"Location", "loc-1"}}},
+  Serve({{"GET", "/probes", 200, R"({"probes":[]})"},
+         {"POST", "/probes", 201, "", {{"Location", "loc-1"}}},
          {"GET", "/probes/loc-1", 200, kPingAnswer}});
   CaptureLogs();
   auto d = ping({{}});
@@ -263,7 +268,8 @@ TEST_F(ProbeOps, CreateTakesLocationThenTheAnswersId) {
                       "Agents:[]string{\"DALLAS\", \"NEW_YORK\"}, Threshold:4, "
                       "Details:{\"packets\":5,\"packetSize\":64,\"limits\":{\"rtt\":{\"warning\":1,"
                       "\"critical\":2,\"fail\":3}}}}\n"}));
-  EXPECT_EQ(Requests(), (std::vector<std::string>{"POST " + kProbes, "GET " + kProbes + "/loc-1"}));
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"GET " + kProbes, "POST " + kProbes,
+                                                  "GET " + kProbes + "/loc-1"}));
   EXPECT_EQ(d.GetInt("threshold"), 4);
   EXPECT_EQ(d.GetString("interval"), "ONE_MINUTE");
   EXPECT_EQ(d.GetString("pool_record"), "192.0.2.1");
@@ -278,6 +284,9 @@ TEST_F(ProbeOps, CreateWithoutAUsableLocationFindsTheProbeOrFails) {
   const std::string like =
       R"({"id":"found-1","type":"PING","interval":"FIVE_MINUTES","agents":["DALLAS","NEW_YORK"],"threshold":2,)"
       R"("details":{"packets":3,"packetSize":56,"limits":{}}})";
+  const std::string like_too =
+      R"({"id":"found-2","type":"PING","interval":"FIVE_MINUTES","agents":["NEW_YORK","DALLAS"],"threshold":2,)"
+      R"("details":{"packets":3,"packetSize":56,"limits":{}}})";
   const std::string other_details =
       R"({"id":"other","type":"PING","interval":"FIVE_MINUTES","agents":["NEW_YORK","DALLAS"],"threshold":2,)"
       R"("details":{"packets":9,"limits":{}}})";
@@ -291,44 +300,48 @@ TEST_F(ProbeOps, CreateWithoutAUsableLocationFindsTheProbeOrFails) {
   struct Case {
     std::string name;
     ksvrsdk::Headers headers;
-    Route list;
-    std::string id;  // kept with the error
-    std::string error;
+    std::vector<std::string> before;
+    Route after;
+    std::string id;     // afterwards
+    std::string error;  // empty: taken, with a warning
   };
-  const std::string no_header =
-      "create failed: the service's answer has no \"Location\" header naming the new probe";
   const std::string kept =
       "; the probe may exist, so it is kept as \"unconfirmed/create\" and looked up again by the "
       "next refresh";
   const std::vector<Case> cases = {
-      {"no header, one like it",
+      {"no header, one new like it",
        {},
+       {unlike},
        {"GET", "/probes", 200, listing({unlike, like})},
        "found-1",
-       no_header + "; it was found among the record set's probes as \"found-1\""},
-      {"empty header, narrowed by details",
+       ""},
+      {"empty header, one like it already there and one new",
        {{"Location", ""}},
-       {"GET", "/probes", 200, listing({other_details, like})},
-       "found-1",
-       no_header + "; it was found among the record set's probes as \"found-1\""},
-      {"a path, none like it",
+       {like},
+       {"GET", "/probes", 200, listing({like, other_details, like_too})},
+       "found-2",
+       ""},
+      {"a foreign path, only one like it that was there before",
        {{"Location", "../x"}},
-       {"GET", "/probes", 200, listing({unlike})},
+       {like},
+       {"GET", "/probes", 200, listing({like, unlike})},
        kUnconfirmedProbeID,
        "create failed: the \"Location\" header \"../x\" of the service's answer cannot be a probe "
-       "identifier: it holds \"/\", so it is not a single path segment; no probe like it was found "
-       "among the probes of zones/zone1./rrsets/A/app" +
+       "identifier: it holds \"/\", so it is not a single path segment; no new probe like it was "
+       "found among the probes of zones/zone1./rrsets/A/app" +
            kept},
-      {"dot, two alike",
+      {"dot, two new alike",
        {{"Location", "."}},
-       {"GET", "/probes", 200, listing({like, like})},
+       {},
+       {"GET", "/probes", 200, listing({like, like_too})},
        kUnconfirmedProbeID,
        "create failed: the \"Location\" header \".\" of the service's answer cannot be a probe "
-       "identifier: \".\" names no probe; 2 probes like it were found among the probes of "
-       "zones/zone1./rrsets/A/app (\"found-1\", \"found-1\"), so none is taken for it" +
+       "identifier: \".\" names no probe; 2 new probes like it were found among the probes of "
+       "zones/zone1./rrsets/A/app (\"found-1\", \"found-2\"), so none is taken for it" +
            kept},
       {"listing fails",
        {{"Location", "?q"}},
+       {},
        {"GET", "/probes", 404, kNotFound},
        kUnconfirmedProbeID,
        "create failed: the \"Location\" header \"?q\" of the service's answer cannot be a probe "
@@ -337,56 +350,92 @@ TEST_F(ProbeOps, CreateWithoutAUsableLocationFindsTheProbeOrFails) {
            kProbes + ": 404 70002 Data not found." + kept},
   };
   for (const auto& c : cases) {
-    Serve({{"POST", "/probes", 201, "", c.headers}, c.list});
+    Serve({{"GET", "/probes", 200, listing(c.before), {}, true},
+           {"POST", "/probes", 201, "", c.headers},
+           c.after,
+           {"GET", "/probes/found-1", 200, like},
+           {"GET", "/probes/found-2", 200, like_too}});
     auto d = ping({{}});
     auto st = resourceKestovarProbePingCreate(d, Meta());
-    ASSERT_FALSE(st.ok()) << c.name;
-    EXPECT_EQ(st.error().message(), c.error) << c.name;
+    EXPECT_EQ(st.ok() ? "" : st.error().message(), c.error) << c.name;
     EXPECT_EQ(d.Id(), c.id) << c.name;
-    EXPECT_EQ(Requests(), (std::vector<std::string>{"POST " + kProbes, "GET " + kProbes}))
-        << c.name;
+    EXPECT_EQ(d.Warnings().size(), c.error.empty() ? 1u : 0u) << c.name;
+    EXPECT_EQ(d.Private().empty(), c.error.empty()) << c.name << ": the probes seen before";
   }
+}
+
+TEST(ProbeLocation, NamesTheProbeInAnyFormOfItsPath) {
+  probeResource r;
+  r.Zone = "zone1.";
+  r.Name = "app";
+  const struct {
+    std::string location;
+    std::string id;
+  } cases[] = {
+      {"p-1", "p-1"},
+      {"/v1/zones/zone1./rrsets/A/app/probes/p-1", "p-1"},
+      {"zones/zone1/rrsets/a/APP.zone1./probes/p-1", "p-1"},
+      {"https://api.test/v1/zones/zone1./rrsets/A/app.zone1./probes/p-1", "p-1"},
+      {"https://api.test/v1/zones/zone1./rrsets/A/app/probes/p-1?x=1",
+       "https://api.test/v1/zones/zone1./rrsets/A/app/probes/p-1?x=1"},
+      {"/v1/zones/zone2./rrsets/A/app/probes/p-1", "/v1/zones/zone2./rrsets/A/app/probes/p-1"},
+      {"/v1/zones/zone1./rrsets/A/www/probes/p-1", "/v1/zones/zone1./rrsets/A/www/probes/p-1"},
+      {"/v1/zones/zone1./rrsets/A/app/probes/p-1/x", "/v1/zones/zone1./rrsets/A/app/probes/p-1/x"},
+      {"/v1/zones/zone1./rrsets/A/app/probes/..", ".."},
+      {"https://api.test", "https://api.test"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(probeIDFromLocation(c.location, r), c.id) << c.location;
 }
 
 TEST_F(ProbeOps, CreateWithAnUnknownOutcomeLooksTheProbeUp) {
   const std::string like = R"({"probes":[{"id":"made-1","type":"PING","interval":"FIVE_MINUTES",)"
                            R"("agents":["NEW_YORK","DALLAS"],"threshold":2,"details":null}]})";
+  int listings = 0;
   Start([&](const ksvrsdk::HTTPRequest& r) -> base::Result<ksvrsdk::ResponsePtr> {
     if (r.method == "POST") return base::Error("connection reset by peer");
-    return ksvrsdk::testing::Answer(200, like);
+    if (r.url.ends_with("/probes")) {
+      return ksvrsdk::testing::Answer(200, listings++ == 0 ? R"({"probes":[]})" : like);
+    }
+    return ksvrsdk::testing::Answer(
+        200, R"({"id":"made-1","type":"PING","interval":"FIVE_MINUTES","threshold":2})");
   });
   shared_ = std::shared_ptr<ksvrsdk::Client>(std::move(client_));
   auto d = ping({});
   auto st = resourceKestovarProbePingCreate(d, Meta());
-  ASSERT_FALSE(st.ok());
-  EXPECT_EQ(st.error().message().rfind("create failed: ", 0), 0u) << st.error().message();
-  EXPECT_TRUE(
-      st.error().message().ends_with("; it was found among the record set's probes as \"made-1\""))
-      << st.error().message();
+  ASSERT_TRUE(st.ok()) << st.error().message();
   EXPECT_EQ(d.Id(), "made-1");
+  ASSERT_EQ(d.Warnings().size(), 1u);
+  EXPECT_NE(d.Warnings()[0].detail.find("connection reset by peer"), std::string::npos);
 
-  Serve({{"POST", "/probes", 400, R"({"errorCode":2000,"errorMessage":"bad"})"}});
+  Serve({{"GET", "/probes", 200, R"({"probes":[]})"},
+         {"POST", "/probes", 400, R"({"errorCode":2000,"errorMessage":"bad"})"}});
   auto refused = ping({});
   st = resourceKestovarProbePingCreate(refused, Meta());
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error().message(),
             "create failed: POST https://api.test/v1/" + kProbes + ": 400 2000 bad");
   EXPECT_EQ(refused.Id(), "");
-  EXPECT_EQ(Requests(), std::vector<std::string>{"POST " + kProbes}) << "no lookup after a refusal";
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"GET " + kProbes, "POST " + kProbes}))
+      << "no lookup after a refusal";
 }
 
 // A probe kept as unconfirmed is found by the next read, or deleted by the next delete, through
 // the record set's probes; it is never addressed by its placeholder identifier.
 TEST_F(ProbeOps, AnUnconfirmedProbeIsLookedUpByReadAndDelete) {
   const std::string like = R"({"id":"made-1","type":"PING","interval":"FIVE_MINUTES",)"
-                           R"("agents":["NEW_YORK","DALLAS"],"threshold":2,"details":null})";
+                           R"("agents":["NEW_YORK","DALLAS"],"threshold":2,)"
+                           R"("details":{"packets":3,"packetSize":56,"limits":{}}})";
   const std::string found =
       R"({"id":"made-1","type":"PING","interval":"FIVE_MINUTES","agents":["DALLAS","NEW_YORK"],)"
       R"("threshold":2,"details":{"packets":3,"packetSize":56}})";
+  const std::string made_too = R"({"id":"made-2","type":"PING","interval":"FIVE_MINUTES",)"
+                               R"("agents":["NEW_YORK","DALLAS"],"threshold":2,)"
+                               R"("details":{"packets":3,"packetSize":56,"limits":{}}})";
   auto listing = [](const std::string& probes) { return R"({"probes":[)" + probes + "]}"; };
   struct Case {
     std::string name;
     std::string listed;  // the listing's probes
+    std::string before;  // the private data: the probes seen before the create
     std::string read_id;
     std::vector<std::string> read_requests;
     std::string delete_error;  // empty: the delete succeeds
@@ -394,22 +443,38 @@ TEST_F(ProbeOps, AnUnconfirmedProbeIsLookedUpByReadAndDelete) {
   };
   const std::string list = "GET " + kProbes;
   const std::vector<Case> cases = {
-      {"one like it",
+      {"one new like it",
        like,
+       R"({"probes_before":[]})",
        "made-1",
        {list, "GET " + kProbes + "/made-1"},
        "",
        {list, "DELETE " + kProbes + "/made-1"}},
-      {"none yet", "", kUnconfirmedProbeID, {list}, "", {list}},
-      {"record set gone", "gone", "", {list}, "", {list}},
-      {"two alike",
-       like + "," + like,
+      {"one like it, there before the create",
+       like,
+       R"({"probes_before":["made-1"]})",
        kUnconfirmedProbeID,
        {list},
-       "delete failed: the create of this probe was never confirmed, and 2 probes like it exist "
-       "among the probes of zones/zone1./rrsets/A/app (\"made-1\", \"made-1\"), so which one it "
-       "made is not known; delete the one it made at the service, then remove this resource from "
-       "the state",
+       "",
+       {list}},
+      {"one like it, nothing known of before (an older state)",
+       like,
+       "",
+       kUnconfirmedProbeID,
+       {list},
+       "",
+       {list}},
+      {"none yet", "", R"({"probes_before":[]})", kUnconfirmedProbeID, {list}, "", {list}},
+      {"record set gone", "gone", R"({"probes_before":[]})", "", {list}, "", {list}},
+      {"two new alike",
+       like + "," + made_too,
+       R"({"probes_before":[]})",
+       kUnconfirmedProbeID,
+       {list},
+       "delete failed: the create of this probe was never confirmed, and 2 new probes like it "
+       "exist among the probes of zones/zone1./rrsets/A/app (\"made-1\", \"made-2\"), so which "
+       "one it made is not known; delete the one it made at the service, then remove this "
+       "resource from the state",
        {list}},
   };
   for (const auto& c : cases) {
@@ -419,6 +484,7 @@ TEST_F(ProbeOps, AnUnconfirmedProbeIsLookedUpByReadAndDelete) {
         {list_route, {"GET", "/probes/made-1", 200, found}, {"DELETE", "/probes/made-1", 204, ""}});
     auto d = ping({{}});
     d.SetId(kUnconfirmedProbeID);
+    d.SetPrivate(c.before);
     auto st = resourceKestovarProbePingRead(d, Meta());
     ASSERT_TRUE(st.ok()) << c.name << ": " << st.error().message();
     EXPECT_EQ(d.Id(), c.read_id) << c.name;
@@ -426,6 +492,7 @@ TEST_F(ProbeOps, AnUnconfirmedProbeIsLookedUpByReadAndDelete) {
 
     Serve({list_route, {"DELETE", "/probes/made-1", 204, ""}});
     d.SetId(kUnconfirmedProbeID);
+    d.SetPrivate(c.before);
     st = resourceKestovarProbePingDelete(d, Meta());
     EXPECT_EQ(st.ok() ? "" : st.error().message(), c.delete_error) << c.name;
     EXPECT_EQ(Requests(), c.delete_requests) << c.name;
@@ -467,10 +534,18 @@ TEST_F(ProbeOps, ReadOutcomes) {
        "ProbeInfo.details missing: the service's answer for probe \"p1\" carries no details"},
       {"null details", 200, R"({"id":"p2","type":"PING","threshold":7,"details":null})", "p2",
        "ProbeInfo.details missing: the service's answer for probe \"p2\" carries no details"},
-      {"undecodable details", 200, R"({"id":"p3","threshold":7,"details":{"packets": "x"}})", "p3",
+      {"undecodable details", 200,
+       R"({"id":"p3","type":"PING","threshold":7,"details":{"packets": "x"}})", "p3",
        "ProbeInfo.details could not be unmarshalled: json: cannot unmarshal string into field "
        "PingProbeDetailsDTO.packets of type int64, Details: {\"packets\": \"x\"}"},
-      {"no id", 200, R"({"threshold":7,"details":{}})", "p1",
+      {"an HTTP probe", 200, R"({"id":"p1","type":"HTTP","threshold":7,"details":{}})", "p1",
+       "not found: the probe zones/zone1./rrsets/A/app/probes/p1 is a probe of type \"HTTP\", "
+       "not \"PING\" as kestovar_probe_ping manages; manage it as kestovar_probe_http"},
+      {"a DNS probe", 200, R"({"id":"p1","type":"DNS","threshold":7,"details":{}})", "p1",
+       "not found: the probe zones/zone1./rrsets/A/app/probes/p1 is a probe of type \"DNS\", "
+       "not \"PING\" as kestovar_probe_ping manages, and no resource type of this provider "
+       "manages it"},
+      {"no id", 200, R"({"type":"PING","threshold":7,"details":{}})", "p1",
        "the service's answer for probe \"p1\" has no usable \"id\" (\"\": it is empty); the "
        "identifier is kept"},
   };
@@ -515,6 +590,30 @@ TEST_F(ProbeOps, EveryOperationRefusesTwoBlocksAndUnusableIdentifiers) {
         << name;
   }
   EXPECT_TRUE(Requests().empty());
+}
+
+// Without a details block the configuration leaves the details to the service: a read takes
+// whatever it holds, even none, and an update sends back what it holds now.
+TEST_F(ProbeOps, DetailsWithoutABlockStayTheServices) {
+  for (const char* answer : {R"({"id":"p1","type":"PING","threshold":2})",
+                             R"({"id":"p1","type":"PING","threshold":2,"details":null})"}) {
+    Serve({{"GET", "/probes/p1", 200, answer}});
+    auto d = ping({});
+    d.SetId("p1");
+    auto st = resourceKestovarProbePingRead(d, Meta());
+    EXPECT_TRUE(st.ok()) << answer << ": " << st.error().message();
+    EXPECT_EQ(d.Id(), "p1");
+  }
+
+  Serve({{"PUT", "/probes/p1", 200, "{}"}, {"GET", "/probes/p1", 200, kPingAnswer}});
+  auto d = ping({}, {{"threshold", Int(3)}});
+  d.SetId("p1");
+  auto st = resourceKestovarProbePingUpdate(d, Meta());
+  ASSERT_TRUE(st.ok()) << st.error().message();
+  ASSERT_EQ(Requests().at(1), "PUT " + kProbes + "/p1");
+  const json put = json::parse(transport_->ServiceRequests().at(1).body);
+  EXPECT_EQ(put["threshold"], 3);
+  EXPECT_EQ(put["details"], json::parse(kPingAnswer)["details"]);
 }
 
 TEST_F(ProbeOps, UpdateSendsTheWholeProbeAndDeleteReportsRefusals) {

@@ -125,18 +125,20 @@ TEST_F(RdpoolRead, Failures) {
        false},
       {"no profile", 200,
        ListingOf({{{"ownerName", "pool1.zone1."}, {"rrtype", "A"}, {"ttl", 300}}}),
-       "RRSet.profile missing: invalid RDPool schema in: ksvrsdk.RRSet{OwnerName:\"pool1.zone1.\", "
-       "RRType:\"A\", TTL:300, RData:[]string(nil), Profile:map[string]interface {}(nil)}",
-       true},
+       "resource not found: the record set zones/zone1./rrsets/A/pool1 is a plain record set "
+       "without a pool profile, not a resource-distribution pool as kestovar_rdpool manages; "
+       "manage it as kestovar_record",
+       false},
       {"other pool kind", 200,
        ListingOf({rrset({{"@context", testing::TCContext()},
                          {"description", ""},
                          {"runProbes", true},
                          {"actOnProbes", true},
                          {"rdataInfo", json::array()}})}),
-       "RRSet.profile could not be unmarshalled: incorrect JSON-LD @context for RDPoolProfile " +
-           testing::TCContext() + "\n",
-       true},
+       "resource not found: the record set zones/zone1./rrsets/A/pool1 is a traffic-controller "
+       "pool, not a resource-distribution pool as kestovar_rdpool manages; manage it as "
+       "kestovar_tcpool",
+       false},
   };
   for (const auto& c : cases) {
     Answer(c.status, c.body);

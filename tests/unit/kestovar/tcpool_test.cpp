@@ -270,15 +270,16 @@ TEST_F(TcpoolRead, Failures) {
                    {"rrtype", "A"},
                    {"ttl", 300},
                    {"rdata", {"192.0.2.1"}}}}),
-       "RRSet.profile missing: invalid TCPool schema in: ksvrsdk.RRSet{OwnerName:\"pool1.zone1.\", "
-       "RRType:\"A\", TTL:300, RData:[]string{\"192.0.2.1\"}, "
-       "Profile:map[string]interface {}(nil)}"},
+       "resource not found: the record set zones/zone1./rrsets/A/pool1 is a plain record set "
+       "without a pool profile, not a traffic-controller pool as kestovar_tcpool manages; manage "
+       "it as kestovar_record"},
       {"other pool kind", 200,
        ListingOf(
            {rrset({"192.0.2.1"},
                   {{"@context", testing::RDContext()}, {"order", "FIXED"}, {"description", ""}})}),
-       "RRSet.profile could not be unmarshalled: incorrect JSON-LD @context for TCPoolProfile " +
-           testing::RDContext() + "\n"},
+       "resource not found: the record set zones/zone1./rrsets/A/pool1 is a resource-distribution "
+       "pool, not a traffic-controller pool as kestovar_tcpool manages; manage it as "
+       "kestovar_rdpool"},
       {"unknown member", 200, ListingOf({rrset({"192.0.2.1"}, tcProfile({info}, {{"foo", 1}}))}),
        "RRSet.profile could not be unmarshalled: 1 error(s) decoding:\n\n* '' has invalid keys: "
        "foo\n"},

@@ -64,8 +64,6 @@ TEST(CheckResponseTest, ErrorForms) {
     const base::Status status = CheckResponse(response);
     ASSERT_FALSE(status.ok()) << c.body;
     EXPECT_EQ(status.error().message(), c.text);
-    EXPECT_EQ(DeliveryOf(status.error()), Delivery::kRefused) << c.body;
-    EXPECT_FALSE(OutcomeUnknown(status.error())) << c.body;
     const auto* single = status.error().As<ErrorResponse>();
     const auto* list = status.error().As<ErrorResponseList>();
     EXPECT_EQ(single != nullptr, c.kind == Case::kSingle) << c.body;
@@ -92,6 +90,27 @@ TEST(CheckResponseTest, TypedFieldsStayReadable) {
   ASSERT_NE(single, nullptr);
   EXPECT_EQ(single->ErrorStr, "e");
   EXPECT_EQ(single->ErrorDescription, "d");
+}
+
+// Only a 4xx answer says the service did not carry the request out; a server error or a
+// redirect leaves it open, whatever the body holds.
+TEST(CheckResponseTest, OnlyA4xxIsARefusal) {
+  const struct {
+    int code;
+    Delivery delivery;
+  } cases[] = {{400, Delivery::kRefused}, {404, Delivery::kRefused}, {409, Delivery::kRefused},
+               {499, Delivery::kRefused}, {500, Delivery::kUnknown}, {502, Delivery::kUnknown},
+               {504, Delivery::kUnknown}, {301, Delivery::kUnknown}, {307, Delivery::kUnknown},
+               {600, Delivery::kUnknown}};
+  for (const auto& c : cases) {
+    for (const char* body : {R"([{"errorCode":2111,"errorMessage":"exists"}])",
+                             R"({"errorCode":1,"errorMessage":"x"})", "<html>gateway</html>"}) {
+      const base::Status status = CheckResponse(answer(c.code, std::to_string(c.code), body));
+      ASSERT_FALSE(status.ok());
+      EXPECT_EQ(DeliveryOf(status.error()), c.delivery) << c.code << " " << body;
+      EXPECT_EQ(DeliveryOf(status.error().WithPrefix("create failed: ")), c.delivery);
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "fake_service.h"
+#include "ksvrsdk/operation_deadline.h"
 
 namespace ksvrsdk {
 namespace {
@@ -93,6 +94,36 @@ TEST_F(DispatchTest, TaskWaitFlows) {
   }
 }
 
+// A task still running after the first five polls is polled on while the operation's deadline
+// leaves room for another pause, and only then is its outcome unknown.
+TEST_F(DispatchTest, SlowTasksAreWaitedOutToTheOperationDeadline) {
+  const struct {
+    std::vector<std::string> statuses;
+    std::chrono::seconds limit;
+    size_t polls;
+    bool ok;
+  } cases[] = {
+      {{"PENDING", "PENDING", "PENDING", "PENDING", "PENDING", "PENDING", "PENDING", "COMPLETE"},
+       std::chrono::seconds(600),
+       8,
+       true},
+      {{"IN_PROCESS"}, std::chrono::seconds(61), 12, false},
+      {{"IN_PROCESS"}, std::chrono::seconds(1), 5, false},
+  };
+  for (const auto& c : cases) {
+    polls_ = 0;
+    StartTask(c.statuses);
+    OperationDeadline deadline(std::chrono::steady_clock::now() + c.limit);
+    const Outcome outcome =
+        client_->Post("zones/zone1./rrsets/A/app", std::nullopt, ResultTarget::None());
+    EXPECT_EQ(polls_, c.polls) << c.limit.count();
+    EXPECT_EQ(outcome.ok(), c.ok) << c.limit.count();
+    if (!c.ok) {
+      EXPECT_TRUE(OutcomeUnknown(outcome.error()));
+    }
+  }
+}
+
 TEST_F(DispatchTest, TaskResults) {
   const std::string accepted = "PUT https://api.test/v1/zones/zone1./rrsets/A/app: 202: ";
   const std::string result = "GET https://api.test/v1/zones/zone1./rrsets/A/app: ";
@@ -103,8 +134,11 @@ TEST_F(DispatchTest, TaskResults) {
     Delivery delivery;
   };
   const Case cases[] = {
-      // The change's own refusal, served as the task's result.
+      // The change's own "not found", or a result that is gone: the answer cannot tell.
       {404, R"([{"errorCode":70002,"errorMessage":"m"}])", result + "404 70002 m",
+       Delivery::kUnknown},
+      // The change's own refusal, served as the task's result.
+      {400, R"([{"errorCode":2111,"errorMessage":"exists"}])", result + "400 2111 exists",
        Delivery::kRefused},
       // The result itself could not be served: the change may have been made.
       {500, R"([{"errorCode":1,"errorMessage":"down"}])",

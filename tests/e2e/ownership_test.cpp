@@ -1,0 +1,226 @@
+// Lost answers, slow tasks and imports under the real host: what another owner holds stays as it
+// is, a change that was applied is confirmed instead of tainted, and what the configuration does
+// not manage is sent back as the service holds it.
+#include <gtest/gtest.h>
+
+#include "kestovar_fixture.h"
+
+namespace e2e {
+namespace {
+
+using nlohmann::json;
+
+const char* kRecordSets = "/v1/zones/example.com./rrsets/";
+
+std::string record(const std::string& label, const std::string& address,
+                   const std::string& more = "") {
+  return "resource \"kestovar_record\" \"" + label +
+         "\" {\n  zone = \"example.com.\"\n  name = \"" + label +
+         "\"\n  type = \"A\"\n  ttl = \"300\"\n  rdata = [\"" + address + "\"]\n" + more + "}\n";
+}
+
+// On the record set `app`, created by this configuration unless `foreign`.
+std::string pingProbe(const std::string& label, const std::string& threshold = "2",
+                      bool foreign = false) {
+  const std::string name = "app";
+  return "resource \"kestovar_probe_ping\" \"" + label +
+         "\" {\n  zone = \"example.com.\"\n  name = \"" + name +
+         "\"\n  agents = [\"NEW_YORK\", \"DALLAS\"]\n  threshold = " + threshold +
+         (foreign ? "" : "\n  depends_on = [kestovar_record.app]") + "\n}\n";
+}
+
+// A record set of another owner, put into the service behind this workspace's back.
+json foreignRecordSet(const std::string& name, json profile = nullptr) {
+  return {{"zone", "example.com."},
+          {"ownerName", name + ".example.com."},
+          {"rrtype", "A"},
+          {"ttl", 60},
+          {"rdata", {"198.51.100.7"}},
+          {"profile", profile}};
+}
+
+json pingProbeAtService(const std::string& id, json details) {
+  return {{"id", id},
+          {"type", "PING"},
+          {"interval", "FIVE_MINUTES"},
+          {"agents", {"NEW_YORK", "DALLAS"}},
+          {"threshold", 2},
+          {"details", details}};
+}
+
+class OwnershipTest : public KestovarTest {
+ protected:
+  testsupport::ProcessResult ApplyOnce() {
+    return Terraform({"apply", "-auto-approve", "-input=false", "-no-color"});
+  }
+  json Store() const { return emulator_.Admin("GET", "/__admin/store"); }
+  void Fault(json fault) const { emulator_.Admin("POST", "/__admin/faults", fault); }
+  void PutRecordSet(const json& rrset) const {
+    emulator_.Admin("POST", "/__admin/store/rrsets", rrset);
+  }
+  void PutProbe(const std::string& name, const json& probe) const {
+    emulator_.Admin("POST", "/__admin/store/probes",
+                    {{"zone", "example.com."}, {"ownerName", name}, {"probe", probe}});
+  }
+  std::string StateList() { return Terraform({"state", "list"}).out; }
+};
+
+TEST_F(OwnershipTest, ALostCreateNeverTakesWhatAnotherOwnerHolds) {
+  ASSERT_TRUE(emulator_.ok());
+  PutRecordSet(foreignRecordSet("www"));
+  PutRecordSet(foreignRecordSet("app"));
+  PutProbe("app", pingProbeAtService("theirs", {{"packets", 3}, {"packetSize", 56}}));
+  const json before = Store();
+
+  // Both creates are cut off before the service sees them.
+  Fault({{"method", "POST"}, {"path", kRecordSets}, {"drop", true}, {"count", 2}});
+  workspace_.WriteMain(Main(record("www", "192.0.2.77") + pingProbe("mine", "2", true)));
+  auto faulty = ApplyOnce();
+  EXPECT_NE(faulty.exit_code, 0);
+  EXPECT_NE(faulty.err.find("already existed before this create, so it is not taken"),
+            std::string::npos)
+      << faulty.err;
+  EXPECT_NE(faulty.err.find("no new probe like it was found"), std::string::npos) << faulty.err;
+  EXPECT_EQ(StateList().find("kestovar_record.www"), std::string::npos);
+
+  // Without faults the service refuses the record set; the unconfirmed probe is replaced by a
+  // new one, and the other owner's probe is neither taken nor deleted.
+  auto clean = ApplyOnce();
+  EXPECT_NE(clean.err.find("2111"), std::string::npos) << clean.err;
+  const json after = Store();
+  EXPECT_EQ(after["rrsets"], before["rrsets"]);
+  ASSERT_EQ(after["probes"].size(), 2u) << after["probes"];
+  EXPECT_EQ(after["probes"][0], before["probes"][0]);
+  EXPECT_NE(StateAttributes("kestovar_probe_ping.mine")["id"], "theirs");
+}
+
+// Answers that are lost after the service carried the change out: a 5xx or a redirect in place
+// of the answer, a task still running at the operation's time limit. Each is settled by finding
+// the object as sent, so the apply succeeds with a warning and nothing is created twice.
+TEST_F(OwnershipTest, ChangesAppliedBehindALostAnswerAreConfirmed) {
+  ASSERT_TRUE(emulator_.ok());
+  std::string resources = record("app", "192.0.2.1");
+  int label = 0;
+  for (int status : {500, 502, 504, 302}) {
+    const std::string name = "r" + std::to_string(status);
+    resources += record(name, "192.0.2." + std::to_string(++label));
+    Fault({{"method", "POST"},
+           {"path", kRecordSets + std::string("A/") + name},
+           {"status", status},
+           {"body", "gateway trouble"},
+           {"carry_out", true}});
+  }
+  Fault({{"method", "POST"},
+         {"path", kRecordSets + std::string("A/app/probes")},
+         {"status", 502},
+         {"carry_out", true}});
+  resources += pingProbe("checked");
+  workspace_.WriteMain(Main(resources));
+
+  auto applied = ApplyOnce();
+  ASSERT_EQ(applied.exit_code, 0) << applied.out << applied.err;
+  // The host folds warnings alike into one: the four record sets', then the probe's.
+  for (const char* warning :
+       {"Warning: kestovar_record: the service's answer to the create was lost",
+        "(and 3 more similar warnings elsewhere)",
+        "Warning: kestovar_probe_ping: the service's answer to the create was lost"}) {
+    EXPECT_NE(applied.out.find(warning), std::string::npos) << warning << "\n" << applied.out;
+  }
+  EXPECT_EQ(Plan().exit_code, 0);
+  EXPECT_EQ(Store()["rrsets"].size(), 5u);
+  EXPECT_EQ(Store()["probes"].size(), 1u) << "the probe is created once";
+
+  // A task that outlasts the first five polls is waited out to the operation's limit; only one
+  // whose limit comes first ends unknown, and is then found as sent.
+  emulator_.Admin("PUT", "/__admin/async", {{"enabled", true}, {"polls", 6}});
+  workspace_.WriteMain(
+      Main(resources + record("later", "192.0.2.10") +
+           record("hurried", "192.0.2.11", "  timeouts {\n    create = \"1s\"\n  }\n")));
+  auto waited = ApplyOnce();
+  ASSERT_EQ(waited.exit_code, 0) << waited.out << waited.err;
+  EXPECT_EQ(waited.out.find("answer to the create was lost"),
+            waited.out.rfind("answer to the create was lost"))
+      << "one warning, for the hurried record: " << waited.out;
+  EXPECT_NE(waited.out.find("kestovar_record: the service's answer to the create was lost"),
+            std::string::npos)
+      << waited.out;
+  emulator_.Admin("PUT", "/__admin/async", {{"enabled", false}});
+  EXPECT_EQ(Plan().exit_code, 0);
+}
+
+TEST_F(OwnershipTest, DetailsTheConfigurationLeavesOutStayTheServices) {
+  ASSERT_TRUE(emulator_.ok());
+  emulator_.Admin("PUT", "/__admin/config", {{"probe_location", "url"}});
+  workspace_.WriteMain(Main(record("app", "192.0.2.1") + pingProbe("p")));
+  Apply();
+  const std::string id = StateAttributes("kestovar_probe_ping.p")["id"];
+  const json details = {{"packets", 10}, {"packetSize", 100}, {"limits", json::object()}};
+  PutProbe("app", pingProbeAtService(id, details));
+  EXPECT_EQ(Plan().exit_code, 0);
+
+  workspace_.WriteMain(Main(record("app", "192.0.2.1") + pingProbe("p", "3")));
+  Apply();
+  const json probe = Store()["probes"][0]["probe"];
+  EXPECT_EQ(probe["threshold"], 3);
+  EXPECT_EQ(probe["details"], details);
+
+  // Details the service answers as null, or not at all, are fine without a block.
+  json null_details = pingProbeAtService(id, nullptr);
+  null_details["threshold"] = 3;
+  PutProbe("app", null_details);
+  EXPECT_EQ(Plan().exit_code, 0);
+  null_details.erase("details");
+  PutProbe("app", null_details);
+  EXPECT_EQ(Plan().exit_code, 0);
+}
+
+TEST_F(OwnershipTest, ImportsAndRefreshesOfAnotherKindAreRefused) {
+  ASSERT_TRUE(emulator_.ok());
+  const json tc_profile = {{"@context", "http://schemas.kestovar.com/TCPool.jsonschema"},
+                           {"rdataInfo", json::array({json::object()})}};
+  PutRecordSet(foreignRecordSet("pool", tc_profile));
+  PutRecordSet(foreignRecordSet("app"));
+  PutProbe("app", {{"id", "web"},
+                   {"type", "HTTP"},
+                   {"interval", "FIVE_MINUTES"},
+                   {"agents", {"DALLAS"}},
+                   {"threshold", 2},
+                   {"details", {{"transactions", json::array()}}}});
+  workspace_.WriteMain(Main(record("pool", "198.51.100.7") + pingProbe("web", "2", true) +
+                            "resource \"kestovar_rdpool\" \"pool\" {\n  zone = \"example.com.\"\n"
+                            "  name = \"pool\"\n  rdata = [\"198.51.100.7\"]\n}\n"));
+  const struct {
+    std::string address;
+    std::string id;
+    std::string error;
+  } cases[] = {
+      {"kestovar_record.pool", "example.com./pool/A",
+       "is a traffic-controller pool, not a plain record set without a pool profile as "
+       "kestovar_record manages; manage it as kestovar_tcpool"},
+      {"kestovar_rdpool.pool", "example.com./pool",
+       "is a traffic-controller pool, not a resource-distribution pool as kestovar_rdpool "
+       "manages; manage it as kestovar_tcpool"},
+      {"kestovar_probe_ping.web", "example.com./app/web",
+       "is a probe of type \"HTTP\", not \"PING\" as kestovar_probe_ping manages; manage it as "
+       "kestovar_probe_http"},
+  };
+  for (const auto& c : cases) {
+    auto r = Terraform({"import", "-no-color", "-input=false", c.address, c.id});
+    EXPECT_NE(r.exit_code, 0) << c.address;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(StateList(), "");
+
+  // A record set that gains a profile at the service stops the plan before any update.
+  PutRecordSet(foreignRecordSet("www"));
+  workspace_.WriteMain(Main(record("www", "198.51.100.7")));
+  auto imported = Terraform({"import", "-no-color", "kestovar_record.www", "example.com./www/A"});
+  ASSERT_EQ(imported.exit_code, 0) << imported.err;
+  PutRecordSet(foreignRecordSet("www", tc_profile));
+  auto plan = Plan();
+  EXPECT_EQ(plan.exit_code, 1);
+  EXPECT_NE(plan.err.find("manage it as kestovar_tcpool"), std::string::npos) << plan.err;
+}
+
+}  // namespace
+}  // namespace e2e
