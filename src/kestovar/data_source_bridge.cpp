@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "kestovar/common.h"
+#include "ksvrsdk/change_verdict.h"
 
 namespace kestovar {
 
@@ -15,7 +16,7 @@ base::Error dataSourceNotFound(const std::string& type_name, const std::string& 
 
 base::Error listingFailed(const std::string& type_name, const std::string& what,
                           const base::Error& error) {
-  if (isNotFound(error)) return dataSourceNotFound(type_name, what);
+  if (ksvrsdk::IsNotFound(error)) return dataSourceNotFound(type_name, what);
   return base::Error(fmt::format("{}: reading {} failed: {}", type_name, what, error.message()));
 }
 

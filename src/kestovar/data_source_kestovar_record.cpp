@@ -6,6 +6,7 @@
 #include "kestovar/common.h"
 #include "kestovar/data_source_bridge.h"
 #include "kestovar/resource_kestovar_record.h"
+#include "ksvrsdk/change_verdict.h"
 
 namespace kestovar {
 namespace {
@@ -168,7 +169,7 @@ base::Status dataSourceKestovarRecordsRead(schema::ResourceData& d, const schema
   base::Logf("[INFO] kestovar_records data source read: {}", key.URI());
   // One listing of the whole zone; the service answers not-found for a zone without record sets.
   auto listing = client.value()->RRSets.Select(key);
-  if (!listing.status.ok() && !isNotFound(listing.status.error())) {
+  if (!listing.status.ok() && !ksvrsdk::IsNotFound(listing.status.error())) {
     return listingFailed("kestovar_records", "the record sets of " + key.URI(),
                          listing.status.error());
   }

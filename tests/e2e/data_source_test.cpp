@@ -267,9 +267,10 @@ output "no_probes" { value = data.kestovar_probes.bare.probes }
       if (value.is_null()) {
         EXPECT_TRUE(read.is_null() || read == "" || read == 0 || read == false)
             << output << "." << attribute << ": " << read;
-      } else if (attribute != "rdata") {
+      } else if (attribute != "rdata" || !value[0].is_object()) {
         EXPECT_EQ(read, value) << output << "." << attribute;
       } else {
+        // Blocks whose unset fields the resource leaves null: their hosts, in set order.
         ASSERT_EQ(read.size(), value.size()) << read;
         for (size_t i = 0; i < value.size(); ++i) {
           EXPECT_EQ(read[i]["host"], value[i]["host"]) << output << ".rdata " << i;
