@@ -9,6 +9,8 @@
 #include "kestovar/data_source_kestovar_probes.h"
 #include "kestovar/data_source_kestovar_record.h"
 #include "kestovar/resource_kestovar_dirpool.h"
+#include "kestovar/resource_kestovar_groups.h"
+#include "kestovar/resource_kestovar_notification.h"
 #include "kestovar/resource_kestovar_probe_http.h"
 #include "kestovar/resource_kestovar_probe_ping.h"
 #include "kestovar/resource_kestovar_rdpool.h"
@@ -80,6 +82,9 @@ std::shared_ptr<schema::Provider> Provider() {
   resources["kestovar_dirpool"] = withTimeouts(resourceKestovarDirpool());
   resources["kestovar_probe_ping"] = withTimeouts(resourceKestovarProbePing());
   resources["kestovar_probe_http"] = withTimeouts(resourceKestovarProbeHTTP());
+  resources["kestovar_geo_group"] = withTimeouts(resourceKestovarGeoGroup());
+  resources["kestovar_ip_group"] = withTimeouts(resourceKestovarIPGroup());
+  resources["kestovar_notification"] = withTimeouts(resourceKestovarNotification());
 
   schema::DataSourceMap data_sources;
   data_sources["kestovar_record"] = dataSourceKestovarRecord();

@@ -263,9 +263,11 @@ output "no_probes" { value = data.kestovar_probes.bare.probes }
     // writes what it read.
     const json resource = StateAttributes(address);
     for (const auto& [attribute, value] : resource.items()) {
+      if (attribute == "timeouts") continue;  // the resource's own settings
       const json& read = out[output][attribute];
-      if (value.is_null()) {
-        EXPECT_TRUE(read.is_null() || read == "" || read == 0 || read == false)
+      if (value.is_null() || value == json::array()) {
+        EXPECT_TRUE(read.is_null() || read == "" || read == 0 || read == false ||
+                    read == json::array())
             << output << "." << attribute << ": " << read;
       } else if (attribute != "rdata" || !value[0].is_object()) {
         EXPECT_EQ(read, value) << output << "." << attribute;

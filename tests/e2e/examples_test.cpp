@@ -75,6 +75,14 @@ class ExampleTest : public KestovarTest, public ::testing::WithParamInterface<st
     EXPECT_EQ(plan.exit_code, 0) << after << "\n" << plan.out << plan.err;
   }
 
+  // What the examples create: record sets and account-level groups.
+  nlohmann::json managedObjects() const {
+    const nlohmann::json store = emulator_.Admin("GET", "/__admin/store");
+    nlohmann::json all = store["rrsets"];
+    for (const auto& group : store["dirgroups"]) all.push_back(group);
+    return all;
+  }
+
   void stateRm(const std::string& address) {
     auto rm = Terraform({"state", "rm", address});
     ASSERT_EQ(rm.exit_code, 0) << rm.out << rm.err;
@@ -86,15 +94,17 @@ TEST_P(ExampleTest, AppliesImportsAndDestroys) {
   copyExample(examplesDir() / GetParam());
   Apply();
   expectEmptyPlan("apply");
-  ASSERT_FALSE(StoredRRSets().empty());
+  ASSERT_FALSE(managedObjects().empty());
 
   for (auto i : documentedImports(examplesDir() / GetParam())) {
     const auto created = StateAttributes(i.address);
     ASSERT_FALSE(created.is_null()) << i.address;
-    // The service picks a probe's identifier; the documented text names it PROBE_ID.
+    // The service picks a probe's identifier; the documented text names it PROBE_ID. An
+    // account-level object's text names the user's account ACCOUNT.
     if (auto at = i.id.find("PROBE_ID"); at != std::string::npos) {
       i.id.replace(at, 8, created["id"].get<std::string>());
     }
+    if (i.id.rfind("ACCOUNT/", 0) == 0) i.id.replace(0, 7, created["account"].get<std::string>());
 
     stateRm(i.address);
     auto import = Terraform({"import", "-input=false", "-no-color", i.address, i.id});
@@ -116,7 +126,7 @@ TEST_P(ExampleTest, AppliesImportsAndDestroys) {
 
   auto destroy = Terraform({"destroy", "-auto-approve", "-input=false", "-no-color"});
   EXPECT_EQ(destroy.exit_code, 0) << destroy.out << destroy.err;
-  EXPECT_TRUE(StoredRRSets().empty()) << StoredRRSets();
+  EXPECT_TRUE(managedObjects().empty()) << managedObjects();
   EXPECT_EQ(workspace_.TraceLog().find("tolerating it because it is using the legacy plugin SDK"),
             std::string::npos);
 }
@@ -132,7 +142,7 @@ TEST_P(DataSourceExampleTest, AppliesPlansEmptyAndDestroys) {
   expectEmptyPlan("apply");
   auto destroy = Terraform({"destroy", "-auto-approve", "-input=false", "-no-color"});
   EXPECT_EQ(destroy.exit_code, 0) << destroy.out << destroy.err;
-  EXPECT_TRUE(StoredRRSets().empty()) << StoredRRSets();
+  EXPECT_TRUE(managedObjects().empty()) << managedObjects();
 }
 
 INSTANTIATE_TEST_SUITE_P(DataSourceExamples, DataSourceExampleTest,

@@ -265,8 +265,14 @@ void HandleAdmin(State& state, const httplib::Request& req, const Segments& segm
   if (method == "POST" && what == "store" && n == 3 && segments[2] == "alerts") {
     return insertAlert(state, req, res);
   }
-  if (method == "POST" && what == "store" && n == 3 && segments[2] == "dirgroups") {
-    return insertGroup(state, req, res);
+  if (what == "store" && n >= 3 && segments[2] == "dirgroups") {
+    if (method == "POST" && n == 3) return insertGroup(state, req, res);
+    if (method == "DELETE" && n == 6) {
+      if (!state.directory.RemoveGroup(segments[3], segments[4], segments[5])) {
+        return SendErrorList(res, 404, kNotFound, "Group not found.");
+      }
+      return SendNoContent(res);
+    }
   }
   if (method == "POST" && what == "store" && n == 3 && segments[2] == "pool_items") {
     return insertPoolItem(state, req, res);

@@ -1,7 +1,8 @@
 # Reads a traffic-controller pool with all its attributes.
 resource "kestovar_tcpool" "app" {
-  zone = "example.com."
-  name = "app"
+  zone        = "example.com."
+  name        = "app"
+  description = "app servers"
 
   rdata {
     host = "192.0.2.20"
