@@ -9,6 +9,7 @@
 #include "kestovar/data_source_kestovar_probes.h"
 #include "kestovar/data_source_kestovar_record.h"
 #include "kestovar/resource_kestovar_dirpool.h"
+#include "kestovar/resource_kestovar_event.h"
 #include "kestovar/resource_kestovar_groups.h"
 #include "kestovar/resource_kestovar_notification.h"
 #include "kestovar/resource_kestovar_probe_http.h"
@@ -85,6 +86,7 @@ std::shared_ptr<schema::Provider> Provider() {
   resources["kestovar_geo_group"] = withTimeouts(resourceKestovarGeoGroup());
   resources["kestovar_ip_group"] = withTimeouts(resourceKestovarIPGroup());
   resources["kestovar_notification"] = withTimeouts(resourceKestovarNotification());
+  resources["kestovar_event"] = withTimeouts(resourceKestovarEvent());
 
   schema::DataSourceMap data_sources;
   data_sources["kestovar_record"] = dataSourceKestovarRecord();

@@ -75,11 +75,13 @@ class ExampleTest : public KestovarTest, public ::testing::WithParamInterface<st
     EXPECT_EQ(plan.exit_code, 0) << after << "\n" << plan.out << plan.err;
   }
 
-  // What the examples create: record sets and account-level groups.
+  // What the examples create: record sets, account-level groups and pool items.
   nlohmann::json managedObjects() const {
     const nlohmann::json store = emulator_.Admin("GET", "/__admin/store");
     nlohmann::json all = store["rrsets"];
-    for (const auto& group : store["dirgroups"]) all.push_back(group);
+    for (const char* more : {"dirgroups", "pool_items"}) {
+      for (const auto& object : store[more]) all.push_back(object);
+    }
     return all;
   }
 
@@ -99,12 +101,16 @@ TEST_P(ExampleTest, AppliesImportsAndDestroys) {
   for (auto i : documentedImports(examplesDir() / GetParam())) {
     const auto created = StateAttributes(i.address);
     ASSERT_FALSE(created.is_null()) << i.address;
-    // The service picks a probe's identifier; the documented text names it PROBE_ID. An
-    // account-level object's text names the user's account ACCOUNT.
+    // The service picks a probe's and an event's identifier; the documented texts name them
+    // PROBE_ID and EVENT_ID. An account-level object's text names the user's account ACCOUNT.
     if (auto at = i.id.find("PROBE_ID"); at != std::string::npos) {
       i.id.replace(at, 8, created["id"].get<std::string>());
     }
     if (i.id.rfind("ACCOUNT/", 0) == 0) i.id.replace(0, 7, created["account"].get<std::string>());
+    if (auto at = i.id.find("EVENT_ID"); at != std::string::npos) {
+      const std::string id = created["id"].get<std::string>();
+      i.id.replace(at, 8, id.substr(id.rfind('/') + 1));
+    }
 
     stateRm(i.address);
     auto import = Terraform({"import", "-input=false", "-no-color", i.address, i.id});

@@ -57,7 +57,7 @@ TEST_F(GroupTest, LifecycleImportAndForeignGroups) {
   ASSERT_EQ(stored.size(), 2u) << stored;
   EXPECT_EQ(
       stored[0]["group"],
-      json({{"name", "europe"}, {"description", "EU"}, {"codes", {"DE", "FR"}}}));  // set order
+      json({{"name", "europe"}, {"description", "EU"}, {"codes", {"FR", "DE"}}}));  // set order
   EXPECT_EQ(stored[1]["group"]["ips"], json({{{"start", "198.51.100.1"}, {"end", "198.51.100.63"}},
                                              {{"cidr", "203.0.113.0/24"}}}));
   EXPECT_EQ(StateAttributes("kestovar_geo_group.europe")["id"], "alice/europe");

@@ -242,6 +242,17 @@ void insertPoolItem(State& state, const httplib::Request& req, httplib::Response
   SendNoContent(res);
 }
 
+// DELETE __admin/store/pool_items/{zone}/{type}/{name}/{collection}/{id}.
+void removePoolItem(State& state, const Segments& segments, httplib::Response& res) {
+  const std::string zone = NormalizeZone(segments[3]);
+  const PoolRecordKey record{zone, QualifyName(segments[5], zone), segments[4]};
+  if (!IsPoolItemCollection(segments[6]) ||
+      !state.pool_items.Remove(record, segments[6], segments[7])) {
+    return SendErrorList(res, 404, kNotFound, "Data not found.");
+  }
+  SendNoContent(res);
+}
+
 void HandleAdmin(State& state, const httplib::Request& req, const Segments& segments,
                  httplib::Response& res) {
   const std::string& method = req.method;
@@ -274,8 +285,9 @@ void HandleAdmin(State& state, const httplib::Request& req, const Segments& segm
       return SendNoContent(res);
     }
   }
-  if (method == "POST" && what == "store" && n == 3 && segments[2] == "pool_items") {
-    return insertPoolItem(state, req, res);
+  if (what == "store" && n >= 3 && segments[2] == "pool_items") {
+    if (method == "POST" && n == 3) return insertPoolItem(state, req, res);
+    if (method == "DELETE" && n == 8) return removePoolItem(state, segments, res);
   }
   if (what == "requests" && n == 2) {
     if (method == "GET") return SendJson(res, 200, state.log.Entries());
