@@ -1,6 +1,7 @@
 // The data sources with the real host: each family reads what the service holds into outputs,
 // plans again without changes, and fails naming what it looked up when the object is missing;
 // a listing that finds nothing is an empty list.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "kestovar_fixture.h"
@@ -167,6 +168,38 @@ data "kestovar_record" "missing" {
 }
 )",
                   "the service has no record set zones/example.com./rrsets/A/nope");
+}
+
+TEST_F(DataSourceTest, ARecordsListingReadsEachPageOnce) {
+  for (int i = 0; i < 250; ++i) {
+    emulator_.Admin("POST", "/__admin/store/rrsets",
+                    {{"zone", "big.example."},
+                     {"ownerName", fmt::format("host{:03}.big.example.", i)},
+                     {"rrtype", "A"},
+                     {"ttl", 300},
+                     {"rdata", {"192.0.2.1"}}});
+  }
+  workspace_.WriteMain(Main(R"(
+data "kestovar_records" "big" {
+  zone = "big.example."
+}
+
+output "count" { value = length(data.kestovar_records.big.records) }
+output "last" { value = data.kestovar_records.big.records[249].name }
+)"));
+  emulator_.Admin("DELETE", "/__admin/requests");
+  applyThenEmptyPlan();
+  EXPECT_EQ(outputs()["count"], 250);
+  EXPECT_EQ(outputs()["last"], "host249.big.example.");
+  // Three pages of 100 for each of the three reads: apply, its refresh and the plan after.
+  std::vector<std::string> offsets;
+  for (const auto& r : emulator_.Admin("GET", "/__admin/requests")) {
+    if (r["path"] == "/v1/zones/big.example./rrsets/ANY") offsets.push_back(r["query"]);
+  }
+  EXPECT_EQ(offsets.size() % 3, 0u);
+  EXPECT_LE(offsets.size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(offsets.begin(), offsets.begin() + 3),
+            std::vector<std::string>({"offset=0", "offset=100", "offset=200"}));
 }
 
 TEST_F(DataSourceTest, PoolsAndProbesReadEveryAttribute) {
