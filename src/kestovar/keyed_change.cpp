@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "kestovar/change_rules.h"
+#include "kestovar/common.h"
 #include "ksvrsdk/change_verdict.h"
 
 namespace kestovar {
@@ -49,6 +50,36 @@ base::Status settleUnknownCreate(const KeyedChange& change, const base::Error& c
 }
 
 }  // namespace
+
+bool keyedObjectMissing(const base::Error& error) { return ksvrsdk::IsNotFound(error); }
+
+schema::SchemaMap poolItemKeyAttributes(const std::string& item) {
+  using schema::ValueType;
+  const std::string replaces = " Changing it replaces the " + item + ".";
+  return {
+      {"zone",
+       {.type = ValueType::kString,
+        .required = true,
+        .force_new = true,
+        .description = "The zone of the pool record set." + replaces,
+        .validate = validateKeyPart()}},
+      {"name",
+       {.type = ValueType::kString,
+        .required = true,
+        .force_new = true,
+        .description =
+            "The owner name of the pool record set, relative to the zone or fully qualified." +
+            replaces,
+        .validate = validateKeyPart()}},
+      {"type",
+       {.type = ValueType::kString,
+        .optional = true,
+        .force_new = true,
+        .default_value = "A",
+        .description = "The record type of the pool record set." + replaces,
+        .validate = validateKeyPart()}},
+  };
+}
 
 base::Status createKeyed(const KeyedChange& change) {
   // An existing object is the service's to refuse; it is noted so that a lost answer is never

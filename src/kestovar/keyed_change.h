@@ -16,6 +16,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "ksvrsdk/found.h"
 #include "ksvrsdk/http.h"
 #include "schema/resource.h"
 #include "schema/resource_data.h"
@@ -27,6 +28,9 @@ struct KeyedLookup {
   bool exists = false;
   bool as_sent = false;  // it holds what the change sends
 };
+
+// The service's answer that the object does not exist.
+bool keyedObjectMissing(const base::Error& error);
 
 struct KeyedChange {
   schema::ResourceData& data;
@@ -40,6 +44,21 @@ struct KeyedChange {
   std::function<base::Result<KeyedLookup>()> lookup;
   std::function<ksvrsdk::Outcome()> send;  // the one change request
 };
+
+// What a lookup of one object found: absent on the service's not-found answer, an error on any
+// other failure, else the object with whether `as_sent` says it holds what was sent.
+template <class T, class AsSent>
+base::Result<KeyedLookup> KeyedLookupOf(const ksvrsdk::Found<T>& found, AsSent as_sent) {
+  if (!found.outcome.ok()) {
+    if (keyedObjectMissing(found.outcome.error())) return KeyedLookup{};
+    return found.outcome.error();
+  }
+  return KeyedLookup{true, as_sent(found.item)};
+}
+
+// The zone, name and type of the pool record set an item (`item`: "notification") belongs to,
+// each replacing it; the type defaults to "A".
+schema::SchemaMap poolItemKeyAttributes(const std::string& item);
 
 base::Status createKeyed(const KeyedChange& change);
 base::Status updateKeyed(const KeyedChange& change);

@@ -199,13 +199,10 @@ schema::CrudFunc keyedOperation(const std::string& name, Op run) {
     sent->ID = key.GUID;
     const ksvrsdk::Client& c = **client;
     base::Logf("[INFO] {} {}: {}", kTypeName, name, key.URI());
-    auto lookup = [&c, key, sent = *sent]() -> base::Result<KeyedLookup> {
-      auto found = c.Events.Find(key);
-      if (!found.outcome.ok()) {
-        if (ksvrsdk::IsNotFound(found.outcome.error())) return KeyedLookup{};
-        return found.outcome.error();
-      }
-      return KeyedLookup{true, holdsWhatWasSent(found.item, sent)};
+    auto lookup = [&c, key, sent = *sent] {
+      return KeyedLookupOf(c.Events.Find(key), [&sent](const ksvrsdk::EventInfoDTO& found) {
+        return holdsWhatWasSent(found, sent);
+      });
     };
     auto send = [&c, key, sent = *sent, name] {
       return name == "update" ? c.Events.Update(key, sent) : c.Events.Delete(key);
@@ -229,27 +226,8 @@ schema::Resource resourceKestovarEvent() {
   r.description =
       "A scheduled event of a pool record set: from a start time, repeating or not, the "
       "service acts on one pool record and notifies whom it names.";
-  r.schema = {
-      {"zone",
-       {.type = ValueType::kString,
-        .required = true,
-        .force_new = true,
-        .description = "The zone of the pool record set. Changing it replaces the event.",
-        .validate = validateKeyPart()}},
-      {"name",
-       {.type = ValueType::kString,
-        .required = true,
-        .force_new = true,
-        .description = "The owner name of the pool record set, relative to the zone or fully "
-                       "qualified. Changing it replaces the event.",
-        .validate = validateKeyPart()}},
-      {"type",
-       {.type = ValueType::kString,
-        .optional = true,
-        .force_new = true,
-        .default_value = "A",
-        .description = "The record type of the pool record set. Changing it replaces the event.",
-        .validate = validateKeyPart()}},
+  r.schema = poolItemKeyAttributes("event");
+  r.schema.insert({
       {"pool_record",
        {.type = ValueType::kString,
         .required = true,
@@ -266,7 +244,7 @@ schema::Resource resourceKestovarEvent() {
       {"end", text("When the event ends, as RFC 3339 text; none when left out.", validTime())},
       {"repeat", text("How the event repeats, as the service names it.")},
       {"notify", text("Whom the event notifies.")},
-  };
+  });
   schema::ImportForm form{
       .parts = {{"ZONE", "zone"}, {"NAME", "name"}, {"TYPE", "type"}, {"EVENT_ID", ""}}};
   form.id = [](const std::vector<std::string>& parts) {

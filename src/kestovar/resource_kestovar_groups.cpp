@@ -101,13 +101,9 @@ KeyedChange groupChange(const groupKind<Group>& k, schema::ResourceData& d,
   schema::CrudFunc read = [k](schema::ResourceData& data, const schema::Meta& m) {
     return readGroup(k, data, m);
   };
-  auto lookup = [k, key, &client, sent]() -> base::Result<KeyedLookup> {
-    auto found = k.find(client, key);
-    if (!found.outcome.ok()) {
-      if (ksvrsdk::IsNotFound(found.outcome.error())) return KeyedLookup{};
-      return found.outcome.error();
-    }
-    return KeyedLookup{true, k.same(found.item, sent)};
+  auto lookup = [k, key, &client, sent] {
+    return KeyedLookupOf(k.find(client, key),
+                         [&k, &sent](const Group& found) { return k.same(found, sent); });
   };
   return KeyedChange{
       d,

@@ -89,13 +89,10 @@ schema::CrudFunc operation(const std::string& name, Op run) {
     const ksvrsdk::NotificationDTO sent = notificationOf(d);
     const ksvrsdk::Client& c = **client;
     base::Logf("[INFO] {} {}: {}", kTypeName, name, key.URI());
-    auto lookup = [&c, key, sent]() -> base::Result<KeyedLookup> {
-      auto found = c.Notifications.Find(key);
-      if (!found.outcome.ok()) {
-        if (ksvrsdk::IsNotFound(found.outcome.error())) return KeyedLookup{};
-        return found.outcome.error();
-      }
-      return KeyedLookup{true, holdsWhatWasSent(found.item, sent)};
+    auto lookup = [&c, key, sent] {
+      return KeyedLookupOf(
+          c.Notifications.Find(key),
+          [&sent](const ksvrsdk::NotificationDTO& found) { return holdsWhatWasSent(found, sent); });
     };
     auto send = [&c, key, sent, name] {
       if (name == "create") return c.Notifications.Create(key, sent);
@@ -138,28 +135,8 @@ schema::Resource resourceKestovarNotification() {
   r.description =
       "The e-mail notification of one address on a pool record set: which kinds of change of "
       "which pool records are reported to it.";
-  r.schema = {
-      {"zone",
-       {.type = ValueType::kString,
-        .required = true,
-        .force_new = true,
-        .description = "The zone of the pool record set. Changing it replaces the notification.",
-        .validate = validateKeyPart()}},
-      {"name",
-       {.type = ValueType::kString,
-        .required = true,
-        .force_new = true,
-        .description = "The owner name of the pool record set, relative to the zone or fully "
-                       "qualified. Changing it replaces the notification.",
-        .validate = validateKeyPart()}},
-      {"type",
-       {.type = ValueType::kString,
-        .optional = true,
-        .force_new = true,
-        .default_value = "A",
-        .description = "The record type of the pool record set. Changing it replaces the "
-                       "notification.",
-        .validate = validateKeyPart()}},
+  r.schema = poolItemKeyAttributes("notification");
+  r.schema.insert({
       {"email",
        {.type = ValueType::kString,
         .required = true,
@@ -172,7 +149,7 @@ schema::Resource resourceKestovarNotification() {
         .required = true,
         .description = "One block per pool record reported on.",
         .elem = schema::ElemOf(std::move(pool_record))}},
-  };
+  });
   schema::ImportForm form{
       .parts = {{"ZONE", "zone"}, {"NAME", "name"}, {"TYPE", "type"}, {"EMAIL", "email"}}};
   form.id = [](const std::vector<std::string>& parts) {
