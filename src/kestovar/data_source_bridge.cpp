@@ -43,20 +43,19 @@ std::string poolKindOf(const ksvrsdk::RawProfile& profile) {
   return kind;
 }
 
+schema::Schema keyInput(std::string description) {
+  return {.type = schema::ValueType::kString,
+          .required = true,
+          .description = std::move(description),
+          .validate = validateKeyPart()};
+}
+
 schema::SchemaMap poolRecordInputs(const std::string& items) {
   using schema::ValueType;
   return {
-      {"zone",
-       {.type = ValueType::kString,
-        .required = true,
-        .description = "The zone of the pool record set whose " + items + " are listed.",
-        .validate = validateKeyPart()}},
-      {"name",
-       {.type = ValueType::kString,
-        .required = true,
-        .description = "The owner name of the pool record set, relative to the zone or fully "
-                       "qualified.",
-        .validate = validateKeyPart()}},
+      {"zone", keyInput("The zone of the pool record set whose " + items + " are listed.")},
+      {"name", keyInput("The owner name of the pool record set, relative to the zone or fully "
+                        "qualified.")},
       {"type",
        {.type = ValueType::kString,
         .optional = true,

@@ -32,6 +32,9 @@ base::Status readThroughResource(schema::ResourceData& d, const schema::Meta& me
 // "" for a record set without a profile.
 std::string poolKindOf(const ksvrsdk::RawProfile& profile);
 
+// A required text that names the object looked up, checked as a request path part.
+schema::Schema keyInput(std::string description);
+
 // zone, name and type of a pool record set whose alerts, events or notifications a data source
 // lists; `type` may be left out for "A".
 schema::SchemaMap poolRecordInputs(const std::string& items);

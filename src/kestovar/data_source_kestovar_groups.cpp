@@ -63,11 +63,7 @@ base::Status readAccounts(schema::ResourceData& d, const schema::Meta& meta) {
 // account and query, and the list attribute `groups` of `element`.
 schema::SchemaMap groupsSchema(const std::string& kind, schema::Resource element) {
   return {
-      {"account",
-       {.type = ValueType::kString,
-        .required = true,
-        .description = "The account whose " + kind + " groups are listed.",
-        .validate = validateKeyPart()}},
+      {"account", keyInput("The account whose " + kind + " groups are listed.")},
       {"query",
        {.type = ValueType::kString,
         .optional = true,

@@ -69,17 +69,9 @@ schema::Resource dataSourceKestovarProbes() {
       "importing one as `kestovar_probe_ping` or `kestovar_probe_http` needs. A record set the "
       "service does not have is an error; one without probes gives an empty list.";
   r.schema = {
-      {"zone",
-       {.type = ValueType::kString,
-        .required = true,
-        .description = "The zone that holds the record set, for example `example.com.`.",
-        .validate = validateKeyPart()}},
-      {"name",
-       {.type = ValueType::kString,
-        .required = true,
-        .description = "The owner name of the `A` record set, relative to the zone or fully "
-                       "qualified.",
-        .validate = validateKeyPart()}},
+      {"zone", keyInput("The zone that holds the record set, for example `example.com.`.")},
+      {"name", keyInput("The owner name of the `A` record set, relative to the zone or fully "
+                        "qualified.")},
       {"probes",
        {.type = ValueType::kList,
         .computed = true,

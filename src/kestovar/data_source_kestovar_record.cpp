@@ -77,21 +77,9 @@ schema::Resource dataSourceKestovarRecord() {
       "is an error.";
   r.schema = recordSetOutputs();
   r.schema.insert({
-      {"zone",
-       {.type = ValueType::kString,
-        .required = true,
-        .description = "The zone that holds the record set, for example `example.com.`.",
-        .validate = validateKeyPart()}},
-      {"name",
-       {.type = ValueType::kString,
-        .required = true,
-        .description = "The owner name: relative to the zone (`www`) or fully qualified.",
-        .validate = validateKeyPart()}},
-      {"type",
-       {.type = ValueType::kString,
-        .required = true,
-        .description = "The record type, for example `A`, `CNAME` or `TXT`.",
-        .validate = validateKeyPart()}},
+      {"zone", keyInput("The zone that holds the record set, for example `example.com.`.")},
+      {"name", keyInput("The owner name: relative to the zone (`www`) or fully qualified.")},
+      {"type", keyInput("The record type, for example `A`, `CNAME` or `TXT`.")},
   });
   r.read = dataSourceKestovarRecordRead;
   return r;
@@ -132,11 +120,7 @@ schema::Resource dataSourceKestovarRecords() {
       "Lists the record sets of a Kestovar zone, all pages, optionally only those of one type "
       "or owner name. A zone without such record sets gives an empty list.";
   r.schema = {
-      {"zone",
-       {.type = ValueType::kString,
-        .required = true,
-        .description = "The zone whose record sets are listed, for example `example.com.`.",
-        .validate = validateKeyPart()}},
+      {"zone", keyInput("The zone whose record sets are listed, for example `example.com.`.")},
       {"type",
        {.type = ValueType::kString,
         .optional = true,

@@ -24,8 +24,9 @@ namespace kestovar {
 namespace {
 
 constexpr const char* kProviderDescription =
-    "Manages record sets, pools and probes of the Kestovar managed DNS service through its REST "
-    "API. The provider signs in with a user name and password; each setting can also come from "
+    "Manages record sets, pools, probes, directional groups, notifications and events of the "
+    "Kestovar managed DNS service through its REST API. The provider signs in with a user name and "
+    "password; each setting can also come from "
     "its environment variable (`KESTOVAR_USERNAME`, `KESTOVAR_PASSWORD`, `KESTOVAR_BASEURL`).";
 
 // The largest request_timeout: a day.
