@@ -22,11 +22,16 @@ foreach(host ${KESTOVAR_MIRROR_HOSTS})
           RENAME terraform-provider-kestovar_v${PROJECT_VERSION})
 endforeach()
 
-# `cmake --build BUILD --target release` writes the registry's release files to BUILD/release.
+# `cmake --build BUILD --target release` writes the registry's release files to
+# KESTOVAR_RELEASE_DIR; release builds of several platforms into the same folder make one
+# release (the sums and their signature cover every zip there).
+set(KESTOVAR_RELEASE_DIR "${PROJECT_BINARY_DIR}/release"
+    CACHE PATH "Folder of the release files that the release target writes")
 add_custom_target(release
   COMMAND ${CMAKE_COMMAND} -DPROVIDER=$<TARGET_FILE:terraform-provider-kestovar>
           -DVERSION=${PROJECT_VERSION} -DOS_ARCH=${KESTOVAR_OS_ARCH}
           -DMANIFEST=${PROJECT_SOURCE_DIR}/terraform-registry-manifest.json
-          -DOUT=${PROJECT_BINARY_DIR}/release -P ${PROJECT_SOURCE_DIR}/cmake/release.cmake
+          -DSTRIP=${CMAKE_STRIP} -DOUT=${KESTOVAR_RELEASE_DIR}
+          -P ${PROJECT_SOURCE_DIR}/cmake/release.cmake
   DEPENDS terraform-provider-kestovar
   COMMENT "Writing the release files")

@@ -3,10 +3,12 @@
 # objects instead of ~80; sanitizer and fuzzing builds keep the shared libraries.
 #   KESTOVAR_GRPC_LIBS  what the generated gRPC code links
 #   KESTOVAR_FMT        fmt, header-only where it has no static archive
+#   KESTOVAR_CARES      c-ares, the client's resolver
 
 if(NOT KESTOVAR_STATIC_DEPS)
   set(KESTOVAR_GRPC_LIBS protobuf::libprotobuf gRPC::grpc++)
   set(KESTOVAR_FMT fmt::fmt)
+  set(KESTOVAR_CARES PkgConfig::CARES)
   return()
 endif()
 
@@ -27,12 +29,21 @@ target_link_libraries(kestovar_grpc_static INTERFACE
 add_library(kestovar_grpc_cores OBJECT ${PROJECT_SOURCE_DIR}/src/plugin/release/grpc_cores.cpp)
 target_compile_options(kestovar_grpc_cores PRIVATE ${KESTOVAR_WARNINGS})
 target_link_libraries(kestovar_grpc_static INTERFACE $<TARGET_OBJECTS:kestovar_grpc_cores>)
+# Naming the objects does not order their build before the link with every generator (Makefiles
+# do not); the dependency does, for each target that links the interface.
+add_dependencies(kestovar_grpc_static kestovar_grpc_cores)
 target_link_options(kestovar_grpc_static INTERFACE -Wl,--wrap=gpr_cpu_num_cores
                     -Wl,--wrap=gpr_cpu_current_cpu)
 set(KESTOVAR_GRPC_LIBS kestovar_grpc_static)
 set(KESTOVAR_FMT fmt::fmt-header-only)
+set(KESTOVAR_CARES ${KESTOVAR_cares_ARCHIVE})
 
 add_link_options(-static-libstdc++ -static-libgcc)
+
+# Our own code optimised for size, each function and object in its own section so that the
+# linker drops what nothing calls: less to map and page in at start, at no measurable CPU cost.
+add_compile_options(-Os -ffunction-sections -fdata-sections)
+add_link_options(-Wl,--gc-sections)
 
 # Executables without position independence: nothing to relocate at start.
 include(CheckPIESupported)

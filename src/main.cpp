@@ -1,14 +1,28 @@
+#include <openssl/ssl.h>
+
 #include <cstdio>
 #include <cstring>
 
 #include "kestovar/provider.h"
 #include "plugin/serve.h"
 
-// The host starts the plug-in without arguments; --version is for people.
+// The host starts the plug-in without arguments; --version and --debug are for people.
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("terraform-provider-kestovar %s\n", KESTOVAR_VERSION);
     return 0;
+  }
+  // OpenSSL as the provider uses it: without the system's configuration file (which could change
+  // the TLS of the plug-in protocol and of the service's API), its error strings and the legacy
+  // cipher name table, which take start-up time and memory and which nothing here reads. (The
+  // digest table stays: certificate checks look signature digests up by name.)
+  OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_SSL_STRINGS |
+                       OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_NO_ADD_ALL_CIPHERS,
+                   nullptr);
+  if (argc == 2 && std::strcmp(argv[1], "--debug") == 0) {
+    // The source address "kestovar/kestovar" as Terraform and as OpenTofu resolve it.
+    return plugin::ServeDebug(kestovar::Provider(), {"registry.terraform.io/kestovar/kestovar",
+                                                     "registry.opentofu.org/kestovar/kestovar"});
   }
   return plugin::Serve(kestovar::Provider());
 }

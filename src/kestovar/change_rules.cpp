@@ -33,18 +33,15 @@ void logIgnoredAnswer(const ksvrsdk::Outcome& outcome) {
   }
 }
 
-bool sameProfileMembers(const ksvrsdk::RawProfile& found, const ksvrsdk::RawProfile& sent) {
-  if (sent.is_null()) return true;
-  if (!sent.is_object() || !found.is_object()) return sent == found;
-  for (auto it = sent.begin(); it != sent.end(); ++it) {
-    auto at = found.find(it.key());
-    if (at == found.end() || *at != it.value()) return false;
-  }
-  return true;
-}
-
-std::vector<std::string> sortedRecords(const ksvrsdk::RRSet& rrset) {
+// The records of `rrset` in sorted order; TXT texts as the type's read takes them, without the
+// quotes the service may add.
+std::vector<std::string> sortedRecords(const ksvrsdk::RRSet& rrset, const std::string& type) {
   std::vector<std::string> records = rrset.RData.value_or(std::vector<std::string>{});
+  if (type == "TXT") {
+    for (auto& record : records) {
+      if (auto text = decodeTXTEntry(record); text.ok()) record = *text;
+    }
+  }
   std::sort(records.begin(), records.end());
   return records;
 }
@@ -129,9 +126,19 @@ Claim claimCreated(const std::vector<std::string>& before, const std::vector<Can
   return claim;
 }
 
+bool holdsMembers(const nlohmann::json& found, const nlohmann::json& sent) {
+  if (!sent.is_object() || !found.is_object()) return sent == found;
+  for (auto it = sent.begin(); it != sent.end(); ++it) {
+    auto at = found.find(it.key());
+    if (at == found.end() || *at != it.value()) return false;
+  }
+  return true;
+}
+
 bool holdsWhatWasSent(const ksvrsdk::RRSet& found, const ksvrsdk::RRSet& sent) {
-  return found.TTL == sent.TTL && sortedRecords(found) == sortedRecords(sent) &&
-         sameProfileMembers(found.Profile, sent.Profile);
+  return found.TTL == sent.TTL &&
+         sortedRecords(found, sent.RRType) == sortedRecords(sent, sent.RRType) &&
+         holdsMembers(found.Profile, sent.Profile);
 }
 
 void warnChangeConfirmed(schema::ResourceData& data, const std::string& type_name,

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "base/result.h"
 #include "kestovar/common.h"
 #include "ksvrsdk/change_verdict.h"
@@ -97,8 +99,13 @@ base::Status createRecordSet(const RecordSetChange& change);
 base::Status updateRecordSet(const RecordSetChange& change);
 base::Status deleteRecordSet(const RecordSetChange& change);
 
+// Whether `found` holds what `sent` asked for: every member of a sent object is in the found one
+// with an equal value (the service may add members of its own); anything else must be equal.
+bool holdsMembers(const nlohmann::json& found, const nlohmann::json& sent);
+
 // Whether the record set `found` holds what `sent` asked for: the same TTL and records (in any
-// order), and every member of the sent profile (the service may add its own).
+// order, TXT texts with or without quotes), and every member of the sent profile (the service
+// may add its own), or no profile when none was sent.
 bool holdsWhatWasSent(const ksvrsdk::RRSet& found, const ksvrsdk::RRSet& sent);
 
 }  // namespace kestovar

@@ -1,6 +1,7 @@
 #include "kestovar/common.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "base/gofmt.h"
 #include "base/log.h"
@@ -123,6 +124,21 @@ std::optional<std::vector<std::string>> stringsOfSet(const schema::Set& set) {
   std::vector<std::string> out;
   for (const auto& e : set.List()) out.push_back(e.AsString());
   return out;
+}
+
+base::Result<std::string> decodeTXTEntry(const std::string& entry) {
+  nlohmann::json v;
+  try {
+    v = nlohmann::json::parse(entry);
+  } catch (const nlohmann::json::exception& e) {
+    return base::Error(e.what());
+  }
+  if (v.is_null()) return std::string();
+  if (!v.is_string()) {
+    return base::Error("json: cannot unmarshal " + std::string(v.type_name()) +
+                       " into Go value of type string");
+  }
+  return v.get<std::string>();
 }
 
 std::string hostnameOf(const std::string& owner_name, const std::string& zone) {

@@ -50,6 +50,10 @@ schema::Set makeSetFromStrings(const std::vector<std::string>& items);
 // The set's elements as strings in set order; absent when the set is empty.
 std::optional<std::vector<std::string>> stringsOfSet(const schema::Set& set);
 
+// A TXT entry as the service returns it: a JSON string literal (blanks around it allowed) gives
+// its text and a bare null gives ""; anything else is an error and the caller keeps the entry.
+base::Result<std::string> decodeTXTEntry(const std::string& entry);
+
 // The full name of a record set: the owner name when it ends in ".", else owner name and zone
 // joined by "."; the zone alone when the owner name is empty.
 std::string hostnameOf(const std::string& owner_name, const std::string& zone);

@@ -34,15 +34,9 @@ bool looksLike(const ksvrsdk::ProbeInfoDTO& listed, const probeResource& r) {
 // details sent, the service's defaults are whatever they are.
 bool sameDetails(const ksvrsdk::ProbeInfoDTO& listed, const probeResource& r) {
   if (!r.Details) return true;
-  const auto sent = nlohmann::json::parse(r.Details->MarshalJSON(), nullptr, false);
-  const auto got = nlohmann::json::parse(listed.Details ? listed.Details->MarshalJSON() : "null",
-                                         nullptr, false);
-  if (!sent.is_object() || !got.is_object()) return sent == got;
-  for (auto it = sent.begin(); it != sent.end(); ++it) {
-    auto at = got.find(it.key());
-    if (at == got.end() || *at != it.value()) return false;
-  }
-  return true;
+  return holdsMembers(nlohmann::json::parse(listed.Details ? listed.Details->MarshalJSON() : "null",
+                                            nullptr, false),
+                      nlohmann::json::parse(r.Details->MarshalJSON(), nullptr, false));
 }
 
 // The record set's probes as candidates for the one `r` describes.

@@ -8,6 +8,11 @@
 #include "kestovar/data_source_kestovar_pools.h"
 #include "kestovar/data_source_kestovar_probes.h"
 #include "kestovar/data_source_kestovar_record.h"
+#include "kestovar/destroy_warnings.h"
+#include "kestovar/functions/functions.h"
+#include "kestovar/identities.h"
+#include "kestovar/list_resources.h"
+#include "kestovar/move_state.h"
 #include "kestovar/resource_kestovar_dirpool.h"
 #include "kestovar/resource_kestovar_event.h"
 #include "kestovar/resource_kestovar_groups.h"
@@ -103,9 +108,15 @@ std::shared_ptr<schema::Provider> Provider() {
   data_sources["kestovar_events"] = dataSourceKestovarEvents();
   data_sources["kestovar_notifications"] = dataSourceKestovarNotifications();
 
-  return std::make_shared<schema::Provider>(providerSchema(), std::move(resources),
-                                            providerConfigure, providerStop, kProviderDescription,
-                                            std::move(data_sources));
+  auto provider = std::make_shared<schema::Provider>(providerSchema(), std::move(resources),
+                                                     providerConfigure, providerStop,
+                                                     kProviderDescription, std::move(data_sources));
+  provider->SetFunctions(ProviderFunctions());
+  provider->SetMoves(RecordSetMoves());
+  provider->SetDestroyChecks(RecordSetDestroyChecks());
+  provider->SetIdentities(ResourceIdentities());
+  provider->SetListResources(ListResources());
+  return provider;
 }
 
 void providerStop(const schema::Meta& meta) {

@@ -7,7 +7,9 @@
 #include "base/log.h"
 #include "kestovar/attribute_map.h"
 #include "kestovar/change_rules.h"
+#include "kestovar/config_checks.h"
 #include "kestovar/dirpool_format.h"
+#include "kestovar/dns_forms.h"
 #include "kestovar/resource_kestovar_tcpool.h"
 #include "schema/string_hash.h"
 
@@ -154,9 +156,30 @@ std::string textOf(const Datum::Map& block, const std::string& name) {
   return attributeOf(block, name).AsString();
 }
 
-// A read leaves `no_response` as configured, so an import takes it once from the service's
-// profile: the imported pool then matches its configuration. A pool that is missing or does
-// not decode is left to the read, which reports it.
+// The `no_response` blocks of the service's no-response entry: none when it is empty.
+Datum::List noResponseBlocks(const ksvrsdk::DPRDataInfo& none) {
+  if (none == ksvrsdk::DPRDataInfo{}) return {};
+  return {Datum::Map{
+      {"all_non_configured", none.AllNonConfigured},
+      {"ip_info", mapFromIPInfos(none.IPInfo)},
+      {"geo_info", mapFromGeoInfos(none.GeoInfo)},
+  }};
+}
+
+// A configured `no_response` follows the service once the two differ, so that a change made at
+// the service shows as drift; while they agree it keeps its configured form. An unconfigured
+// one stays unset, and several blocks are refused before any request.
+void refreshNoResponse(schema::ResourceData& d, const ksvrsdk::DPRDataInfo& service) {
+  const Datum::List configured = d.GetList("no_response");
+  if (configured.size() != 1) return;
+  auto mine = makeDirpoolRdataInfo(configured[0].AsMap());
+  if (mine.ok() && *mine == service) return;
+  (void)d.Set("no_response", noResponseBlocks(service));
+}
+
+// An import takes `no_response` from the service's profile, so that the imported pool matches
+// its configuration. A pool that is missing or does not decode is left to the read, which
+// reports it.
 base::Status importDirpoolNoResponse(schema::ResourceData& d, const schema::Meta& meta) {
   auto client = clientOf(meta);
   if (!client.ok()) return client.error();
@@ -166,12 +189,7 @@ base::Status importDirpoolNoResponse(schema::ResourceData& d, const schema::Meta
   if (!found->has_value() || (*found)->Profile.is_null()) return base::Ok();
   auto profile = ksvrsdk::GetDirPoolProfile((*found)->Profile);
   if (!profile.ok() || profile->NoResponse == ksvrsdk::DPRDataInfo{}) return base::Ok();
-  const ksvrsdk::DPRDataInfo& none = profile->NoResponse;
-  return d.Set("no_response", Datum::List{Datum::Map{
-                                  {"all_non_configured", none.AllNonConfigured},
-                                  {"ip_info", mapFromIPInfos(none.IPInfo)},
-                                  {"geo_info", mapFromGeoInfos(none.GeoInfo)},
-                              }});
+  return d.Set("no_response", noResponseBlocks(profile->NoResponse));
 }
 
 }  // namespace
@@ -200,7 +218,8 @@ schema::Resource resourceKestovarDirpool() {
         .required = true,
         .description = "The records of the pool, one block per value.",
         .elem = schema::ElemOf(rdataBlock()),
-        .set = hashRdatas}},
+        .set = hashRdatas,
+        .same_in_form = SameRdataBlocks()}},
       {"conflict_resolve",
        {.type = ValueType::kString,
         .optional = true,
@@ -212,9 +231,12 @@ schema::Resource resourceKestovarDirpool() {
        {.type = ValueType::kList,
         .optional = true,
         .description = "At most one block: the requesters for which the pool gives no answer. "
-                       "A refresh keeps it as configured; an import reads it from the service.",
+                       "A refresh keeps it as configured while the service holds it so, and "
+                       "writes what the service holds once that differs.",
         .elem = schema::ElemOf(noResponseBlock())}},
   });
+  CompareNamesAsDns(r.schema);
+  r.check_config = CheckDirpoolConfig;
   schema::ImportForm import = recordSetImportForm(true);
   import.after = importDirpoolNoResponse;
   schema::SetImport(r, std::move(import));
@@ -397,6 +419,7 @@ base::Status populateResourceFromDirpool(schema::ResourceData& d, const ksvrsdk:
     return base::Error(fmt::format("rdata set failed: {}, from {}", st.error().message(),
                                    GoSyntaxDatum(Datum(*rdata))));
   }
+  refreshNoResponse(d, profile->NoResponse);
   return base::Ok();
 }
 

@@ -44,8 +44,9 @@ base::Result<ksvrsdk::DPRDataInfo> makeDirpoolRdataInfo(const schema::Datum::Map
 base::Status makeGeoInfo(const schema::Datum::Map& block, ksvrsdk::GeoInfo* info);
 base::Status makeIPInfo(const schema::Datum::Map& block, ksvrsdk::IPInfo* info);
 
-// Writes ttl, hostname, description, conflict_resolve and rdata from the service's record set;
-// no_response, zone, name and type keep their configured values.
+// Writes ttl, hostname, description, conflict_resolve and rdata from the service's record set,
+// and a configured no_response that the service no longer holds as configured; zone, name and
+// type keep their configured values.
 base::Status populateResourceFromDirpool(schema::ResourceData& d, const ksvrsdk::RRSet& r);
 
 // One `rdata` map per element of `infos`, host i taken from `rdata` i; rdata beyond the infos

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include "kestovar/common.h"
+#include "kestovar/config_checks.h"
+#include "kestovar/dns_forms.h"
 
 namespace kestovar {
 
@@ -142,6 +144,10 @@ schema::Resource resourceKestovarProbeHTTP() {
                        "apply and are not tracked.",
         .elem = schema::ElemOf(schemaHTTPProbe())}},
   });
+  CompareNamesAsDns(r.schema);
+  r.check_config = [](const schema::Value& config) {
+    return CheckProbeConfig("kestovar_probe_http", "http_probe", config);
+  };
   schema::SetImport(r, probeImportForm("http_probe"));
   r.create = resourceKestovarProbeHTTPCreate;
   r.read = resourceKestovarProbeHTTPRead;

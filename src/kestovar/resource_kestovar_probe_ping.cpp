@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "kestovar/config_checks.h"
+#include "kestovar/dns_forms.h"
+
 namespace kestovar {
 
 namespace {
@@ -43,6 +46,10 @@ schema::Resource resourceKestovarProbePing() {
                        "apply and are not tracked.",
         .elem = schema::ElemOf(schemaPingProbe())}},
   });
+  CompareNamesAsDns(r.schema);
+  r.check_config = [](const schema::Value& config) {
+    return CheckProbeConfig("kestovar_probe_ping", "ping_probe", config);
+  };
   schema::SetImport(r, probeImportForm("ping_probe"));
   r.create = resourceKestovarProbePingCreate;
   r.read = resourceKestovarProbePingRead;

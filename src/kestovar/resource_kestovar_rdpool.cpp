@@ -4,6 +4,8 @@
 
 #include "base/log.h"
 #include "kestovar/change_rules.h"
+#include "kestovar/config_checks.h"
+#include "kestovar/dns_forms.h"
 #include "kestovar/go_format.h"
 #include "ksvrsdk/profile.h"
 #include "schema/validators.h"
@@ -38,6 +40,8 @@ schema::Resource resourceKestovarRdpool() {
         .description = "A free description of the pool, at most 255 bytes.",
         .validate = schema::StringLenBetween(0, 255)}},
   });
+  CompareNamesAsDns(r.schema);
+  r.check_config = CheckRdpoolConfig;
   schema::SetImport(r, recordSetImportForm(false));
   r.create = resourceKestovarRdpoolCreate;
   r.read = resourceKestovarRdpoolRead;

@@ -6,6 +6,8 @@
 #include "base/gofmt.h"
 #include "base/log.h"
 #include "kestovar/change_rules.h"
+#include "kestovar/config_checks.h"
+#include "kestovar/dns_forms.h"
 #include "kestovar/go_format.h"
 #include "schema/validators.h"
 
@@ -61,21 +63,25 @@ schema::Resource resourceKestovarRecord() {
        {.type = ValueType::kSet,
         .required = true,
         .description = "The record data, one text per record: an address for `A` records, a "
-                       "name for `CNAME` records, the text without its quotes for `TXT` "
-                       "records.",
+                       "name for `CNAME` records, the text for `TXT` records (zone-file quotes "
+                       "optional). Checked by `type` when planning.",
         .elem = schema::ElemOf(ValueType::kString),
-        .set = schema::HashStringElement}},
+        .set = schema::HashStringElement,
+        .same_in_form = SameRdataStrings()}},
       {"ttl",
        {.type = ValueType::kString,
         .optional = true,
         .default_value = "3600",
         .description = "The time to live in seconds, as decimal text.",
-        .validate = schema::WholeNumberString()}},
+        .validate = schema::WholeNumberString(),
+        .same_in_form = SameTTLText()}},
       {"hostname",
        {.type = ValueType::kString,
         .computed = true,
         .description = "The fully qualified name of the record set, as the service reports it."}},
   };
+  CompareNamesAsDns(r.schema);
+  r.check_config = CheckRecordConfig;
   schema::SetImport(r, recordSetImportForm(true));
   r.create = resourceKestovarRecordCreate;
   r.read = resourceKestovarRecordRead;
@@ -94,21 +100,6 @@ base::Result<rRSetResource> newRRSetResource(const schema::ResourceData& d) {
   if (auto [rdata, ok] = d.GetOk("rdata"); ok) r.RData = stringsOfSet(rdata.AsSet());
   r.TTL = parseTTL(getOkString(d, "ttl"));
   return r;
-}
-
-base::Result<std::string> decodeTXTEntry(const std::string& entry) {
-  nlohmann::json v;
-  try {
-    v = nlohmann::json::parse(entry);
-  } catch (const nlohmann::json::exception& e) {
-    return base::Error(e.what());
-  }
-  if (v.is_null()) return std::string();
-  if (!v.is_string()) {
-    return base::Error("json: cannot unmarshal " + std::string(v.type_name()) +
-                       " into Go value of type string");
-  }
-  return v.get<std::string>();
 }
 
 base::Status populateResourceDataFromRRSet(const ksvrsdk::RRSet& rrset, schema::ResourceData& d) {

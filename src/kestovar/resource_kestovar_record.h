@@ -25,8 +25,4 @@ base::Status populateResourceDataFromRRSet(const ksvrsdk::RRSet& rrset, schema::
 // `ttl` text as a decimal integer with an optional sign; anything else is 0.
 int64_t parseTTL(const std::string& text);
 
-// A TXT entry as the service returns it: a JSON string literal (blanks around it allowed) gives
-// its text and a bare null gives ""; anything else is an error and the caller keeps the entry.
-base::Result<std::string> decodeTXTEntry(const std::string& entry);
-
 }  // namespace kestovar

@@ -6,6 +6,8 @@
 
 #include "base/log.h"
 #include "kestovar/change_rules.h"
+#include "kestovar/config_checks.h"
+#include "kestovar/dns_forms.h"
 #include "kestovar/go_format.h"
 #include "schema/string_hash.h"
 
@@ -132,6 +134,8 @@ schema::Resource resourceKestovarTcpool() {
         .description = "The failover delay of the backup record; sent only with "
                        "`backup_record_rdata`, and not when `0`."}},
   });
+  CompareNamesAsDns(r.schema);
+  r.check_config = CheckTcpoolConfig;
   schema::SetImport(r, recordSetImportForm(false));
   r.create = resourceKestovarTcpoolCreate;
   r.read = resourceKestovarTcpoolRead;

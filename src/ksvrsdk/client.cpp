@@ -22,7 +22,7 @@ base::Result<std::unique_ptr<Client>> NewClient(const std::string& username,
   if (!url.ok()) return url.error();
   std::shared_ptr<Transport> transport = options.transport
                                              ? std::move(options.transport)
-                                             : NewCurlTransport(options.transport_options);
+                                             : NewHTTPTransport(options.transport_options);
   std::unique_ptr<Client> client(new Client());
   client->HTTPClient = password::NewHTTPClient(config, transport);
   client->transport_ = std::move(transport);

@@ -70,11 +70,11 @@ struct TransportOptions {
   size_t max_answer_bytes = kMaxAnswerBytes;  // a longer answer body ends with an error
 };
 
-// libcurl with connection reuse across requests and threads, TLS verification with the system
-// trust store, and the usual CURL_CA_BUNDLE / SSL_CERT_FILE and proxy environment variables.
-// Paths go out exactly as given (no dot-segment removal). GET and HEAD may be sent again by
-// libcurl when a reused connection turns out dead; every other method always gets a fresh
-// connection, so it goes out at most once.
-std::shared_ptr<Transport> NewCurlTransport(TransportOptions options = {});
+// HTTP/1.1 with connection reuse across requests and threads, TLS verification against the
+// system's certificates (trust_store.h) and the host's proxy variables (proxy_settings.h).
+// Paths go out exactly as given (no dot-segment removal). A GET or HEAD whose reused connection
+// turns out closed before any answer byte is sent again on a fresh one; every other method
+// always gets a fresh connection and goes out at most once.
+std::shared_ptr<Transport> NewHTTPTransport(TransportOptions options = {});
 
 }  // namespace ksvrsdk

@@ -90,7 +90,7 @@ base::Status CheckResponse(const ResponsePtr& response);
 
 struct ClientOptions {
   Sleeper sleeper;                       // default: really sleeps, until Stop at the latest
-  std::shared_ptr<Transport> transport;  // default: NewCurlTransport(transport_options)
+  std::shared_ptr<Transport> transport;  // default: NewHTTPTransport(transport_options)
   TransportOptions transport_options;
 };
 

@@ -57,6 +57,20 @@ void ToProto(const schema::ProtocolSchema& in, tfplugin5::Schema* out) {
   ToProto(in.block, out->mutable_block());
 }
 
+void ToProto(const schema::FunctionSignature& in, tfplugin5::Function* out) {
+  for (const auto& p : in.parameters) {
+    auto* pp = out->add_parameters();
+    pp->set_name(p.name);
+    pp->set_type(p.type.ToJSON());
+    pp->set_description(p.description);
+    pp->set_description_kind(tfplugin5::PLAIN);
+  }
+  out->mutable_return_()->set_type(in.return_type.ToJSON());
+  out->set_summary(in.summary);
+  out->set_description(in.description);
+  out->set_description_kind(tfplugin5::PLAIN);
+}
+
 void ToProto(const schema::Path& in, tfplugin5::AttributePath* out) {
   for (const auto& step : in.steps()) {
     auto* ps = out->add_steps();

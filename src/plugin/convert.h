@@ -17,6 +17,10 @@ void ToProto(const schema::Block& in, tfplugin5::Schema::Block* out);
 
 void ToProto(const schema::Path& in, tfplugin5::AttributePath* out);
 
+// Parameters take neither null nor unknown values: the host checks the first and answers
+// unknown for the second without calling.
+void ToProto(const schema::FunctionSignature& in, tfplugin5::Function* out);
+
 // Texts are made valid UTF-8 on the way (see wire::ValidUTF8).
 void AppendDiagnostics(const schema::Diagnostics& in,
                        google::protobuf::RepeatedPtrField<tfplugin5::Diagnostic>* out);

@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "plugin/answer.h"
 #include "plugin/convert.h"
 #include "plugin/dynamic_value.h"
 #include "plugin/wire/json_state.h"
@@ -17,22 +18,6 @@ using schema::Diagnostics;
 using schema::ErrorDiagnostic;
 using schema::Type;
 using schema::Value;
-
-// Runs `body` and sends its diagnostics with the reply; whatever it throws becomes one more
-// error diagnostic, so the host always gets an OK status.
-template <class Response, class Body>
-grpc::Status answer(Response* resp, Body&& body) {
-  Diagnostics diags;
-  try {
-    body(diags);
-  } catch (const std::exception& e) {
-    diags.push_back(ErrorDiagnostic("Internal error in the provider", e.what()));
-  } catch (...) {
-    diags.push_back(ErrorDiagnostic("Internal error in the provider", "unknown exception"));
-  }
-  AppendDiagnostics(diags, resp->mutable_diagnostics());
-  return grpc::Status::OK;
-}
 
 bool decode(const tfplugin5::DynamicValue& in, const Type& type, const char* what, Value* out,
             Diagnostics* diags) {
@@ -89,10 +74,18 @@ ProviderService::ProviderService(std::shared_ptr<schema::ProtocolProvider> provi
     ToProto(ds, &(*schema_.mutable_data_source_schemas())[name]);
     data_source_types_.emplace(name, ds.block.ImpliedType());
   }
+  for (const auto& [name, f] : s.functions) ToProto(f, &(*schema_.mutable_functions())[name]);
+  functions_ = std::move(s.functions);
+  identities_ = std::move(s.identity_schemas);
+  for (const auto& [name, ls] : s.list_resource_schemas) {
+    ToProto(ls, &(*schema_.mutable_list_resource_schemas())[name]);
+    list_types_.emplace(name, ls.block.ImpliedType());
+  }
   AppendDiagnostics(s.diagnostics, schema_.mutable_diagnostics());
   auto* caps = schema_.mutable_server_capabilities();
   caps->set_get_provider_schema_optional(true);
-  caps->set_plan_destroy(false);
+  caps->set_plan_destroy(s.plans_destroy);
+  caps->set_move_resource_state(s.moves_resource_state);
 }
 
 const Type* ProviderService::resourceType(const std::string& name, Diagnostics* diags) const {
@@ -110,6 +103,8 @@ grpc::Status ProviderService::GetMetadata(grpc::ServerContext*,
   *resp->mutable_diagnostics() = schema_.diagnostics();
   for (const auto& [name, _] : resource_types_) resp->add_resources()->set_type_name(name);
   for (const auto& [name, _] : data_source_types_) resp->add_data_sources()->set_type_name(name);
+  for (const auto& [name, _] : functions_) resp->add_functions()->set_name(name);
+  for (const auto& [name, _] : list_types_) resp->add_list_resources()->set_type_name(name);
   return grpc::Status::OK;
 }
 
@@ -211,6 +206,8 @@ grpc::Status ProviderService::ReadResource(grpc::ServerContext*,
     append(&diags, out.diagnostics);
     resp->set_private_(out.private_data);
     encode(out.new_state, *type, "state", resp->mutable_new_state(), &diags);
+    if (auto id = identityOf(req->type_name(), out.new_state, &diags))
+      *resp->mutable_new_identity() = std::move(*id);
   });
 }
 
@@ -235,6 +232,8 @@ grpc::Status ProviderService::PlanResourceChange(grpc::ServerContext*,
     resp->set_legacy_type_system(out.legacy_type_system);
     for (const auto& path : out.requires_replace) ToProto(path, resp->add_requires_replace());
     encode(out.planned_state, *type, "planned state", resp->mutable_planned_state(), &diags);
+    if (auto id = identityOf(req->type_name(), out.planned_state, &diags))
+      *resp->mutable_planned_identity() = std::move(*id);
   });
 }
 
@@ -257,6 +256,8 @@ grpc::Status ProviderService::ApplyResourceChange(
     resp->set_private_(out.private_data);
     resp->set_legacy_type_system(out.legacy_type_system);
     encode(out.new_state, *type, "new state", resp->mutable_new_state(), &diags);
+    if (auto id = identityOf(req->type_name(), out.new_state, &diags))
+      *resp->mutable_new_identity() = std::move(*id);
   });
 }
 
@@ -265,7 +266,9 @@ grpc::Status ProviderService::ImportResourceState(
     tfplugin5::ImportResourceState::Response* resp) {
   return answer(resp, [&](Diagnostics& diags) {
     if (resourceType(req->type_name(), &diags) == nullptr) return;
-    auto out = provider_->ImportResourceState(req->type_name(), req->id());
+    const std::string id = importTextOf(*req, &diags);
+    if (id.empty()) return;
+    auto out = provider_->ImportResourceState(req->type_name(), id);
     append(&diags, out.diagnostics);
     for (const auto& imported : out.imported_resources) {
       const Type* type = resourceType(imported.type_name, &diags);
@@ -274,6 +277,8 @@ grpc::Status ProviderService::ImportResourceState(
       pi->set_type_name(imported.type_name);
       pi->set_private_(imported.private_data);
       encode(imported.state, *type, "imported state", pi->mutable_state(), &diags);
+      if (auto id = identityOf(imported.type_name, imported.state, &diags))
+        *pi->mutable_identity() = std::move(*id);
     }
   });
 }

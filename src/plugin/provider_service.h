@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "schema/protocol.h"
@@ -50,9 +51,42 @@ class ProviderService final : public tfplugin5::Provider::Service {
                               tfplugin5::ReadDataSource::Response* resp) override;
   grpc::Status Stop(grpc::ServerContext*, const tfplugin5::Stop::Request*,
                     tfplugin5::Stop::Response* resp) override;
+  // In provider_service_functions.cpp.
+  grpc::Status GetFunctions(grpc::ServerContext*, const tfplugin5::GetFunctions::Request*,
+                            tfplugin5::GetFunctions::Response* resp) override;
+  grpc::Status CallFunction(grpc::ServerContext*, const tfplugin5::CallFunction::Request* req,
+                            tfplugin5::CallFunction::Response* resp) override;
+  // In provider_service_identity.cpp.
+  grpc::Status GetResourceIdentitySchemas(
+      grpc::ServerContext*, const tfplugin5::GetResourceIdentitySchemas::Request*,
+      tfplugin5::GetResourceIdentitySchemas::Response* resp) override;
+  grpc::Status UpgradeResourceIdentity(grpc::ServerContext*,
+                                       const tfplugin5::UpgradeResourceIdentity::Request* req,
+                                       tfplugin5::UpgradeResourceIdentity::Response* resp) override;
+  grpc::Status ValidateListResourceConfig(
+      grpc::ServerContext*, const tfplugin5::ValidateListResourceConfig::Request* req,
+      tfplugin5::ValidateListResourceConfig::Response* resp) override;
+  grpc::Status ListResource(grpc::ServerContext* context,
+                            const tfplugin5::ListResource::Request* req,
+                            grpc::ServerWriter<tfplugin5::ListResource::Event>* writer) override;
+  // In provider_service_move.cpp.
+  grpc::Status MoveResourceState(grpc::ServerContext*,
+                                 const tfplugin5::MoveResourceState::Request* req,
+                                 tfplugin5::MoveResourceState::Response* resp) override;
 
  private:
   const schema::Type* resourceType(const std::string& name, schema::Diagnostics* diags) const;
+  void moveState(const tfplugin5::MoveResourceState::Request& req,
+                 tfplugin5::MoveResourceState::Response* resp, schema::Diagnostics* diags) const;
+  // The identity of `state`; none when the type has no identity or the state does not give it
+  // wholly (a planned create), errors in `diags`.
+  std::optional<tfplugin5::ResourceIdentityData> identityOf(const std::string& type_name,
+                                                            const schema::Value& state,
+                                                            schema::Diagnostics* diags) const;
+  // The import text of an import by text or by identity; empty, with an error in `diags`,
+  // when there is none.
+  std::string importTextOf(const tfplugin5::ImportResourceState::Request& req,
+                           schema::Diagnostics* diags) const;
   const schema::Type* dataSourceType(const std::string& name, schema::Diagnostics* diags) const;
 
   std::shared_ptr<schema::ProtocolProvider> provider_;
@@ -60,6 +94,9 @@ class ProviderService final : public tfplugin5::Provider::Service {
   schema::Type provider_type_;
   std::map<std::string, schema::Type> resource_types_;
   std::map<std::string, schema::Type> data_source_types_;
+  std::map<std::string, schema::FunctionSignature> functions_;
+  std::map<std::string, schema::IdentitySchema> identities_;
+  std::map<std::string, schema::Type> list_types_;
 };
 
 }  // namespace plugin

@@ -5,14 +5,19 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <pthread.h>
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "base/log.h"
 #include "plugin/controller.h"
 #include "plugin/handshake.h"
 #include "plugin/provider_service.h"
+#include "plugin/reattach.h"
 #include "plugin/tls.h"
 
 namespace plugin {
@@ -73,14 +78,39 @@ bool writeLine(const std::string& line) {
   std::_Exit(code);
 }
 
-}  // namespace
+// What differs between a plug-in the host starts and one started by hand for debugging.
+struct Mode {
+  bool debug = false;
+  std::vector<std::string> provider_addresses;  // debug only
+};
 
-int Serve(std::shared_ptr<schema::ProtocolProvider> provider) {
+// In debug mode SIGINT and SIGTERM end the serving: they are blocked in every thread (threads
+// started later inherit the mask) and one thread waits for them. Their actions are reset first,
+// since a shell starts background jobs with SIGINT ignored, and an ignored signal is dropped.
+void watchStopSignals(ShutdownSignal* shutdown) {
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread([set, shutdown] {
+    int signal = 0;
+    sigwait(&set, &signal);
+    shutdown->Request();
+  }).detach();
+}
+
+int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) {
+  ShutdownSignal shutdown;
+  if (mode.debug) watchStopSignals(&shutdown);
   tuneRuntime();
-  std::signal(SIGINT, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+  // A host's Ctrl-C reaches the plug-in too; the host asks it to stop through Stop instead.
+  if (!mode.debug) std::signal(SIGINT, SIG_IGN);
 
-  if (!HasMagicCookie()) {
+  if (!mode.debug && !HasMagicCookie()) {
     std::fputs(std::string(kNotAPluginHostMessage).c_str(), stderr);
     return 1;
   }
@@ -92,13 +122,14 @@ int Serve(std::shared_ptr<schema::ProtocolProvider> provider) {
     base::Logf("[ERROR] {}", path.error().message());
     return 1;
   }
-  auto creds = serverCredentials();
+  auto creds = mode.debug
+                   ? base::Result<Credentials>(Credentials{grpc::InsecureServerCredentials(), ""})
+                   : serverCredentials();
   if (!creds) {
     base::Logf("[ERROR] {}", creds.error().message());
     return 1;
   }
 
-  ShutdownSignal shutdown;
   // gRPC takes ownership.
   auto* calls = new CallsInFlight();
   grpc::Server::SetGlobalCallbacks(calls);
@@ -118,14 +149,26 @@ int Serve(std::shared_ptr<schema::ProtocolProvider> provider) {
   builder.SetSyncServerOption(grpc::ServerBuilder::NUM_CQS, 1);
   builder.SetSyncServerOption(grpc::ServerBuilder::MIN_POLLERS, 1);
   builder.SetSyncServerOption(grpc::ServerBuilder::MAX_POLLERS, kMaxIdlePollers);
+  // The socket is made owner-only from the start in debug mode (see below).
+  const mode_t umask_before = mode.debug ? umask(0077) : 0;
   std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
+  if (mode.debug) umask(umask_before);
   if (!server) {
     base::Logf("[ERROR] cannot listen on {}", *path);
     unlink(path->c_str());
     return 1;
   }
 
-  if (!writeLine(HandshakeLine(version, *path, creds->cert_base64))) {
+  // Without TLS only the socket's mode keeps other local users from the provider (and the
+  // credentials it is configured with): owner only.
+  if (mode.debug && chmod(path->c_str(), 0600) != 0) {
+    base::Logf("[ERROR] cannot restrict {} to its owner", *path);
+    exitNow(*path, 1);
+  }
+  const std::string announcement =
+      mode.debug ? DebugBanner(ReattachValue(mode.provider_addresses, getpid(), *path))
+                 : HandshakeLine(version, *path, creds->cert_base64);
+  if (!writeLine(announcement)) {
     base::Log("[ERROR] cannot write the handshake line");
     exitNow(*path, 1);
   }
@@ -133,6 +176,17 @@ int Serve(std::shared_ptr<schema::ProtocolProvider> provider) {
   // Every reply, the Shutdown reply included, has been sent once no call is in flight.
   calls->WaitIdle(kShutdownGrace);
   exitNow(*path, 0);
+}
+
+}  // namespace
+
+int Serve(std::shared_ptr<schema::ProtocolProvider> provider) {
+  return serve(std::move(provider), Mode{});
+}
+
+int ServeDebug(std::shared_ptr<schema::ProtocolProvider> provider,
+               const std::vector<std::string>& provider_addresses) {
+  return serve(std::move(provider), Mode{true, provider_addresses});
 }
 
 }  // namespace plugin

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "schema/protocol.h"
 
@@ -13,5 +15,11 @@ namespace plugin {
 // return: after the host's Shutdown has been answered and the calls in progress have answered
 // (or their grace has passed), the process exits with code 0 at once, without destructors.
 int Serve(std::shared_ptr<schema::ProtocolProvider> provider);
+
+// Debug mode, for a plug-in started by hand: no cookie check, plaintext, the host's
+// TF_REATTACH_PROVIDERS value for `provider_addresses` printed on standard output; serves
+// until SIGINT or SIGTERM (or a host's Shutdown), then exits as Serve does.
+int ServeDebug(std::shared_ptr<schema::ProtocolProvider> provider,
+               const std::vector<std::string>& provider_addresses);
 
 }  // namespace plugin

@@ -1,5 +1,7 @@
 #include "schema/protocol.h"
 
+#include <fmt/format.h>
+
 namespace schema {
 
 Type Block::ImpliedType() const {
@@ -23,6 +25,41 @@ Type Block::ImpliedType() const {
     }
   }
   return Type::Object(std::move(attrs));
+}
+
+CallFunctionResponse ProtocolProvider::CallFunction(const std::string& name,
+                                                    const std::vector<Value>&) {
+  return {Value(),
+          FunctionError{fmt::format("this provider has no function \"{}\"", name), std::nullopt}};
+}
+
+MoveResourceStateResponse ProtocolProvider::MoveResourceState(
+    const MoveResourceStateRequest& request) {
+  MoveResourceStateResponse r;
+  r.diagnostics.push_back(ErrorDiagnostic(
+      "Move not supported", fmt::format("This provider cannot move {} to {}.",
+                                        request.source_type_name, request.target_type_name)));
+  return r;
+}
+
+namespace {
+
+Diagnostic noListResource(const std::string& type_name) {
+  return ErrorDiagnostic("Unknown list resource type",
+                         fmt::format("This provider has no list resource type {}.", type_name));
+}
+
+}  // namespace
+
+Diagnostics ProtocolProvider::ValidateListResourceConfig(const std::string& type_name,
+                                                         const Value&) {
+  return {noListResource(type_name)};
+}
+
+void ProtocolProvider::ListResource(const ListResourceRequest& request, const ListEventSink& sink) {
+  ListResourceEvent event;
+  event.diagnostics.push_back(noListResource(request.type_name));
+  sink(event);
 }
 
 }  // namespace schema

@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "schema/diagnostics.h"
+#include "schema/function.h"
+#include "schema/identity.h"
+#include "schema/list_resource.h"
+#include "schema/move_state.h"
 #include "schema/path.h"
 #include "schema/type.h"
 #include "schema/value.h"
@@ -57,6 +61,13 @@ struct GetSchemaResponse {
   ProtocolSchema provider;
   std::map<std::string, ProtocolSchema> resource_schemas;
   std::map<std::string, ProtocolSchema> data_source_schemas;
+  std::map<std::string, FunctionSignature> functions;
+  std::map<std::string, IdentitySchema> identity_schemas;       // by resource type
+  std::map<std::string, ProtocolSchema> list_resource_schemas;  // by list resource type
+  // The provider plans destroys itself (PlanResourceChange with a null proposed state).
+  bool plans_destroy = false;
+  // The provider answers MoveResourceState.
+  bool moves_resource_state = false;
   Diagnostics diagnostics;
 };
 
@@ -158,6 +169,16 @@ class ProtocolProvider {
                                                 const Value& config) = 0;
   // Cancels work in flight; the process keeps serving. Returns an error text or "".
   virtual std::string Stop() = 0;
+  // Calls one of the functions of GetSchema, configured or not; none: the provider has none.
+  virtual CallFunctionResponse CallFunction(const std::string& name,
+                                            const std::vector<Value>& arguments);
+  // A `moved` block across resource types; none: no type moves.
+  virtual MoveResourceStateResponse MoveResourceState(const MoveResourceStateRequest& request);
+  // A list block's configuration; none: the provider has no list resources.
+  virtual Diagnostics ValidateListResourceConfig(const std::string& type_name, const Value& config);
+  // Streams the objects a list block selects, each event as it is found, until the sink
+  // wants no more; none: one event with an error.
+  virtual void ListResource(const ListResourceRequest& request, const ListEventSink& sink);
 };
 
 }  // namespace schema

@@ -8,6 +8,7 @@
 #include "schema/config_check.h"
 #include "schema/convert.h"
 #include "schema/plan.h"
+#include "schema/same_in_form.h"
 
 namespace schema {
 namespace {
@@ -152,6 +153,13 @@ GetSchemaResponse Provider::GetSchema() {
       r.data_source_schemas[name].block =
           ToBlock(*ds.schema, BlockFor::kResource, ds.resource.description);
     }
+    for (const auto& [name, f] : functions_) r.functions.emplace(name, f.signature);
+    r.identity_schemas = identities_;
+    for (const auto& [name, l] : lists_) {
+      r.list_resource_schemas[name].block = ToBlock(l.config, BlockFor::kProvider, l.description);
+    }
+    r.plans_destroy = true;
+    r.moves_resource_state = !moves_.empty();
     return r;
   });
 }
@@ -169,7 +177,12 @@ Diagnostics Provider::ValidateResourceTypeConfig(const std::string& type_name,
   return guarded<Diagnostics>([&] {
     const ResourceType* rt = find(type_name);
     if (rt == nullptr) return Diagnostics{unknownResourceType(type_name)};
-    return ValidateConfig(*rt->schema, config);
+    Diagnostics diags = ValidateConfig(*rt->schema, config);
+    if (rt->resource.check_config && config.IsKnown()) {
+      Diagnostics more = rt->resource.check_config(config);
+      diags.insert(diags.end(), more.begin(), more.end());
+    }
+    return diags;
   });
 }
 
@@ -230,6 +243,7 @@ ReadResourceResponse Provider::ReadResource(const ReadResourceRequest& request) 
       r.new_state = Value::Null(rt->type);
       return r;
     }
+    if (IsMoved(request.private_data)) return r;
     auto meta = this->meta();
     if (!meta.ok()) {
       addError(r.diagnostics, meta.error());
@@ -240,7 +254,7 @@ ReadResourceResponse Provider::ReadResource(const ReadResourceRequest& request) 
     if (rt->resource.read && !runOperation(rt->resource.read, data, *meta, r.diagnostics)) {
       return r;
     }
-    r.new_state = data.State();
+    r.new_state = KeepForm(*rt->schema, request.current_state, data.State());
     r.private_data = data.Private();
     return r;
   });
@@ -258,9 +272,17 @@ PlanResourceChangeResponse Provider::PlanResourceChange(const PlanResourceChange
     }
     if (request.config.IsNull() || request.proposed_new_state.IsNull()) {
       r.planned_state = Value::Null(rt->type);
+      if (request.prior_state.IsKnown()) {
+        auto warnings = destroyWarnings(request.type_name, *rt, request.prior_state);
+        r.diagnostics.insert(r.diagnostics.end(), warnings.begin(), warnings.end());
+      }
       return r;
     }
     r.planned_state = PlanObject(*rt->schema, request.config, request.prior_state, r.diagnostics);
+    r.planned_state = KeepForm(*rt->schema, request.prior_state, r.planned_state);
+    if (request.prior_state.IsKnown() && IsMoved(request.prior_private)) {
+      r.planned_state = PlanRewrite(*rt->schema, request.config, r.planned_state);
+    }
     if (request.prior_state.IsKnown()) {
       r.requires_replace =
           RequiresReplace(*rt->schema, request.prior_state, r.planned_state, !rt->resource.update);
@@ -321,7 +343,9 @@ ApplyResourceChangeResponse Provider::apply(const ResourceType& rt,
   const bool done = runOperation(fn, data, *meta, r.diagnostics);
   r.private_data = data.Private();
   if (done) {
-    r.new_state = data.State();
+    r.new_state = KeepForm(*rt.schema, request.planned_state, data.State());
+    // Rewritten as its type: a moved object is now one of its own.
+    if (IsMoved(r.private_data)) r.private_data.clear();
     if (data.Id().empty()) {
       r.diagnostics.push_back(ErrorDiagnostic(
           fmt::format("The {} of {} left no object", operation, request.type_name),
@@ -433,6 +457,129 @@ std::string Provider::Stop() {
     return "unknown exception";
   }
   return "";
+}
+
+CallFunctionResponse Provider::CallFunction(const std::string& name,
+                                            const std::vector<Value>& arguments) {
+  auto it = functions_.find(name);
+  if (it == functions_.end()) return ProtocolProvider::CallFunction(name, arguments);
+  return CallChecked(it->second, arguments);
+}
+
+Diagnostics Provider::destroyWarnings(const std::string& type_name, const ResourceType& rt,
+                                      const Value& prior) const {
+  auto check = destroy_checks_.find(type_name);
+  auto meta = this->meta();
+  if (check == destroy_checks_.end() || !meta.ok()) return {};
+  // A check never stops a destroy: what it reports, or throws, is a warning.
+  Diagnostics found;
+  try {
+    ResourceData data(rt.schema, prior, prior);
+    found = check->second(data, *meta);
+  } catch (const std::exception& e) {
+    found.push_back(WarningDiagnostic("The destroy check failed", e.what()));
+  } catch (...) {
+    found.push_back(WarningDiagnostic("The destroy check failed", "unknown exception"));
+  }
+  for (auto& d : found) d.severity = Severity::kWarning;
+  return found;
+}
+
+MoveResourceStateResponse Provider::MoveResourceState(const MoveResourceStateRequest& request) {
+  return guarded<MoveResourceStateResponse>([&] {
+    MoveResourceStateResponse r;
+    const ResourceType* target = find(request.target_type_name);
+    auto move = moves_.find({request.source_type_name, request.target_type_name});
+    if (target == nullptr || move == moves_.end()) {
+      return ProtocolProvider::MoveResourceState(request);
+    }
+    if (request.source_schema_version != 0) {
+      r.diagnostics.push_back(ErrorDiagnostic(
+          "Cannot move the resource",
+          fmt::format("The stored state of {} has schema version {}, which this provider does not "
+                      "know; it knows version 0.",
+                      request.source_type_name, request.source_schema_version)));
+      return r;
+    }
+    auto state = move->second(
+        {request.source_provider_address, request.source_type_name, request.source_state},
+        target->type);
+    if (!state.ok()) {
+      r.diagnostics.push_back(ErrorDiagnostic(
+          fmt::format("Cannot move {} to {}", request.source_type_name, request.target_type_name),
+          state.error().message()));
+      return r;
+    }
+    r.target_state = std::move(*state);
+    r.target_private = MovedPrivate(request.source_type_name);
+    return r;
+  });
+}
+
+Diagnostics Provider::ValidateListResourceConfig(const std::string& type_name,
+                                                 const Value& config) {
+  return guarded<Diagnostics>([&] {
+    auto it = lists_.find(type_name);
+    if (it == lists_.end()) return ProtocolProvider::ValidateListResourceConfig(type_name, config);
+    return ValidateConfig(it->second.config, config);
+  });
+}
+
+Value Provider::importedObject(const std::string& type_name, const Value& identity,
+                               Diagnostics* diags) {
+  const ResourceType* rt = find(type_name);
+  auto schema = identities_.find(type_name);
+  if (rt == nullptr || schema == identities_.end()) return Value();
+  auto text = ImportTextOf(schema->second, identity);
+  if (!text.ok()) {
+    diags->push_back(ErrorDiagnostic(text.error().message()));
+    return Value::Null(rt->type);
+  }
+  auto imported = ImportResourceState(type_name, *text);
+  diags->insert(diags->end(), imported.diagnostics.begin(), imported.diagnostics.end());
+  if (imported.imported_resources.empty()) return Value::Null(rt->type);
+  auto read = ReadResource({type_name, imported.imported_resources[0].state,
+                            imported.imported_resources[0].private_data});
+  diags->insert(diags->end(), read.diagnostics.begin(), read.diagnostics.end());
+  return read.new_state;
+}
+
+void Provider::ListResource(const ListResourceRequest& request, const ListEventSink& sink) {
+  auto fail = [&](Diagnostic d) {
+    ListResourceEvent event;
+    event.diagnostics.push_back(std::move(d));
+    sink(event);
+  };
+  auto it = lists_.find(request.type_name);
+  auto identity = identities_.find(request.type_name);
+  if (it == lists_.end() || identity == identities_.end()) {
+    return ProtocolProvider::ListResource(request, sink);
+  }
+  auto meta = this->meta();
+  if (!meta.ok()) return fail(ErrorDiagnostic(meta.error().message()));
+  int64_t sent = 0;
+  bool wanted = true;
+  const ListEmit emit = [&](const ListedObject& object) {
+    ListResourceEvent event;
+    event.identity = IdentityFrom(identity->second, object.identity);
+    event.display_name = object.display_name;
+    if (request.include_resource_object) {
+      event.resource_object = importedObject(request.type_name, event.identity, &event.diagnostics);
+    }
+    wanted = sink(event) && (request.limit <= 0 || ++sent < request.limit);
+    return wanted;
+  };
+  std::string what;
+  try {
+    auto status = it->second.list(request.config, *meta, emit);
+    if (!status.ok() && wanted) fail(ErrorDiagnostic("Listing failed", status.error().message()));
+    return;
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+    what = "unknown exception";
+  }
+  if (wanted) fail(ErrorDiagnostic("Internal error in the provider", what));
 }
 
 }  // namespace schema

@@ -26,6 +26,10 @@ using ResourceMap = std::map<std::string, Resource>;
 using DataSourceMap = std::map<std::string, Resource>;
 // Ends what the configured value has in flight, for the host's Stop; must return promptly.
 using StopFunc = std::function<void(const Meta& meta)>;
+// What a destroy would take with it that the plan should show: warnings about the object of
+// `prior`, planned for destruction. Runs on a configured provider; problems of its own are
+// at most warnings, never an error that would stop the destroy.
+using DestroyCheckFunc = std::function<Diagnostics(const ResourceData& prior, const Meta& meta)>;
 
 class Provider : public ProtocolProvider {
  public:
@@ -53,6 +57,37 @@ class Provider : public ProtocolProvider {
   // Runs the stop function over the configured value; a value configured after Stop is
   // stopped at once.
   std::string Stop() override;
+  CallFunctionResponse CallFunction(const std::string& name,
+                                    const std::vector<Value>& arguments) override;
+
+  // Runs the move registered for the source and target types; the target is then marked as
+  // moved (see move_state.h) until an apply has rewritten it.
+  MoveResourceStateResponse MoveResourceState(const MoveResourceStateRequest& request) override;
+
+  // Adds the provider's moves between its resource types; called before the provider is served.
+  void SetMoves(MoveMap moves) { moves_ = std::move(moves); }
+  // Adds the warnings shown when a destroy is planned, by resource type; called before the
+  // provider is served.
+  void SetDestroyChecks(std::map<std::string, DestroyCheckFunc> checks) {
+    destroy_checks_ = std::move(checks);
+  }
+  Diagnostics ValidateListResourceConfig(const std::string& type_name,
+                                         const Value& config) override;
+  // Lists through the type's list function; with `include_resource_object`, each object is
+  // imported by its identity's import text and read, as an import would.
+  void ListResource(const ListResourceRequest& request, const ListEventSink& sink) override;
+
+  // Adds identities (by resource type) and list resources (by list type name, which is the
+  // resource type they list); called before the provider is served.
+  void SetIdentities(std::map<std::string, IdentitySchema> identities) {
+    identities_ = std::move(identities);
+  }
+  void SetListResources(std::map<std::string, ListResourceDefinition> lists) {
+    lists_ = std::move(lists);
+  }
+  // Adds the provider's functions; called before the provider is served.
+  void SetFunctions(FunctionMap functions) { functions_ = std::move(functions); }
+  const FunctionMap& Functions() const { return functions_; }
 
   // The provider block's attributes.
   const SchemaMap& ConfigSchema() const { return *schema_; }
@@ -72,6 +107,10 @@ class Provider : public ProtocolProvider {
   const ResourceType* findDataSource(const std::string& type_name) const;
   // The configured value, or an error diagnostic when Configure has not succeeded.
   base::Result<Meta> meta() const;
+  // The object `identity` names, imported and read as an import would; errors in `diags`.
+  Value importedObject(const std::string& type_name, const Value& identity, Diagnostics* diags);
+  Diagnostics destroyWarnings(const std::string& type_name, const ResourceType& rt,
+                              const Value& prior) const;
   ApplyResourceChangeResponse apply(const ResourceType& rt,
                                     const ApplyResourceChangeRequest& request);
 
@@ -81,6 +120,11 @@ class Provider : public ProtocolProvider {
   std::map<std::string, ResourceType> data_sources_;
   ConfigureFunc configure_;
   StopFunc stop_;
+  FunctionMap functions_;
+  MoveMap moves_;
+  std::map<std::string, IdentitySchema> identities_;
+  std::map<std::string, ListResourceDefinition> lists_;
+  std::map<std::string, DestroyCheckFunc> destroy_checks_;
 
   mutable std::mutex mu_;
   bool configured_ = false;

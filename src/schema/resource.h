@@ -9,7 +9,9 @@
 #include <string>
 
 #include "base/result.h"
+#include "schema/diagnostics.h"
 #include "schema/schema.h"
+#include "schema/value.h"
 
 namespace schema {
 
@@ -21,6 +23,9 @@ using Meta = std::any;
 using CrudFunc = std::function<base::Status(ResourceData& data, const Meta& meta)>;
 // Fills the resource data of an import; the identifier holds the user's import text.
 using ImportFunc = std::function<base::Status(ResourceData& data, const Meta& meta)>;
+// Checks a whole configuration (values may be unknown) beyond what single attributes declare:
+// errors and warnings, each with the attribute path it concerns.
+using CheckConfigFunc = std::function<Diagnostics(const Value& config)>;
 
 struct Resource {
   SchemaMap schema;
@@ -31,6 +36,7 @@ struct Resource {
   ImportFunc importer;      // none: the type cannot be imported
   std::string import_form;  // the import text users give ("ZONE/NAME/TYPE"); none: undocumented
   std::string description;
+  CheckConfigFunc check_config;  // none: the attribute checks are all
 };
 
 // An importer that keeps the import text as the identifier and lets read fill the rest.

@@ -13,6 +13,7 @@
 #include "schema/datum.h"
 #include "schema/set.h"
 #include "schema/type.h"
+#include "schema/value.h"
 
 namespace schema {
 
@@ -27,6 +28,18 @@ struct Validation {
 // Checks a known configured value; `key` is the attribute's address ("description",
 // "rdata.0.state").
 using ValidateFunc = std::function<Validation(const Datum& value, const std::string& key)>;
+
+// The two whole objects that hold the values a SameInFormFunc compares, for values whose
+// meaning depends on a sibling attribute (an owner name on its zone, record data on its type).
+struct FormContext {
+  const Value& object_a;
+  const Value& object_b;
+};
+
+// Whether two wholly known values of an attribute say the same thing in different forms (a
+// relative and an absolute owner name, two spellings of one IPv6 address).
+using SameInFormFunc =
+    std::function<bool(const Value& a, const Value& b, const FormContext& context)>;
 
 struct Schema;
 struct Resource;
@@ -62,6 +75,9 @@ struct Schema {
   Elem elem;
   // Sets: the hash function (the string hash of the element's text when not given).
   SetHashFunc set;
+  // Top-level attributes: values that differ only in form (none: only equal values are the
+  // same). A plan keeps the prior form, and a read or apply keeps the form held before.
+  SameInFormFunc same_in_form;
 
   bool HasDefault() const { return !default_value.IsNil() || !env_default.empty(); }
   // A list or set of nested blocks the configuration writes (not a computed-only one).

@@ -83,18 +83,6 @@ class DirpoolE2E : public e2e::KestovarTest {
     EXPECT_EQ(all.size(), 1u) << all.dump();
     return all.empty() ? json::object() : all[0];
   }
-  // The service requests to record sets since the last call, as "METHOD" for changes.
-  std::vector<std::string> changes() {
-    std::vector<std::string> out;
-    for (const auto& r : emulator_.Admin("GET", "/__admin/requests")) {
-      if (r["path"].get<std::string>().find("/rrsets/") != std::string::npos &&
-          r["method"] != "GET") {
-        out.push_back(r["method"]);
-      }
-    }
-    emulator_.Admin("DELETE", "/__admin/requests");
-    return out;
-  }
   void expectNoToleratedValues() {
     EXPECT_EQ(workspace_.TraceLog().find("tolerating it because it is using the legacy plugin SDK"),
               std::string::npos);
@@ -130,7 +118,7 @@ TEST_F(DirpoolE2E, Lifecycle) {
   EXPECT_EQ(stored["ttl"], 3600);
   EXPECT_EQ(stored["rdata"], kOrderedHosts);
   EXPECT_EQ(stored["profile"], storedProfile({"FR", "DE"}));
-  EXPECT_EQ(changes(), std::vector<std::string>{"POST"});
+  EXPECT_EQ(RecordSetChanges(), std::vector<std::string>{"POST"});
   auto state = StateAttributes("kestovar_dirpool.geo");
   EXPECT_EQ(state["id"], "dir1.zone1.");
   EXPECT_EQ(state["hostname"], "dir1.zone1.");
@@ -144,14 +132,14 @@ TEST_F(DirpoolE2E, Lifecycle) {
   stored = only();
   EXPECT_EQ(stored["rdata"], kOrderedHosts);
   EXPECT_EQ(stored["profile"], storedProfile({"FR", "GB", "DE"}));
-  EXPECT_EQ(changes(), std::vector<std::string>{"PUT"});
+  EXPECT_EQ(RecordSetChanges(), std::vector<std::string>{"PUT"});
   EXPECT_EQ(plan(), 0);
 
   auto retyped = apply(Pool{.type = "AAAA", .codes = R"("DE", "FR", "GB")"});
   ASSERT_TRUE(retyped.ok()) << retyped.out << retyped.err;
   EXPECT_NE(retyped.out.find("1 added, 0 changed, 1 destroyed"), std::string::npos) << retyped.out;
   EXPECT_EQ(only()["rrtype"], "AAAA");
-  EXPECT_EQ(changes(), (std::vector<std::string>{"DELETE", "POST"}));
+  EXPECT_EQ(RecordSetChanges(), (std::vector<std::string>{"DELETE", "POST"}));
 
   emulator_.Admin("DELETE", "/__admin/store/rrsets/zone1./AAAA/dir1.zone1.");
   EXPECT_EQ(plan(), 2);
@@ -198,7 +186,7 @@ TEST_F(DirpoolE2E, TwoGeoGroupsInOneRecordFailTheCreate) {
 )"});
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
   EXPECT_NE(r.err.find("geo_info: only 0 or 1 blocks alowed, got: 2"), std::string::npos) << r.err;
-  EXPECT_TRUE(changes().empty());
+  EXPECT_TRUE(RecordSetChanges().empty());
   EXPECT_TRUE(StoredRRSets().empty());
   expectNoToleratedValues();
 }

@@ -26,11 +26,13 @@ constexpr const char* kDataSources = "data-sources";
 
 fs::path examplesDir() { return fs::path(KESTOVAR_SOURCE_DIR) / "examples"; }
 
-// The example folders below `dir`, without the data sources' folder.
+// The example folders below `dir`, without the data sources' and the functions' folders.
 std::vector<std::string> exampleNames(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.is_directory() && entry.path().filename() != kDataSources) {
+    // examples/functions holds one folder per provider function (functions_test.cpp).
+    const auto folder = entry.path().filename();
+    if (entry.is_directory() && folder != kDataSources && folder != "functions") {
       names.push_back(entry.path().filename().string());
     }
   }

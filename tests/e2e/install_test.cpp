@@ -25,10 +25,24 @@ std::string readFile(const fs::path& path) {
   return text.str();
 }
 
-testsupport::ProcessResult run(std::vector<std::string> argv) {
+testsupport::ProcessResult run(std::vector<std::string> argv,
+                               std::map<std::string, std::string> env = {}) {
   testsupport::ProcessOptions options;
   options.argv = std::move(argv);
+  options.env = std::move(env);
   return testsupport::RunProcess(options);
+}
+
+// Runs the release script for one platform into `out`.
+testsupport::ProcessResult makeRelease(const fs::path& out, const std::string& os_arch,
+                                       std::map<std::string, std::string> env = {}) {
+  return run(
+      {KESTOVAR_CMAKE_COMMAND, "-DPROVIDER=" + std::string(KESTOVAR_PROVIDER_PATH),
+       "-DVERSION=" + kVersion, "-DOS_ARCH=" + os_arch,
+       "-DMANIFEST=" + std::string(KESTOVAR_SOURCE_DIR) + "/terraform-registry-manifest.json",
+       "-DOUT=" + out.string(), "-DSTRIP=strip", "-P",
+       std::string(KESTOVAR_SOURCE_DIR) + "/cmake/release.cmake"},
+      std::move(env));
 }
 
 // The descriptions missing from a block of `terraform providers schema -json`, by path.
@@ -104,12 +118,7 @@ TEST_F(InstallTest, InstalledMirrorServesInitApplyAndTheSchema) {
 
 TEST_F(InstallTest, ReleaseZipIsAPackedMirrorWhoseChecksumIsListed) {
   const fs::path release = fs::path(tmp_.path()) / "release";
-  auto made =
-      run({KESTOVAR_CMAKE_COMMAND, "-DPROVIDER=" + std::string(KESTOVAR_PROVIDER_PATH),
-           "-DVERSION=" + kVersion, "-DOS_ARCH=linux_amd64",
-           "-DMANIFEST=" + std::string(KESTOVAR_SOURCE_DIR) + "/terraform-registry-manifest.json",
-           "-DOUT=" + release.string(), "-P",
-           std::string(KESTOVAR_SOURCE_DIR) + "/cmake/release.cmake"});
+  auto made = makeRelease(release, "linux_amd64");
   ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
   const std::string zip = kName + "_" + kVersion + "_linux_amd64.zip";
   const auto manifest = nlohmann::json::parse(
@@ -132,6 +141,60 @@ TEST_F(InstallTest, ReleaseZipIsAPackedMirrorWhoseChecksumIsListed) {
   auto validate = Terraform({"validate", "-no-color"});
   EXPECT_EQ(validate.exit_code, 0) << validate.out << validate.err;
   expectNoOverrideWarning(validate);
+}
+
+// Two platforms into one folder make one release: the sums cover both zips and the manifest,
+// and with a signing key their detached signature verifies; without one the script says that
+// the release is unsigned.
+TEST_F(InstallTest, ReleaseOfTwoPlatformsIsSummedAndSigned) {
+  const fs::path gnupg = fs::path(tmp_.path()) / "gnupg";
+  fs::create_directories(gnupg);
+  fs::permissions(gnupg, fs::perms::owner_all);
+  const std::map<std::string, std::string> home = {{"GNUPGHOME", gnupg.string()}};
+  auto key = run({"gpg", "--batch", "--passphrase", "", "--quick-gen-key",
+                  "Release Test <release@kestovar.test>", "ed25519", "sign", "1d"},
+                 home);
+  ASSERT_EQ(key.exit_code, 0) << key.err;
+
+  const fs::path unsigned_out = fs::path(tmp_.path()) / "unsigned";
+  auto bare = makeRelease(unsigned_out, "linux_amd64", {{"GPG_FINGERPRINT", ""}});
+  ASSERT_EQ(bare.exit_code, 0) << bare.out << bare.err;
+  EXPECT_NE(bare.err.find("The release is UNSIGNED"), std::string::npos) << bare.err;
+  EXPECT_FALSE(fs::exists(unsigned_out / (kName + "_" + kVersion + "_SHA256SUMS.sig")));
+
+  const fs::path out = fs::path(tmp_.path()) / "signed";
+  std::map<std::string, std::string> signing = home;
+  signing["GPG_FINGERPRINT"] = "release@kestovar.test";
+  for (const char* os_arch : {"linux_amd64", "linux_arm64"}) {
+    auto made = makeRelease(out, os_arch, signing);
+    ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
+  }
+  const std::string sums = kName + "_" + kVersion + "_SHA256SUMS";
+  const std::string listed = readFile(out / sums);
+  for (const std::string& file :
+       {kName + "_" + kVersion + "_linux_amd64.zip", kName + "_" + kVersion + "_linux_arm64.zip",
+        kName + "_" + kVersion + "_manifest.json"}) {
+    EXPECT_NE(listed.find("  " + file + "\n"), std::string::npos) << file << " in " << listed;
+  }
+  testsupport::ProcessOptions check;
+  check.argv = {"sha256sum", "-c", sums};
+  check.cwd = out.string();
+  auto checked = testsupport::RunProcess(check);
+  EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
+  auto verified =
+      run({"gpg", "--batch", "--verify", (out / (sums + ".sig")).string(), (out / sums).string()},
+          home);
+  EXPECT_EQ(verified.exit_code, 0) << verified.err;
+  // The zipped executable is stripped: smaller than the built one, which has its symbols.
+  const fs::path unpacked = fs::path(tmp_.path()) / "unpacked";
+  fs::create_directories(unpacked);
+  testsupport::ProcessOptions unzip;
+  unzip.argv = {KESTOVAR_CMAKE_COMMAND, "-E", "tar", "xf",
+                (out / (kName + "_" + kVersion + "_linux_amd64.zip")).string()};
+  unzip.cwd = unpacked.string();
+  ASSERT_EQ(testsupport::RunProcess(unzip).exit_code, 0);
+  EXPECT_LT(fs::file_size(unpacked / (kName + "_v" + kVersion)),
+            fs::file_size(KESTOVAR_PROVIDER_PATH));
 }
 
 }  // namespace

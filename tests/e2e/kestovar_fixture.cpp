@@ -40,6 +40,18 @@ nlohmann::json KestovarTest::StoredRRSets() const {
   return emulator_.Admin("GET", "/__admin/store")["rrsets"];
 }
 
+std::vector<std::string> KestovarTest::RecordSetChanges() {
+  std::vector<std::string> out;
+  for (const auto& r : emulator_.Admin("GET", "/__admin/requests")) {
+    if (r["path"].get<std::string>().find("/rrsets/") != std::string::npos &&
+        r["method"] != "GET") {
+      out.push_back(r["method"]);
+    }
+  }
+  emulator_.Admin("DELETE", "/__admin/requests");
+  return out;
+}
+
 nlohmann::json KestovarTest::StateAttributes(const std::string& address) {
   auto r = Terraform({"show", "-json"});
   EXPECT_EQ(r.exit_code, 0) << r.err;

@@ -34,6 +34,8 @@ class KestovarTest : public ::testing::Test {
   testsupport::ProcessResult Plan();
   // The emulator's record sets.
   nlohmann::json StoredRRSets() const;
+  // The methods of the changing requests (all but GET) to record sets since the last call.
+  std::vector<std::string> RecordSetChanges();
   // The attributes of `address` ("kestovar_record.www") in the host's state.
   nlohmann::json StateAttributes(const std::string& address);
 

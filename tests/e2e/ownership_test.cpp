@@ -3,7 +3,11 @@
 // not manage is sent back as the service holds it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "kestovar_fixture.h"
+#include "support/plugin_host.h"
 
 namespace e2e {
 namespace {
@@ -63,6 +67,19 @@ class OwnershipTest : public KestovarTest {
                     {{"zone", "example.com."}, {"ownerName", name}, {"probe", probe}});
   }
   std::string StateList() { return Terraform({"state", "list"}).out; }
+  // The provider's private data of a resource instance, as the host stored it.
+  std::string PrivateOf(const std::string& type, const std::string& name) {
+    std::ifstream in(std::filesystem::path(workspace_.dir()) / "terraform.tfstate");
+    const json state = json::parse(in, nullptr, false);
+    if (!state.is_object()) return "";
+    for (const auto& resource : state.value("resources", json::array())) {
+      if (resource.value("type", "") != type || resource.value("name", "") != name) continue;
+      for (const auto& instance : resource.value("instances", json::array())) {
+        return testsupport::DecodeBase64(instance.value("private", "")).value_or("");
+      }
+    }
+    return "";
+  }
 };
 
 TEST_F(OwnershipTest, ALostCreateNeverTakesWhatAnotherOwnerHolds) {
@@ -82,6 +99,10 @@ TEST_F(OwnershipTest, ALostCreateNeverTakesWhatAnotherOwnerHolds) {
       << faulty.err;
   EXPECT_NE(faulty.err.find("no new probe like it was found"), std::string::npos) << faulty.err;
   EXPECT_EQ(StateList().find("kestovar_record.www"), std::string::npos);
+  // The host keeps the probes seen before the create with the unconfirmed probe.
+  EXPECT_EQ(StateAttributes("kestovar_probe_ping.mine")["id"], "unconfirmed/create");
+  EXPECT_NE(PrivateOf("kestovar_probe_ping", "mine").find(R"("probes_before":["theirs"])"),
+            std::string::npos);
 
   // Without faults the service refuses the record set; the unconfirmed probe is replaced by a
   // new one, and the other owner's probe is neither taken nor deleted.

@@ -71,18 +71,6 @@ class PoolE2E : public e2e::KestovarTest {
     EXPECT_EQ(all.size(), 1u) << all.dump();
     return all.empty() ? json::object() : all[0];
   }
-  // The changing requests to record sets since the last call.
-  std::vector<std::string> methods() {
-    std::vector<std::string> out;
-    for (const auto& r : emulator_.Admin("GET", "/__admin/requests")) {
-      if (r["path"].get<std::string>().find("/rrsets/") != std::string::npos &&
-          r["method"] != "GET") {
-        out.push_back(r["method"]);
-      }
-    }
-    emulator_.Admin("DELETE", "/__admin/requests");
-    return out;
-  }
   // The host tolerates plans and states that do not follow the plan only with a warning.
   void expectNoToleratedValues() {
     EXPECT_EQ(workspace_.TraceLog().find("but we are tolerating it"), std::string::npos);
@@ -114,7 +102,7 @@ TEST_F(PoolE2E, TcpoolLifecycle) {
   EXPECT_EQ(stored["profile"]["backupRecord"],
             json::parse(R"({"rdata":"192.0.2.99","failoverDelay":30})"));
   EXPECT_EQ(stored["profile"]["@context"], kTCContext);
-  EXPECT_EQ(methods(), std::vector<std::string>{"POST"});
+  EXPECT_EQ(RecordSetChanges(), std::vector<std::string>{"POST"});
   auto state = StateAttributes("kestovar_tcpool.web");
   EXPECT_EQ(state["id"], "pool1.zone1.");
   EXPECT_EQ(state["hostname"], "pool1.zone1.");
@@ -127,7 +115,7 @@ TEST_F(PoolE2E, TcpoolLifecycle) {
   stored = only();
   EXPECT_EQ(stored["rdata"], kOrderedHosts);
   EXPECT_EQ(weights(stored), (std::vector<int64_t>{40, 11, 13}));
-  EXPECT_EQ(methods(), std::vector<std::string>{"PUT"});
+  EXPECT_EQ(RecordSetChanges(), std::vector<std::string>{"PUT"});
   EXPECT_EQ(plan(), 0);
 
   auto renamed = apply(tcpool("pool2", 40));

@@ -337,6 +337,10 @@ TEST_F(ProbeE2E, TwoDetailsBlocksFailEveryOperationWithTheCount) {
     auto update = apply(kPool + doubled);
     EXPECT_FALSE(update.ok()) << update.out;
     EXPECT_NE(update.err.find(c.message), std::string::npos) << update.err;
+    // The refusal comes when the configuration is validated, which a destroy does too.
+    auto blocked = Terraform({"destroy", "-auto-approve", "-no-color"});
+    EXPECT_NE(blocked.err.find(c.message), std::string::npos) << blocked.err;
+    workspace_.WriteMain(Main(kPool + c.hcl));
     auto destroyed = Terraform({"destroy", "-auto-approve", "-no-color"});
     ASSERT_TRUE(destroyed.ok()) << destroyed.out << destroyed.err;
     EXPECT_TRUE(probes().empty());

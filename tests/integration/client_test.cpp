@@ -21,11 +21,11 @@ using nlohmann::json;
 constexpr const char* kUser = "alice";
 constexpr const char* kPassword = "pw-Zq81-secret";
 
-// The curl transport with a record of the Authorization values it sent and an optional hook
+// The HTTP transport with a record of the Authorization values it sent and an optional hook
 // that runs after each answer.
 class RecordingTransport : public Transport {
  public:
-  explicit RecordingTransport(TransportOptions bounds) : inner_(NewCurlTransport(bounds)) {}
+  explicit RecordingTransport(TransportOptions bounds) : inner_(NewHTTPTransport(bounds)) {}
 
   base::Result<ResponsePtr> RoundTrip(const HTTPRequest& request) override {
     const bool grant = request.url.find("/authorization/token") != std::string::npos;
@@ -413,7 +413,7 @@ TEST_F(ClientIntegrationTest, EmptySuccessBodyFailsWithEOF) {
 TEST_F(ClientIntegrationTest, DroppedConnectionIsATransportError) {
   Start();
   ASSERT_TRUE(client_->RRSets.Create(app_, rrset_).ok());
-  // libcurl may send a GET again when a reused connection turns out dead; that is harmless.
+  // A GET may go out again when a reused connection turns out dead; that is harmless.
   Fault({{"method", "GET"}, {"path", "/v1/zones/"}, {"count", 10}, {"drop", true}});
   const Page<RRSet> page = client_->RRSets.SelectWithOffset(app_, 0);
   ASSERT_FALSE(page.outcome.ok());
@@ -450,7 +450,7 @@ TEST_F(ClientIntegrationTest, ChangesGoOutOnceWhenTheConnectionDrops) {
                   "/__admin/store/rrsets/zone1./A/" + stored["ownerName"].get<std::string>());
     }
     ASSERT_TRUE(client_->RRSets.Create(app_, rrset_).ok());
-    // Several open connections in the cache, each of which libcurl could have reused.
+    // Several open connections in the cache, each of which a request could reuse.
     for (int i = 0; i < 3; ++i) ASSERT_FALSE(client_->RRSets.Select(other).status.ok());
     emu_->Admin("DELETE", "/__admin/requests");
     Fault({{"method", c.method},

@@ -15,7 +15,7 @@ namespace {
 
 using nlohmann::json;
 
-// The curl transport with a hook that runs after each answered service request.
+// The HTTP transport with a hook that runs after each answered service request.
 class HookedTransport : public Transport {
  public:
   base::Result<ResponsePtr> RoundTrip(const HTTPRequest& request) override {
@@ -28,7 +28,7 @@ class HookedTransport : public Transport {
   std::function<void(const Response&)> after;
 
  private:
-  std::shared_ptr<Transport> inner_ = NewCurlTransport();
+  std::shared_ptr<Transport> inner_ = NewHTTPTransport();
 };
 
 class ServicesIntegrationTest : public ::testing::Test {

@@ -94,17 +94,26 @@ std::optional<Handshake> ParseHandshake(const std::string& line) {
   h.address = h.fields[3];
   if (h.fields.size() >= 6 && !h.fields[5].empty()) {
     const std::string& b64 = h.fields[5];
-    if (b64.find('=') != std::string::npos || b64.size() % 4 == 1) return std::nullopt;
-    std::string padded = b64 + std::string((4 - b64.size() % 4) % 4, '=');
-    std::string der(padded.size() / 4 * 3, '\0');
-    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(der.data()),
-                            reinterpret_cast<const unsigned char*>(padded.data()),
-                            static_cast<int>(padded.size()));
-    if (n < 0) return std::nullopt;
-    der.resize(static_cast<size_t>(n) - (padded.size() - b64.size()));
-    h.cert_der = der;
+    if (b64.find('=') != std::string::npos) return std::nullopt;
+    auto der = DecodeBase64(b64);
+    if (!der) return std::nullopt;
+    h.cert_der = *der;
   }
   return h;
+}
+
+std::optional<std::string> DecodeBase64(const std::string& text) {
+  std::string b64 = text;
+  while (!b64.empty() && b64.back() == '=') b64.pop_back();
+  if (b64.size() % 4 == 1) return std::nullopt;
+  std::string padded = b64 + std::string((4 - b64.size() % 4) % 4, '=');
+  std::string out(padded.size() / 4 * 3, '\0');
+  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                          reinterpret_cast<const unsigned char*>(padded.data()),
+                          static_cast<int>(padded.size()));
+  if (n < 0) return std::nullopt;
+  out.resize(static_cast<size_t>(n) - (padded.size() - b64.size()));
+  return out;
 }
 
 std::string CertificatePEM(const std::string& der) {

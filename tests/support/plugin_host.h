@@ -34,6 +34,9 @@ struct Handshake {
 // nullopt when the line has fewer than five fields or the certificate does not decode.
 std::optional<Handshake> ParseHandshake(const std::string& line);
 
+// Standard base64, padded or not; nullopt when it does not decode.
+std::optional<std::string> DecodeBase64(const std::string& text);
+
 // PEM text of a DER certificate.
 std::string CertificatePEM(const std::string& der);
 

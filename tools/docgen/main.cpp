@@ -17,9 +17,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kestovar-docgen --examples DIR --docs DIR [--notes DIR] [--check]\n"
-    "  Writes DIR/index.md, DIR/resources/<type>.md and DIR/data-sources/<name>.md from the\n"
-    "  provider's schema and the example configurations (EXAMPLES/<type>/main.tf, import.sh;\n"
-    "  EXAMPLES/data-sources/<name>/main.tf; EXAMPLES/basic/main.tf), with the hand-written\n"
+    "  Writes DIR/index.md, DIR/resources/<type>.md, DIR/data-sources/<name>.md and\n"
+    "  DIR/functions/<name>.md from the provider's schema and the example configurations\n"
+    "  (EXAMPLES/<type>/main.tf, import.sh; EXAMPLES/data-sources/<name>/main.tf;\n"
+    "  EXAMPLES/functions/<name>/function.tf; EXAMPLES/basic/main.tf), with the hand-written\n"
     "  sections of NOTES/index.md, NOTES/resources/<type>.md and NOTES/data-sources/<name>.md.\n"
     "  --check  compares instead of writing; exit code 1 when a page is stale.\n";
 
@@ -40,8 +41,16 @@ docgen::Site siteFrom(const fs::path& examples, const fs::path& notes) {
   site.index_example.config = readFile(examples / "basic" / "main.tf");
   if (!notes.empty()) site.index_example.notes = readFile(notes / "index.md");
   if (!fs::is_directory(examples)) return site;
+  if (fs::is_directory(examples / "functions")) {
+    for (const auto& entry : fs::directory_iterator(examples / "functions")) {
+      if (!entry.is_directory()) continue;
+      site.function_examples[entry.path().filename().string()] =
+          readFile(entry.path() / "function.tf");
+    }
+  }
   for (const auto& entry : fs::directory_iterator(examples)) {
-    if (!entry.is_directory() || entry.path().filename() == kDataSources) continue;
+    const auto folder = entry.path().filename();
+    if (!entry.is_directory() || folder == kDataSources || folder == "functions") continue;
     const std::string name = entry.path().filename().string();
     site.examples[name] = {readFile(entry.path() / "main.tf"), readFile(entry.path() / "import.sh"),
                            notes.empty() ? "" : readFile(notes / "resources" / (name + ".md"))};
@@ -57,16 +66,16 @@ docgen::Site siteFrom(const fs::path& examples, const fs::path& notes) {
   return site;
 }
 
-// The pages below `docs` that the generator owns: index.md, resources/*.md and
-// data-sources/*.md.
+// The pages below `docs` that the generator owns: index.md, resources/*.md,
+// data-sources/*.md and functions/*.md.
 std::set<std::string> existingPages(const fs::path& docs) {
   std::set<std::string> out;
   if (fs::exists(docs / "index.md")) out.insert("index.md");
-  for (const std::string folder : {"resources", kDataSources}) {
+  for (const char* folder : {"resources", kDataSources, "functions"}) {
     if (!fs::is_directory(docs / folder)) continue;
     for (const auto& entry : fs::directory_iterator(docs / folder)) {
       if (entry.path().extension() == ".md") {
-        out.insert(folder + "/" + entry.path().filename().string());
+        out.insert(std::string(folder) + "/" + entry.path().filename().string());
       }
     }
   }

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "function_pages.h"
 #include "schema/resource.h"
 
 namespace docgen {
@@ -205,6 +206,12 @@ std::string indexPage(schema::Provider& provider, const Site& site,
     out << fmt::format("- [`{}`](data-sources/{}.md): {}\n", t, ShortName(site.provider_name, t),
                        provider.DataSourceDefinition(t)->description);
   }
+  if (!provider.Functions().empty()) {
+    out << "\n## Functions\n\n";
+    for (const auto& [name, f] : provider.Functions()) {
+      out << fmt::format("- [`{}`](functions/{}.md): {}.\n", name, name, f.signature.summary);
+    }
+  }
   out << "\n## Example Usage\n\n" << codeBlock("terraform", site.index_example.config) << "\n";
   out << "## Schema\n\n";
   renderSchema(out, provider.ConfigSchema(), "", "###");
@@ -250,6 +257,15 @@ base::Result<std::map<std::string, std::string>> RenderSite(schema::Provider& pr
     }
     pages["data-sources/" + short_name + ".md"] =
         dataSourcePage(site.provider_name, t, *provider.DataSourceDefinition(t), example->second);
+  }
+  for (const auto& [name, f] : provider.Functions()) {
+    auto example = site.function_examples.find(name);
+    if (example == site.function_examples.end() || example->second.empty()) {
+      return base::Error(
+          fmt::format("function {} has no example: examples/functions/{}/function.tf", name, name));
+    }
+    pages["functions/" + name + ".md"] =
+        FunctionPage(site.provider_name, name, f.signature, example->second);
   }
   pages["index.md"] = indexPage(provider, site, types, data_sources);
   return pages;

@@ -107,5 +107,38 @@ TEST(Docgen, ATypeWithoutAnExampleOrItsImportIsAnError) {
   EXPECT_EQ(unimported.error().message(), "ex_pool has no import example: examples/pool/import.sh");
 }
 
+TEST(Docgen, FunctionPagesGiveTheSignatureArgumentsAndExample) {
+  auto p = provider();
+  schema::FunctionSignature range{
+      {{"cidr", schema::Type::String(), "A network."},
+       {"tags", schema::Type::List(schema::Type::String()), "Tags."}},
+      schema::Type::Object({{"start", schema::Type::String()}, {"end", schema::Type::String()}}),
+      "The bounds of a network",
+      "Gives the bounds."};
+  p->SetFunctions({{"range", {range, nullptr}}});
+  Site with_example = site();
+  auto missing = RenderSite(*p, with_example);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message(),
+            "function range has no example: examples/functions/range/function.tf");
+
+  with_example.function_examples["range"] = "output \"r\" {}";
+  auto pages = RenderSite(*p, with_example);
+  ASSERT_TRUE(pages.ok()) << pages.error().message();
+  const std::string& page = pages->at("functions/range.md");
+  for (const std::string want : {
+           "page_title: \"range function - ex\"\n",
+           "# function: range\n\nGives the bounds.\n",
+           "```terraform\noutput \"r\" {}\n```",
+           "range(cidr string, tags list(string)) object({end=string, start=string})\n",
+           "1. `cidr` (string) A network.\n2. `tags` (list(string)) Tags.\n",
+       }) {
+    EXPECT_NE(page.find(want), std::string::npos) << want << "\n---\n" << page;
+  }
+  EXPECT_NE(
+      pages->at("index.md").find("- [`range`](functions/range.md): The bounds of a network.\n"),
+      std::string::npos);
+}
+
 }  // namespace
 }  // namespace docgen

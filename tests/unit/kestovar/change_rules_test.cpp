@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 
+#include "kestovar/change_rules.h"
 #include "kestovar/resource_kestovar_dirpool.h"
 #include "kestovar/resource_kestovar_rdpool.h"
 #include "kestovar/resource_kestovar_record.h"
@@ -444,6 +445,41 @@ TEST_F(ChangeRulesTest, KeyPartsThatWouldReaddressThePathAreRefusedBeforeAnyRequ
       EXPECT_TRUE(transport_->requests().empty());
     }
   }
+}
+
+// After a lost answer only a record set holding what was sent may be taken for the create's.
+TEST(ChangeRules, WhatCountsAsHoldingWhatWasSent) {
+  auto rrset = [](std::string type, std::vector<std::string> rdata, int64_t ttl, json profile) {
+    ksvrsdk::RRSet r;
+    r.RRType = std::move(type);
+    r.RData = std::move(rdata);
+    r.TTL = ttl;
+    r.Profile = std::move(profile);
+    return r;
+  };
+  const json rd = {{"@context", testing::RDContext()}, {"order", "FIXED"}};
+  json rd_more = rd;
+  rd_more["description"] = "added by the service";
+  const struct {
+    std::string name;
+    ksvrsdk::RRSet found;
+    ksvrsdk::RRSet sent;
+    bool holds;
+  } cases[] = {
+      {"records in another order", rrset("A", {"b", "a"}, 60, nullptr),
+       rrset("A", {"a", "b"}, 60, nullptr), true},
+      {"TXT quoted by the service", rrset("TXT", {"\"v=spf1 -all\""}, 60, nullptr),
+       rrset("TXT", {"v=spf1 -all"}, 60, nullptr), true},
+      {"a member the service added", rrset("A", {"a"}, 60, rd_more), rrset("A", {"a"}, 60, rd),
+       true},
+      {"another TTL", rrset("A", {"a"}, 300, nullptr), rrset("A", {"a"}, 60, nullptr), false},
+      {"another record", rrset("A", {"a", "c"}, 60, nullptr), rrset("A", {"a"}, 60, nullptr),
+       false},
+      {"a member missing", rrset("A", {"a"}, 60, rd), rrset("A", {"a"}, 60, rd_more), false},
+      {"a profile where none was sent", rrset("A", {"a"}, 60, rd), rrset("A", {"a"}, 60, nullptr),
+       false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(holdsWhatWasSent(c.found, c.sent), c.holds) << c.name;
 }
 
 TEST(RecordTTL, MustBeAWholeNumber) {

@@ -360,6 +360,7 @@ TEST_F(DirpoolRead, WritesWhatTheServiceHolds) {
     json profile_extra;
     std::string hostname;
     std::string conflict_resolve;
+    bool no_response_flag = false;
   };
   std::vector<Case> cases = {
       {"empty conflict resolution reads as GEO",
@@ -369,11 +370,12 @@ TEST_F(DirpoolRead, WritesWhatTheServiceHolds) {
        "GEO"},
       {"absent conflict resolution reads as GEO", "dir1.zone1.", json::object(), "dir1.zone1.",
        "GEO"},
-      {"IP and the service's no-response ignored",
+      {"IP, and the service's no-response replacing a configured one that differs",
        "",
        {{"conflictResolve", "IP"}, {"noResponse", {{"allNonConfigured", true}}}},
        "zone1.",
-       "IP"},
+       "IP",
+       true},
   };
   for (const auto& c : cases) {
     json profile = {{"@context", kDirContext},
@@ -398,7 +400,7 @@ TEST_F(DirpoolRead, WritesWhatTheServiceHolds) {
     ASSERT_EQ(rdata.size(), 1u) << c.name;
     EXPECT_EQ(rdata[0].AsMap().at("host"), Datum("192.0.2.7")) << c.name;
     EXPECT_EQ(d.GetList("no_response").size(), 1u) << c.name;
-    EXPECT_FALSE(d.GetBool("no_response.0.all_non_configured")) << c.name;
+    EXPECT_EQ(d.GetBool("no_response.0.all_non_configured"), c.no_response_flag) << c.name;
   }
 }
 

@@ -1,0 +1,4 @@
+# "mail": the owner name of mail.example.com. within its zone.
+output "mail_owner_name" {
+  value = provider::kestovar::relative_name("mail.example.com", "example.com.")
+}

@@ -1,0 +1,16 @@
+// What a planned destroy of a record set takes with it, shown as warnings by `terraform plan
+// -destroy` and by any plan that destroys: the probes attached to the record set and, for
+// pools, the notifications and events the service keeps below it. The service deletes them
+// with the record set; the warning names them while there is still time to keep them.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "schema/provider.h"
+
+namespace kestovar {
+
+std::map<std::string, schema::DestroyCheckFunc> RecordSetDestroyChecks();
+
+}  // namespace kestovar

@@ -1,0 +1,165 @@
+#include "kestovar/functions/functions.h"
+
+#include <fmt/format.h>
+
+#include "kestovar/functions/dns_name.h"
+#include "kestovar/functions/ip_address.h"
+#include "kestovar/functions/txt_strings.h"
+
+namespace kestovar {
+
+namespace {
+
+using schema::CallFunctionResponse;
+using schema::FunctionParameter;
+using schema::Type;
+using schema::Value;
+
+const FunctionParameter kName{"name", Type::String(),
+                              "An owner name: relative to the zone, fully qualified with a final "
+                              "dot, or \"@\" for the zone itself."};
+const FunctionParameter kZone{"zone", Type::String(),
+                              "The zone, with or without its final dot, e.g. example.com."};
+const FunctionParameter kAddress{"address", Type::String(), "An IPv4 or IPv6 address."};
+
+Type rangeType() { return Type::Object({{"start", Type::String()}, {"end", Type::String()}}); }
+
+// A string answer, or an error about the one argument (the host names its parameter).
+CallFunctionResponse stringAnswer(const base::Result<std::string>& r) {
+  if (!r.ok()) return schema::ArgumentError(0, r.error().message());
+  return {Value::String(*r), {}};
+}
+
+// Fqdn and RelativeName start their errors with the argument at fault ("name has ...", "zone
+// is ..."); the host names the parameter, so the answer quotes the value there instead.
+CallFunctionResponse nameAnswer(const base::Result<std::string>& r, const std::vector<Value>& a) {
+  if (r.ok()) return {Value::String(*r), {}};
+  const std::string& text = r.error().message();
+  for (int64_t i = 0; i < 2; ++i) {
+    const std::string prefix = i == 0 ? "name " : "zone ";
+    if (text.rfind(prefix, 0) == 0) {
+      return schema::ArgumentError(i, fmt::format("\"{}\" {}", a[static_cast<size_t>(i)].AsString(),
+                                                  text.substr(prefix.size())));
+    }
+  }
+  return schema::ArgumentError(0, text);
+}
+
+schema::Function fqdn() {
+  return {{{kName, kZone},
+           Type::String(),
+           "The fully qualified name of an owner name in a zone",
+           "Gives the fully qualified name, with its final dot, that an owner name has in a zone, "
+           "by the zone-file rule: a name ending in a dot is already fully qualified (and must "
+           "lie in the zone), \"@\" and the empty name are the zone itself, any other name is "
+           "relative to the zone. fqdn(\"www\", \"example.com\") is \"www.example.com.\"."},
+          [](const std::vector<Value>& a) {
+            return nameAnswer(functions::Fqdn(a[0].AsString(), a[1].AsString()), a);
+          }};
+}
+
+schema::Function relativeName() {
+  return {
+      {{{"name", Type::String(), "A fully qualified name, with or without its final dot."}, kZone},
+       Type::String(),
+       "An owner name relative to its zone",
+       "Gives the part of a fully qualified name before its zone, \"@\" for the zone itself. "
+       "The final dot of the name is optional; a name outside the zone is an error. "
+       "relative_name(\"www.example.com.\", \"example.com.\") is \"www\"."},
+      [](const std::vector<Value>& a) {
+        return nameAnswer(functions::RelativeName(a[0].AsString(), a[1].AsString()), a);
+      }};
+}
+
+schema::Function txtSplit() {
+  return {{{{"text", Type::String(), "The whole text of a TXT record."}},
+           Type::List(Type::String()),
+           "A long TXT value cut into strings of at most 255 bytes",
+           "Cuts a text into the character strings of a TXT record: each at most 255 bytes, "
+           "never inside a UTF-8 character, in order. The empty text gives one empty string."},
+          [](const std::vector<Value>& a) {
+            std::vector<Value> parts;
+            for (auto& s : functions::TxtSplit(a[0].AsString())) {
+              parts.push_back(Value::String(std::move(s)));
+            }
+            return CallFunctionResponse{Value::List(Type::String(), std::move(parts)), {}};
+          }};
+}
+
+schema::Function txtJoin() {
+  return {{{{"strings", Type::List(Type::String()),
+             "The character strings of a TXT record, in order."}},
+           Type::String(),
+           "The character strings of a TXT record joined into one text",
+           "Joins the character strings of a TXT record into the one text they carry, with "
+           "nothing between them: the reverse of txt_split."},
+          [](const std::vector<Value>& a) {
+            std::vector<std::string> parts;
+            for (const auto& e : a[0].Elements()) {
+              if (e.IsNull()) {
+                return schema::ArgumentError(
+                    0, fmt::format("strings[{}] is null; every element must be a string",
+                                   parts.size()));
+              }
+              parts.push_back(e.AsString());
+            }
+            return CallFunctionResponse{Value::String(functions::TxtJoin(parts)), {}};
+          }};
+}
+
+schema::Function ipv6Canonical() {
+  return {{{{"address", Type::String(), "An IPv6 address in any valid notation."}},
+           Type::String(),
+           "The canonical text of an IPv6 address (RFC 5952)",
+           "Gives the one text RFC 5952 recommends for an IPv6 address: lower-case hex without "
+           "leading zeros, the longest run of two or more zero groups (the first of equal runs) "
+           "written \"::\", and IPv4-mapped addresses with a dotted-quad tail. "
+           "ipv6_canonical(\"2001:0DB8:0:0:0:0:0:1\") is \"2001:db8::1\"."},
+          [](const std::vector<Value>& a) {
+            return stringAnswer(functions::IPv6Canonical(a[0].AsString()));
+          }};
+}
+
+schema::Function reverseName() {
+  return {{{kAddress},
+           Type::String(),
+           "The reverse-lookup name of an IP address",
+           "Gives the name under which a PTR record of an address lives, with its final dot: "
+           "under in-addr.arpa. for IPv4, the 32 nibbles reversed under ip6.arpa. for IPv6. "
+           "reverse_name(\"192.0.2.1\") is \"1.2.0.192.in-addr.arpa.\"."},
+          [](const std::vector<Value>& a) {
+            return stringAnswer(functions::ReverseName(a[0].AsString()));
+          }};
+}
+
+schema::Function cidrRange() {
+  return {
+      {{{"cidr", Type::String(), "A network in CIDR notation, IPv4 or IPv6, e.g. 192.0.2.0/24."}},
+       rangeType(),
+       "The first and last addresses of a CIDR block",
+       "Gives the object {start, end} of the first and last addresses of a network, as the "
+       "start and end of an IP group of a directional pool take them (IPv6 in its canonical "
+       "text). The address must be the network's own: host bits set are an error. "
+       "cidr_range(\"192.0.2.0/24\") is {start = \"192.0.2.0\", end = \"192.0.2.255\"}."},
+      [](const std::vector<Value>& a) {
+        auto r = functions::CidrRange(a[0].AsString());
+        if (!r.ok()) return schema::ArgumentError(0, r.error().message());
+        return CallFunctionResponse{
+            Value::Object({{"start", Value::String(r->start)}, {"end", Value::String(r->end)}}),
+            {}};
+      }};
+}
+
+}  // namespace
+
+schema::FunctionMap ProviderFunctions() {
+  return {{"fqdn", fqdn()},
+          {"relative_name", relativeName()},
+          {"txt_split", txtSplit()},
+          {"txt_join", txtJoin()},
+          {"ipv6_canonical", ipv6Canonical()},
+          {"reverse_name", reverseName()},
+          {"cidr_range", cidrRange()}};
+}
+
+}  // namespace kestovar

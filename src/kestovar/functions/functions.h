@@ -1,0 +1,10 @@
+// The provider's functions, called as provider::kestovar::NAME(...) in a configuration.
+#pragma once
+
+#include "schema/function.h"
+
+namespace kestovar {
+
+schema::FunctionMap ProviderFunctions();
+
+}  // namespace kestovar

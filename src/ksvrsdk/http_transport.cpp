@@ -1,0 +1,530 @@
+// The transport: HTTP/1.1 with Boost.Beast over Boost.Asio sockets, TLS with OpenSSL. Each
+// connection owns its I/O context, and a request runs that context on the calling thread one
+// step at a time, so that time limits, stalls and Interrupt end it between steps (closing the
+// socket ends the step in progress). Idle connections are kept per origin for the next request
+// on any thread.
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "ksvrsdk/http.h"
+#include "ksvrsdk/name_resolver.h"
+#include "ksvrsdk/proxy_settings.h"
+#include "ksvrsdk/request_error.h"
+#include "ksvrsdk/trust_store.h"
+
+namespace ksvrsdk {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using boost::system::error_code;
+
+// The longest run of one step between two looks at the limits and the interrupt flag.
+constexpr auto kStepSlice = std::chrono::milliseconds(200);
+// The longest header block of an answer.
+constexpr uint32_t kMaxHeaderBytes = 64 * 1024;
+// Idle connections kept for reuse, over all origins.
+constexpr size_t kMaxIdle = 16;
+
+// The parts of a request URL that the connection and the request line need.
+struct Target {
+  std::string scheme;     // "http" or "https"
+  std::string host;       // without brackets
+  std::string port;       // the default one when the URL has none
+  std::string authority;  // as in the URL, without user information: the Host header
+  std::string path;       // path and query exactly as in the URL
+};
+
+base::Result<Target> splitURL(const std::string& url) {
+  Target t;
+  const size_t scheme_end = url.find("://");
+  if (scheme_end == std::string::npos) return base::Error("unsupported URL: no scheme");
+  for (size_t i = 0; i < scheme_end; ++i) {
+    t.scheme.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(url[i]))));
+  }
+  if (t.scheme != "http" && t.scheme != "https") {
+    return base::Error(fmt::format("unsupported protocol scheme \"{}\"", t.scheme));
+  }
+  const size_t start = scheme_end + 3;
+  const size_t end = std::min(url.find_first_of("/?#", start), url.size());
+  std::string_view authority = std::string_view(url).substr(start, end - start);
+  if (const size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    authority.remove_prefix(at + 1);
+  }
+  t.authority = std::string(authority);
+  std::string_view host = authority;
+  std::string_view port;
+  if (const size_t colon = host.rfind(':');
+      colon != std::string_view::npos && host.find(']', colon) == std::string_view::npos) {
+    port = host.substr(colon + 1);
+    host = host.substr(0, colon);
+  }
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  if (host.empty()) return base::Error("no host in request URL");
+  t.host = std::string(host);
+  t.port = port.empty() ? (t.scheme == "https" ? "443" : "80") : std::string(port);
+  std::string rest = url.substr(end);
+  if (const size_t hash = rest.find('#'); hash != std::string::npos) rest.resize(hash);
+  t.path = rest.empty() || rest.front() != '/' ? "/" + rest : rest;
+  return t;
+}
+
+std::string hostPort(const std::string& host, const std::string& port) {
+  return host.find(':') != std::string::npos ? fmt::format("[{}]:{}", host, port)
+                                             : fmt::format("{}:{}", host, port);
+}
+
+// One connection: its I/O context, the socket and, for https, the TLS stream over it.
+struct Connection {
+  asio::io_context context{1};
+  tcp::socket socket{context};
+  std::unique_ptr<asio::ssl::stream<tcp::socket&>> tls;
+  beast::flat_buffer buffer;  // answer bytes read beyond the last message
+  std::string key;            // the origin and proxy it is connected for
+  bool reused = false;
+  Clock::time_point last_moved = Clock::now();
+  // The bytes the request wrote so far.
+  size_t written = 0;
+};
+
+// How a step ended.
+enum class Ending { kDone, kInterrupted, kStalled, kTimedOut };
+
+// How far an exchange on a connection got.
+struct Progress {
+  bool sent = false;          // some byte of the request went out
+  bool answer_began = false;  // some byte of an answer came
+  bool keep_alive = false;    // the connection can carry the next request
+};
+
+class HTTPTransport : public Transport {
+ public:
+  explicit HTTPTransport(TransportOptions options)
+      : options_(options), proxies_(ProxySettings::FromEnvironment()) {
+    options_.connect_timeout = std::min(options_.connect_timeout, options_.request_timeout);
+    options_.stall_timeout = std::min(options_.stall_timeout, options_.request_timeout);
+  }
+
+  base::Result<ResponsePtr> RoundTrip(const HTTPRequest& request) override {
+    if (interrupted_) {
+      return ClassifiedError("request not sent: the client was stopped", Delivery::kNotSent);
+    }
+    auto target = splitURL(request.url);
+    if (!target.ok()) return ClassifiedError(target.error().message(), Delivery::kNotSent);
+    auto proxy = proxies_.For(target->scheme, target->host, target->port);
+    if (!proxy.ok()) return ClassifiedError(proxy.error().message(), Delivery::kNotSent);
+    const Clock::time_point deadline = Clock::now() + options_.request_timeout;
+    // A change goes out on a fresh connection, once. A read may go out again on a fresh one
+    // when a reused connection turns out closed before any answer byte came.
+    const bool idempotent = request.method == "GET" || request.method == "HEAD";
+    std::unique_ptr<Connection> conn = idempotent ? takeIdle(keyOf(*target, *proxy)) : nullptr;
+    while (true) {
+      if (!conn) {
+        auto opened = open(*target, *proxy, deadline);
+        if (!opened.ok()) return opened.error();
+        conn = std::move(opened).value();
+      }
+      Progress progress;
+      auto response = exchange(*conn, request, *target, proxy->has_value(), deadline, &progress);
+      if (response.ok()) {
+        finish(std::move(conn), progress.keep_alive);
+        return response;
+      }
+      const bool retry = conn->reused && idempotent && !progress.answer_began && !interrupted_ &&
+                         Clock::now() < deadline;
+      forget(*conn);
+      conn.reset();
+      if (!retry) return response.error();
+    }
+  }
+
+  void Interrupt() override {
+    interrupted_ = true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Connection* conn : busy_) conn->context.stop();
+  }
+
+ private:
+  static std::string keyOf(const Target& t, const std::optional<Proxy>& proxy) {
+    std::string key = t.scheme + "://" + hostPort(t.host, t.port);
+    if (proxy) key += " via " + hostPort(proxy->host, proxy->port) + " " + proxy->authorization;
+    return key;
+  }
+
+  std::unique_ptr<Connection> takeIdle(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = idle_.begin(); it != idle_.end(); ++it) {
+      if ((*it)->key != key) continue;
+      std::unique_ptr<Connection> conn = std::move(*it);
+      idle_.erase(it);
+      conn->reused = true;
+      busy_.insert(conn.get());
+      return conn;
+    }
+    return nullptr;
+  }
+
+  void forget(Connection& conn) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    busy_.erase(&conn);
+  }
+
+  // Keeps the connection for the next request when the answer leaves it usable.
+  void finish(std::unique_ptr<Connection> conn, bool keep) {
+    forget(*conn);
+    if (!keep || interrupted_) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (idle_.size() >= kMaxIdle) idle_.erase(idle_.begin());
+    idle_.push_back(std::move(conn));
+  }
+
+  // Runs the connection's handlers until `done` is set, ending the step when the transport is
+  // interrupted, `deadline` passes, or (with `stall`) nothing moved for the stall limit. An
+  // ended step closes the socket and lets its handler run with the cancellation.
+  Ending run(Connection& conn, const bool& done, Clock::time_point deadline, bool stall) {
+    Ending ending = Ending::kDone;
+    while (!done) {
+      const Clock::time_point now = Clock::now();
+      if (interrupted_) {
+        ending = Ending::kInterrupted;
+      } else if (now >= deadline) {
+        ending = Ending::kTimedOut;
+      } else if (stall && now - conn.last_moved > options_.stall_timeout) {
+        ending = Ending::kStalled;
+      }
+      if (ending != Ending::kDone) break;
+      if (conn.context.stopped()) conn.context.restart();
+      conn.context.run_one_for(std::min<Clock::duration>(kStepSlice, deadline - now));
+    }
+    if (ending != Ending::kDone) {
+      error_code ignored;
+      conn.socket.close(ignored);
+      conn.context.restart();
+      while (!done && conn.context.run_one() > 0) {
+      }
+    }
+    return ending;
+  }
+
+  std::string endingText(Ending ending) const {
+    switch (ending) {
+      case Ending::kInterrupted:
+        return "request interrupted: the client was stopped";
+      case Ending::kStalled:
+        return fmt::format("request stalled: nothing moved for {} ms",
+                           options_.stall_timeout.count());
+      default:
+        return fmt::format("Operation timed out after {} ms", options_.request_timeout.count());
+    }
+  }
+
+  base::Error notSent(std::string text) const {
+    return ClassifiedError(std::move(text), Delivery::kNotSent);
+  }
+  base::Error notSent(Ending ending) const {
+    if (ending == Ending::kInterrupted) {
+      return notSent("request not sent: the client was stopped");
+    }
+    return notSent(endingText(ending));
+  }
+
+  // A connection to the origin of `t`, through the proxy when there is one, with TLS set up
+  // for https. Nothing of the request is sent yet, so every failure here is kNotSent.
+  base::Result<std::unique_ptr<Connection>> open(const Target& t, const std::optional<Proxy>& proxy,
+                                                 Clock::time_point deadline) {
+    auto conn = std::make_unique<Connection>();
+    conn->key = keyOf(t, proxy);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      busy_.insert(conn.get());
+    }
+    auto fail = [&](base::Error error) {
+      forget(*conn);
+      return error;
+    };
+    const Clock::time_point connect_deadline =
+        std::min(deadline, Clock::now() + options_.connect_timeout);
+    const std::string& host = proxy ? proxy->host : t.host;
+    const std::string& port = proxy ? proxy->port : t.port;
+    auto addresses = ResolveHost(host, connect_deadline, interrupted_);
+    if (!addresses.ok()) {
+      if (interrupted_) return fail(notSent(Ending::kInterrupted));
+      return fail(notSent(fmt::format("dial tcp: {}", addresses.error().message())));
+    }
+    std::string last_error;
+    for (const std::string& text : *addresses) {
+      error_code ec;
+      const asio::ip::address address = asio::ip::make_address(text, ec);
+      const auto port_number = static_cast<unsigned short>(std::strtoul(port.c_str(), nullptr, 10));
+      if (ec) continue;
+      const tcp::endpoint endpoint(address, port_number);
+      bool done = false;
+      error_code result;
+      conn->socket.async_connect(endpoint, [&](const error_code& e) {
+        result = e;
+        done = true;
+      });
+      const Ending ending = run(*conn, done, connect_deadline, false);
+      if (ending == Ending::kInterrupted) return fail(notSent(ending));
+      if (ending == Ending::kDone && !result) {
+        last_error.clear();
+        break;
+      }
+      last_error = fmt::format("dial tcp {}: {}", hostPort(text, port),
+                               ending == Ending::kDone ? result.message() : "i/o timeout");
+      error_code ignored;
+      conn->socket.close(ignored);
+      if (Clock::now() >= connect_deadline) break;
+    }
+    if (!conn->socket.is_open() || !last_error.empty()) {
+      return fail(notSent(last_error.empty() ? "dial tcp: no address" : last_error));
+    }
+    if (proxy && t.scheme == "https") {
+      if (auto tunnel = connectTunnel(*conn, t, *proxy, deadline); !tunnel.ok()) {
+        return fail(tunnel.error());
+      }
+    }
+    if (t.scheme == "https") {
+      if (auto secured = handshake(*conn, t, deadline); !secured.ok()) return fail(secured.error());
+    }
+    return conn;
+  }
+
+  // Asks the proxy for a tunnel to the origin with CONNECT.
+  base::Status connectTunnel(Connection& conn, const Target& t, const Proxy& proxy,
+                             Clock::time_point deadline) {
+    http::request<http::empty_body> ask(http::verb::connect, hostPort(t.host, t.port), 11);
+    ask.set(http::field::host, hostPort(t.host, t.port));
+    if (!proxy.authorization.empty())
+      ask.set(http::field::proxy_authorization, proxy.authorization);
+    bool done = false;
+    error_code result;
+    conn.last_moved = Clock::now();
+    http::async_write(conn.socket, ask, [&](const error_code& e, size_t) {
+      result = e;
+      done = true;
+    });
+    Ending ending = run(conn, done, deadline, true);
+    http::response_parser<http::empty_body> answer;
+    answer.skip(true);
+    if (ending == Ending::kDone && !result) {
+      done = false;
+      http::async_read_header(conn.socket, conn.buffer, answer, [&](const error_code& e, size_t) {
+        result = e;
+        done = true;
+      });
+      ending = run(conn, done, deadline, true);
+    }
+    if (ending != Ending::kDone) return notSent(ending);
+    if (result) return notSent(fmt::format("proxyconnect tcp: {}", result.message()));
+    if (answer.get().result_int() != 200) {
+      return notSent(fmt::format("proxyconnect tcp: the proxy answered {} {}",
+                                 answer.get().result_int(), std::string(answer.get().reason())));
+    }
+    return base::Status();
+  }
+
+  base::Result<SSL_CTX*> tlsContext() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!tls_) {
+      tls_ = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_client);
+      tls_->set_verify_mode(asio::ssl::verify_peer);
+      SSL_CTX_set_min_proto_version(tls_->native_handle(), TLS1_2_VERSION);
+      tls_status_ = LoadTrust(tls_->native_handle());
+    }
+    if (!tls_status_.ok()) return tls_status_.error();
+    return tls_->native_handle();
+  }
+
+  base::Status handshake(Connection& conn, const Target& t, Clock::time_point deadline) {
+    auto context = tlsContext();
+    if (!context.ok()) return notSent(context.error().message());
+    conn.tls = std::make_unique<asio::ssl::stream<tcp::socket&>>(conn.socket, *tls_);
+    SSL* ssl = conn.tls->native_handle();
+    X509_VERIFY_PARAM* check = SSL_get0_param(ssl);
+    error_code ec;
+    asio::ip::make_address(t.host, ec);
+    if (!ec) {
+      X509_VERIFY_PARAM_set1_ip_asc(check, t.host.c_str());
+    } else {
+      SSL_set_tlsext_host_name(ssl, t.host.c_str());
+      X509_VERIFY_PARAM_set_hostflags(check, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+      X509_VERIFY_PARAM_set1_host(check, t.host.c_str(), t.host.size());
+    }
+    bool done = false;
+    error_code result;
+    conn.last_moved = Clock::now();
+    conn.tls->async_handshake(asio::ssl::stream_base::client, [&](const error_code& e) {
+      result = e;
+      done = true;
+    });
+    const Ending ending = run(conn, done, deadline, true);
+    if (ending != Ending::kDone) return notSent(ending);
+    if (!result) return base::Status();
+    const long verified = SSL_get_verify_result(ssl);
+    if (verified != X509_V_OK) {
+      return notSent(fmt::format("tls: failed to verify certificate of {}: {}", t.host,
+                                 X509_verify_cert_error_string(verified)));
+    }
+    return notSent(fmt::format("tls: handshake with {} failed: {}", t.host, result.message()));
+  }
+
+  // Writes the request and reads the answer on an open connection.
+  base::Result<ResponsePtr> exchange(Connection& conn, const HTTPRequest& request, const Target& t,
+                                     bool plain_proxy, Clock::time_point deadline,
+                                     Progress* progress) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      busy_.insert(&conn);
+    }
+    conn.written = 0;
+    conn.last_moved = Clock::now();
+    http::request<http::string_body> out;
+    out.method_string(request.method);
+    // Through a plain proxy the request line names the whole URL.
+    out.target(plain_proxy && t.scheme == "http" ? t.scheme + "://" + t.authority + t.path
+                                                 : t.path);
+    out.version(11);
+    bool has_host = false;
+    for (const auto& [name, value] : request.headers) {
+      out.insert(name, value);
+      has_host = has_host || beast::iequals(name, "Host");
+    }
+    if (!has_host) out.set(http::field::host, t.authority);
+    if (plain_proxy && t.scheme == "http") {
+      auto proxy = proxies_.For(t.scheme, t.host, t.port);
+      if (proxy.ok() && *proxy && !(*proxy)->authorization.empty()) {
+        out.set(http::field::proxy_authorization, (*proxy)->authorization);
+      }
+    }
+    out.body() = request.body;
+    if (!request.body.empty() || (request.method != "GET" && request.method != "HEAD")) {
+      out.content_length(request.body.size());
+    }
+
+    error_code result;
+    Ending ending = write(conn, out, deadline, &result);
+    http::response_parser<http::string_body> in;
+    in.header_limit(kMaxHeaderBytes);
+    in.body_limit(options_.max_answer_bytes);
+    if (request.method == "HEAD") in.skip(true);
+    size_t read = 0;
+    if (ending == Ending::kDone && !result) ending = readAnswer(conn, in, deadline, &result, &read);
+    progress->sent = conn.written > 0;
+    progress->answer_began = read > 0;
+    if (ending != Ending::kDone || result) {
+      std::string text;
+      if (ending != Ending::kDone) {
+        if (!progress->sent) return notSent(ending);
+        text = endingText(ending);
+      } else if (result == http::error::body_limit) {
+        text = fmt::format("the answer is larger than the limit of {} bytes",
+                           options_.max_answer_bytes);
+      } else if (result == http::error::end_of_stream || result == http::error::partial_message ||
+                 result == asio::error::eof || result == asio::ssl::error::stream_truncated) {
+        text = read > 0 ? "unexpected EOF" : "EOF";
+      } else {
+        text = result.message();
+      }
+      return ClassifiedError(std::move(text),
+                             progress->sent ? Delivery::kUnknown : Delivery::kNotSent);
+    }
+    auto response = std::make_shared<Response>();
+    const auto& message = in.get();
+    response->status_code = static_cast<int>(message.result_int());
+    std::string reason(message.reason());
+    if (reason.empty()) reason = std::string(http::obsolete_reason(message.result()));
+    response->status = reason.empty() || reason == "<unknown-status>"
+                           ? std::to_string(response->status_code)
+                           : fmt::format("{} {}", response->status_code, reason);
+    for (const auto& field : message) {
+      response->headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    }
+    progress->keep_alive = message.keep_alive();
+    response->body = std::move(in.get().body());
+    response->request_method = request.method;
+    response->request_url = request.url;
+    return ResponsePtr(std::move(response));
+  }
+
+  Ending write(Connection& conn, http::request<http::string_body>& out, Clock::time_point deadline,
+               error_code* result) {
+    http::request_serializer<http::string_body> serializer(out);
+    while (!serializer.is_done()) {
+      bool done = false;
+      auto handler = [&](const error_code& e, size_t n) {
+        *result = e;
+        conn.written += n;
+        if (n > 0) conn.last_moved = Clock::now();
+        done = true;
+      };
+      if (conn.tls) {
+        http::async_write_some(*conn.tls, serializer, handler);
+      } else {
+        http::async_write_some(conn.socket, serializer, handler);
+      }
+      const Ending ending = run(conn, done, deadline, true);
+      if (ending != Ending::kDone || *result) return ending;
+    }
+    return Ending::kDone;
+  }
+
+  Ending readAnswer(Connection& conn, http::response_parser<http::string_body>& in,
+                    Clock::time_point deadline, error_code* result, size_t* read) {
+    while (!in.is_done()) {
+      bool done = false;
+      auto handler = [&](const error_code& e, size_t n) {
+        *result = e;
+        *read += n;
+        if (n > 0) conn.last_moved = Clock::now();
+        done = true;
+      };
+      if (conn.tls) {
+        http::async_read_some(*conn.tls, conn.buffer, in, handler);
+      } else {
+        http::async_read_some(conn.socket, conn.buffer, in, handler);
+      }
+      const Ending ending = run(conn, done, deadline, true);
+      if (ending != Ending::kDone || *result) return ending;
+    }
+    return Ending::kDone;
+  }
+
+  TransportOptions options_;
+  const ProxySettings proxies_;
+  std::atomic<bool> interrupted_{false};
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Connection>> idle_;
+  std::set<Connection*> busy_;
+  std::unique_ptr<asio::ssl::context> tls_;
+  base::Status tls_status_;
+};
+
+}  // namespace
+
+std::shared_ptr<Transport> NewHTTPTransport(TransportOptions options) {
+  return std::make_shared<HTTPTransport>(options);
+}
+
+}  // namespace ksvrsdk

@@ -1,0 +1,60 @@
+// A planned destroy of a record set names what the service deletes with it.
+#include <gtest/gtest.h>
+
+#include "kestovar_fixture.h"
+
+namespace e2e {
+namespace {
+
+const char* kResources = R"(
+resource "kestovar_record" "app" {
+  zone  = "example.com."
+  name  = "app"
+  type  = "A"
+  rdata = ["192.0.2.20"]
+}
+
+resource "kestovar_record" "plain" {
+  zone  = "example.com."
+  name  = "plain"
+  type  = "A"
+  rdata = ["192.0.2.30"]
+}
+
+resource "kestovar_probe_ping" "app" {
+  zone      = kestovar_record.app.zone
+  name      = kestovar_record.app.name
+  agents    = ["NEW_YORK", "DALLAS"]
+  threshold = 2
+  interval  = "ONE_MINUTE"
+  ping_probe {
+    packets     = 4
+    packet_size = 64
+  }
+}
+)";
+
+class DestroyWarnings : public KestovarTest {};
+
+TEST_F(DestroyWarnings, PlanDestroyNamesTheProbesOfARecordSet) {
+  workspace_.WriteMain(Main(kResources));
+  Apply();
+  const std::string probe_id = StateAttributes("kestovar_probe_ping.app")["id"];
+
+  auto plan = Terraform({"plan", "-destroy", "-no-color", "-input=false"});
+  ASSERT_EQ(plan.exit_code, 0) << plan.out << plan.err;
+  EXPECT_NE(plan.out.find("Warning: Destroying kestovar_record app.example.com. also deletes "
+                          "what hangs below it"),
+            std::string::npos)
+      << plan.out;
+  EXPECT_NE(plan.out.find("PING probe " + probe_id), std::string::npos) << plan.out;
+  EXPECT_EQ(plan.out.find("plain.example.com. also deletes"), std::string::npos) << plan.out;
+  EXPECT_NE(plan.out.find("Plan: 0 to add, 0 to change, 3 to destroy."), std::string::npos);
+
+  auto destroy = Terraform({"destroy", "-auto-approve", "-no-color", "-input=false"});
+  ASSERT_EQ(destroy.exit_code, 0) << destroy.out << destroy.err;
+  EXPECT_TRUE(StoredRRSets().empty());
+}
+
+}  // namespace
+}  // namespace e2e

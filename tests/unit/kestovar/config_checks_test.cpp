@@ -1,0 +1,226 @@
+#include "kestovar/config_checks.h"
+
+#include <gtest/gtest.h>
+
+#include "kestovar/pool_checks.h"
+#include "kestovar/resource_kestovar_dirpool.h"
+#include "kestovar/resource_kestovar_record.h"
+#include "kestovar/resource_kestovar_tcpool.h"
+#include "pool_fixture.h"
+
+namespace kestovar {
+namespace {
+
+using schema::Diagnostics;
+using schema::Path;
+using schema::SchemaMap;
+using schema::Severity;
+using schema::Value;
+using testing::BlockSet;
+using testing::Bool;
+using testing::Int;
+using testing::Obj;
+using testing::Str;
+using testing::StringSet;
+
+const SchemaMap& inner(const SchemaMap& s, const std::string& name) {
+  return s.at(name).elem.resource->schema;
+}
+
+Value blockList(const SchemaMap& block, std::vector<std::map<std::string, Value>> blocks) {
+  std::vector<Value> values;
+  for (auto& b : blocks) values.push_back(Obj(block, std::move(b)));
+  return Value::List(schema::ObjectType(block), std::move(values));
+}
+
+// What the diagnostics say, one line each: "W summary | detail" or "E summary | detail".
+std::vector<std::string> lines(const Diagnostics& diags) {
+  std::vector<std::string> out;
+  for (const auto& d : diags) {
+    out.push_back(std::string(d.severity == Severity::kError ? "E " : "W ") + d.summary +
+                  (d.detail.empty() ? "" : " | " + d.detail));
+  }
+  return out;
+}
+
+bool mentions(const Diagnostics& diags, const std::string& text) {
+  for (const auto& l : lines(diags)) {
+    if (l.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+class DirpoolChecks : public ::testing::Test {
+ protected:
+  const SchemaMap schema_ = resourceKestovarDirpool().schema;
+  const SchemaMap& rdata_ = inner(schema_, "rdata");
+  const SchemaMap& geo_ = inner(rdata_, "geo_info");
+  const SchemaMap& ip_ = inner(rdata_, "ip_info");
+  const SchemaMap& address_ = inner(ip_, "ips");
+
+  Value geo(const std::string& name, std::vector<std::string> codes) {
+    return blockList(geo_, {{{"name", Str(name)}, {"codes", StringSet(codes)}}});
+  }
+  Value ip(const std::string& name, std::vector<std::map<std::string, Value>> ips) {
+    return blockList(ip_, {{{"name", Str(name)}, {"ips", BlockSet(address_, std::move(ips))}}});
+  }
+  Value pool(std::vector<std::map<std::string, Value>> records, std::string type = "A") {
+    return Obj(schema_, {{"zone", Str("example.com.")},
+                         {"name", Str("pool")},
+                         {"type", Str(type)},
+                         {"description", Str("d")},
+                         {"rdata", BlockSet(rdata_, std::move(records))}});
+  }
+};
+
+TEST_F(DirpoolChecks, GroupsThatOverlapOrLeaveRequestersOut) {
+  struct Case {
+    std::string name;
+    std::vector<std::map<std::string, Value>> records;
+    std::vector<std::string> expected;  // substrings of warnings; none: no warning
+  };
+  const Value fallback = Bool(true);
+  const Case cases[] = {
+      {"disjoint groups and a fallback",
+       {{{"host", Str("10.0.0.1")}, {"geo_info", geo("eu", {"DE", "FR"})}},
+        {{"host", Str("10.0.0.2")}, {"geo_info", geo("us", {"US"})}},
+        {{"host", Str("10.0.0.3")}, {"ip_info", ip("a", {{{"cidr", Str("192.0.2.0/25")}}})}},
+        {{"host", Str("10.0.0.4")},
+         {"ip_info", ip("b", {{{"start", Str("192.0.2.128")}, {"end", Str("192.0.2.255")}}})}},
+        {{"host", Str("10.0.0.9")}, {"all_non_configured", fallback}}},
+       {}},
+      {"a region code in two groups",
+       {{{"host", Str("10.0.0.1")}, {"geo_info", geo("eu", {"DE", "FR"})}},
+        {{"host", Str("10.0.0.2")}, {"geo_info", geo("dach", {"de", "AT"})}},
+        {{"host", Str("10.0.0.9")}, {"all_non_configured", fallback}}},
+       {"the region code DE is in 2 geo groups",
+        "the geo group \"eu\" of rdata \"10.0.0.1\" and the geo group \"dach\" of rdata "
+        "\"10.0.0.2\""}},
+      {"a CIDR block holding another group's address",
+       {{{"host", Str("10.0.0.1")}, {"ip_info", ip("net", {{{"cidr", Str("192.0.2.0/24")}}})}},
+        {{"host", Str("10.0.0.2")}, {"ip_info", ip("one", {{{"address", Str("192.0.2.7")}}})}},
+        {{"host", Str("10.0.0.9")}, {"all_non_configured", fallback}}},
+       {"IP addresses 192.0.2.0/24 and 192.0.2.7 overlap", "the IP group \"one\""}},
+      {"ranges that overlap, IPv6",
+       {{{"host", Str("10.0.0.1")},
+         {"ip_info", ip("x", {{{"start", Str("2001:db8::1")}, {"end", Str("2001:db8::ff")}}})}},
+        {{"host", Str("10.0.0.2")}, {"ip_info", ip("y", {{{"cidr", Str("2001:db8::80/121")}}})}},
+        {{"host", Str("10.0.0.9")}, {"all_non_configured", fallback}}},
+       {"2001:db8::1-2001:db8::ff and 2001:db8::80/121 overlap"}},
+      {"no group for all other requesters",
+       {{{"host", Str("10.0.0.1")}, {"geo_info", geo("eu", {"DE"})}}},
+       {"no group for all other requesters"}},
+  };
+  for (const auto& c : cases) {
+    auto diags = CheckDirpoolConfig(pool(c.records));
+    if (c.expected.empty()) {
+      EXPECT_TRUE(diags.empty()) << c.name << ": " << lines(diags)[0];
+    }
+    for (const auto& text : c.expected) {
+      EXPECT_TRUE(mentions(diags, text)) << c.name << ": " << text;
+    }
+    for (const auto& d : diags) {
+      EXPECT_EQ(d.severity, Severity::kWarning) << c.name;
+      EXPECT_EQ(d.attribute, Path::Root("rdata")) << c.name;
+    }
+  }
+}
+
+TEST_F(DirpoolChecks, BlocksAllowedOnceAreRefusedWithTheOperationsText) {
+  const SchemaMap& none = inner(schema_, "no_response");
+  Value two_geo = Value::List(schema::ObjectType(geo_),
+                              {geo("a", {"DE"}).Elements()[0], geo("b", {"FR"}).Elements()[0]});
+  std::map<std::string, Value> attrs =
+      pool({{{"host", Str("10.0.0.1")}, {"geo_info", two_geo}, {"all_non_configured", Bool(true)}}})
+          .Entries();
+  attrs["no_response"] = blockList(none, {{}, {}});
+  auto diags = CheckDirpoolConfig(Value::Object(attrs));
+  EXPECT_TRUE(mentions(diags, "E geo_info: only 0 or 1 blocks alowed, got: 2"));
+  EXPECT_TRUE(mentions(diags, "E no_response: only 0 or 1 blocks alowed, got: 2"));
+}
+
+TEST_F(DirpoolChecks, HostsAreRecordDataOfThePoolsType) {
+  auto diags = CheckDirpoolConfig(pool(
+      {{{"host", Str("2001:db8::1")}, {"all_non_configured", Bool(true)}}, {{"host", Str("x")}}},
+      "AAAA"));
+  ASSERT_EQ(lines(diags).size(), 1u) << lines(diags)[0];
+  EXPECT_EQ(diags[0].severity, Severity::kWarning);
+  EXPECT_EQ(diags[0].summary,
+            "kestovar_dirpool: rdata host \"x\" is not an IPv6 address (as in 2001:db8::1), as an "
+            "AAAA record needs");
+}
+
+TEST(TcpoolChecks, FailoverWithoutBackupAndNoActiveRecord) {
+  const SchemaMap schema = resourceKestovarTcpool().schema;
+  const SchemaMap& rdata = inner(schema, "rdata");
+  auto config = [&](std::vector<std::map<std::string, Value>> records, Value backup) {
+    return Obj(schema, {{"zone", Str("example.com.")},
+                        {"name", Str("pool")},
+                        {"description", Str("d")},
+                        {"backup_record_rdata", backup},
+                        {"rdata", BlockSet(rdata, std::move(records))}});
+  };
+  const Value none = Value::Null(schema::Type::String());
+  auto quiet = TcpoolWarnings(config({{{"host", Str("10.0.0.1")}}}, none));
+  EXPECT_TRUE(quiet.empty());
+
+  auto delay =
+      TcpoolWarnings(config({{{"host", Str("10.0.0.1")}, {"failover_delay", Int(5)}}}, none));
+  ASSERT_EQ(delay.size(), 1u);
+  EXPECT_EQ(delay[0].summary, "kestovar_tcpool: a failover delay without a backup record");
+  EXPECT_NE(delay[0].detail.find("rdata \"10.0.0.1\""), std::string::npos) << delay[0].detail;
+  EXPECT_TRUE(TcpoolWarnings(config({{{"host", Str("10.0.0.1")}, {"failover_delay", Int(5)}}},
+                                    Str("10.0.0.9")))
+                  .empty());
+
+  auto inactive = TcpoolWarnings(config({{{"host", Str("10.0.0.1")}, {"state", Str("INACTIVE")}},
+                                         {{"host", Str("10.0.0.2")}, {"state", Str("inactive")}}},
+                                        Str("10.0.0.9")));
+  ASSERT_EQ(inactive.size(), 1u);
+  EXPECT_EQ(inactive[0].summary, "kestovar_tcpool: every record is forced inactive");
+  EXPECT_TRUE(TcpoolWarnings(config({{{"host", Str("10.0.0.1")}, {"state", Str("INACTIVE")}},
+                                     {{"host", Str("10.0.0.2")}}},
+                                    Str("10.0.0.9")))
+                  .empty());
+
+  auto bad = CheckTcpoolConfig(config({{{"host", Str("10.0.0.300")}}}, Str("backup")));
+  EXPECT_TRUE(mentions(bad, "E kestovar_tcpool: rdata host \"10.0.0.300\" is not an IPv4"));
+  EXPECT_TRUE(mentions(bad, "E kestovar_tcpool: backup_record_rdata \"backup\" is not an IPv4"));
+}
+
+TEST(RecordConfigChecks, NameTheAttributeAndTheValue) {
+  const SchemaMap schema = resourceKestovarRecord().schema;
+  auto config = [&](const std::string& type, std::vector<std::string> rdata, std::string ttl) {
+    return Obj(schema, {{"zone", Str("example.com.")},
+                        {"name", Str("www")},
+                        {"type", Str(type)},
+                        {"ttl", Str(ttl)},
+                        {"rdata", StringSet(rdata)}});
+  };
+  auto diags = CheckRecordConfig(config("CNAME", {"a.example.com.", "b.example.com."}, "-1"));
+  EXPECT_EQ(lines(diags), (std::vector<std::string>{
+                              "E kestovar_record: ttl \"-1\" is outside 0 to 2147483647 seconds",
+                              "E kestovar_record: rdata of type CNAME holds 2 targets; a CNAME "
+                              "record set holds exactly one, and no other data"}));
+  EXPECT_EQ(diags[0].attribute, Path::Root("ttl"));
+  EXPECT_EQ(diags[1].attribute, Path::Root("rdata"));
+  EXPECT_TRUE(CheckRecordConfig(config("CNAME", {"a.example.com."}, "0300")).empty());
+
+  Value unknown = Obj(schema, {{"type", Value::Unknown(schema::Type::String())},
+                               {"rdata", StringSet({"not an address"})}});
+  EXPECT_TRUE(CheckRecordConfig(unknown).empty());
+}
+
+TEST(ProbeChecks, TheDetailsBlockOnce) {
+  Value two = Value::Object({{"ping_probe", Value::List(schema::Type::Object({}),
+                                                        {Value::Object({}), Value::Object({})})}});
+  auto diags = CheckProbeConfig("kestovar_probe_ping", "ping_probe", two);
+  ASSERT_EQ(diags.size(), 1u);
+  EXPECT_EQ(diags[0].summary,
+            "Could not load kestovar_probe_ping configuration: ping_probe: only 0 or 1 blocks "
+            "alowed, got: 2");
+  EXPECT_EQ(diags[0].attribute, Path::Root("ping_probe"));
+}
+
+}  // namespace
+}  // namespace kestovar
