@@ -55,10 +55,10 @@ bool loadDirectory(const Json& doc, const std::string& path, State& state, std::
   }
   for (const Json& p : doc.value("pool_items", Json::array())) {
     if (!p.is_object() || !isText(p, "zone") || !isText(p, "ownerName") || !isText(p, "rrtype") ||
-        !isText(p, "collection") || !IsPoolItemCollection(p["collection"]) ||
-        !p.contains("item")) {
-      error = path + ": a pool item needs the strings zone, ownerName, rrtype and collection "
-                     "and an item";
+        !isText(p, "collection") || !IsPoolItemCollection(p["collection"]) || !p.contains("item")) {
+      error = path +
+              ": a pool item needs the strings zone, ownerName, rrtype and collection "
+              "and an item";
       return false;
     }
     state.pool_items.Items({p["zone"], p["ownerName"], p["rrtype"]}, p["collection"])
