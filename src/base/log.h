@@ -37,6 +37,10 @@ LogLevel HostLogLevel(std::string_view tf_log, std::string_view tf_log_provider)
 // The level of a line from its tag.
 LogLevel LineLevel(std::string_view line);
 
+// Every later log line shows `secret` (a password, a token) as "REDACTED", whatever text
+// carries it. The most recent 256 secrets are kept; an empty or very short one is ignored.
+void AddLogSecret(std::string secret);
+
 // Replaces standard error as the destination of log lines (tests capture them); an empty
 // function restores standard error. The sink receives each line with its line feed.
 using LogSink = std::function<void(std::string_view line)>;

@@ -149,9 +149,10 @@ std::string hostnameOf(const std::string& owner_name, const std::string& zone) {
 
 base::Result<std::optional<ksvrsdk::RRSet>> readRecordSet(const ksvrsdk::Client& client,
                                                           const ksvrsdk::RRSetKey& key,
-                                                          const std::string& error_prefix) {
+                                                          const std::string& error_prefix,
+                                                          bool from_snapshot) {
   if (auto st = checkRecordSetKey(key); !st.ok()) return st.error().WithPrefix(error_prefix);
-  auto listing = client.RRSets.Select(key);
+  auto listing = from_snapshot ? client.RRSets.SelectForRead(key) : client.RRSets.Select(key);
   if (!listing.status.ok()) {
     if (ksvrsdk::IsNotFound(listing.status.error())) return std::optional<ksvrsdk::RRSet>();
     return listing.status.error().WithPrefix(error_prefix);
@@ -189,7 +190,7 @@ base::Result<std::optional<ksvrsdk::RRSet>> readRecordSetOf(const ksvrsdk::Clien
                                                             const ksvrsdk::RRSetKey& key,
                                                             const std::string& error_prefix,
                                                             const std::string& type_name) {
-  auto found = readRecordSet(client, key, error_prefix);
+  auto found = readRecordSet(client, key, error_prefix, kFromSnapshot);
   if (!found.ok() || !found->has_value()) return found;
   const std::string actual = resourceTypeOf(**found);
   if (actual == type_name) return found;

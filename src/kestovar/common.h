@@ -62,17 +62,22 @@ std::string hostnameOf(const std::string& owner_name, const std::string& zone);
 // nullopt when the service says it no longer exists. Other failures, an answer without any
 // record set and a key that checkRecordSetKey refuses are errors whose text starts with
 // `error_prefix`.
+// A read operation's read of the current state (`from_snapshot`) may be served from the zone's
+// snapshot when the provider has them on; lookups after a change never pass it.
+inline constexpr bool kFromSnapshot = true;
 base::Result<std::optional<ksvrsdk::RRSet>> readRecordSet(const ksvrsdk::Client& client,
                                                           const ksvrsdk::RRSetKey& key,
-                                                          const std::string& error_prefix);
+                                                          const std::string& error_prefix,
+                                                          bool from_snapshot = false);
 
 // The resource type that manages record sets like `rrset` (by its profile's "@context":
 // "kestovar_record" for none), or "" when no type of this provider does.
 std::string resourceTypeOf(const ksvrsdk::RRSet& rrset);
 
-// readRecordSet, and an error (with `error_prefix`) when the record set found is of another
-// kind than `type_name` manages, naming the type to use: so that a type never reads, imports
-// or rewrites a record set whose profile is not its own.
+// The read of a type's current state: readRecordSet (from the zone's snapshot where there is
+// one), and an error (with `error_prefix`) when the record set found is of another kind than
+// `type_name` manages, naming the type to use: so that a type never reads, imports or rewrites
+// a record set whose profile is not its own.
 base::Result<std::optional<ksvrsdk::RRSet>> readRecordSetOf(const ksvrsdk::Client& client,
                                                             const ksvrsdk::RRSetKey& key,
                                                             const std::string& error_prefix,

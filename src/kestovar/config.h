@@ -21,8 +21,17 @@ struct Config {
   std::string BaseURL;
   // Seconds one request may take in all (connecting, sending, waiting, reading).
   int64_t RequestTimeout = kDefaultRequestTimeout;
+  // Requests per second for the whole process; 0: none until the service answers 429.
+  int64_t MaxRequestsPerSecond = 0;
+  // Times one request is sent again after an answer that says "not now".
+  int64_t MaxRetries = ksvrsdk::kDefaultMaxRetries;
+  // Lets BaseURL be http:// to a host that is not this machine (password and tokens unencrypted).
+  bool AllowUnencryptedHTTP = false;
+  // Reads of the current state served from one listing per zone.
+  bool ZoneSnapshots = true;
 
-  // Builds the one client every resource operation shares. No request is sent here.
+  // Builds the one client every resource operation shares. No request is sent here. An http://
+  // BaseURL to anything but a loopback address is refused unless AllowUnencryptedHTTP.
   base::Result<std::shared_ptr<ksvrsdk::Client>> Client() const;
 };
 

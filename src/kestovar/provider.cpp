@@ -36,6 +36,7 @@ constexpr const char* kProviderDescription =
 
 // The largest request_timeout: a day.
 constexpr int64_t kMaxRequestTimeout = 86400;
+constexpr int64_t kMaxRequestsPerSecond = 100000;
 
 schema::Validation validRequestTimeout(const schema::Datum& value, const std::string& key) {
   schema::Validation v;
@@ -45,6 +46,19 @@ schema::Validation validRequestTimeout(const schema::Datum& value, const std::st
                                    kMaxRequestTimeout, seconds));
   }
   return v;
+}
+
+// A number setting that must lie between `low` and `high`.
+schema::ValidateFunc inRange(int64_t low, int64_t high) {
+  return [low, high](const schema::Datum& value, const std::string& key) {
+    schema::Validation v;
+    const int64_t n = value.AsInt();
+    if (n < low || n > high) {
+      v.errors.push_back(
+          fmt::format("expected {} to be in the range ({} - {}), got {}", key, low, high, n));
+    }
+    return v;
+  };
 }
 
 }  // namespace
@@ -78,6 +92,47 @@ schema::SchemaMap providerSchema() {
         .description = "Longest time in seconds that one request to the service may take, "
                        "from connecting to the last byte of the answer. Raise it on slow links.",
         .validate = validRequestTimeout}},
+      {"max_requests_per_second",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .default_value = int64_t{0},
+        .env_default = "KESTOVAR_MAX_REQUESTS_PER_SECOND",
+        .description = "Most requests per second that this provider sends to the service, for "
+                       "all resources together. `0` sends freely until the service answers "
+                       "429 (too many requests), then slows down and speeds up again while "
+                       "the service lets it. Set it a little below your account's limit when "
+                       "other tools share that limit.",
+        .validate = inRange(0, kMaxRequestsPerSecond)}},
+      {"max_retries",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .default_value = int64_t{ksvrsdk::kDefaultMaxRetries},
+        .env_default = "KESTOVAR_MAX_RETRIES",
+        .description = "How many times one request is sent again after the service answered "
+                       "429, or 503 with a `Retry-After` header to a read, each after the "
+                       "pause the service asks for or a growing pause of its own; all of it "
+                       "within `request_timeout`. `0` reports the first such answer as an "
+                       "error.",
+        .validate = inRange(0, ksvrsdk::kLargestMaxRetries)}},
+      {"allow_unencrypted_http",
+       {.type = ValueType::kBool,
+        .optional = true,
+        .default_value = false,
+        .env_default = "KESTOVAR_ALLOW_UNENCRYPTED_HTTP",
+        .description = "Allows a `baseurl` with `http://` to a host other than this machine. "
+                       "The password and the tokens then cross the network unencrypted, so "
+                       "this is for closed test networks only; `http://` to a loopback address "
+                       "(`127.0.0.1`, `::1`, `localhost`) needs no such permission."}},
+      {"zone_snapshots",
+       {.type = ValueType::kBool,
+        .optional = true,
+        .default_value = true,
+        .env_default = "KESTOVAR_ZONE_SNAPSHOTS",
+        .description = "Reads the record sets and pools of a zone for plan, refresh and import "
+                       "with one listing of the zone (a few pages) instead of one request each. "
+                       "The read after a change, and every read in a zone that this run has "
+                       "changed, still asks the service for the one record set. Set `false` "
+                       "for one request per record set."}},
   };
 }
 
@@ -124,8 +179,14 @@ void providerStop(const schema::Meta& meta) {
 }
 
 base::Result<schema::Meta> providerConfigure(schema::ResourceData& d) {
-  Config config{d.GetString("username"), d.GetString("password"), d.GetString("baseurl"),
-                d.GetInt("request_timeout")};
+  Config config{d.GetString("username"),
+                d.GetString("password"),
+                d.GetString("baseurl"),
+                d.GetInt("request_timeout"),
+                d.GetInt("max_requests_per_second"),
+                d.GetInt("max_retries"),
+                d.GetBool("allow_unencrypted_http"),
+                d.GetBool("zone_snapshots")};
   auto client = config.Client();
   if (!client.ok()) return client.error();
   return schema::Meta(std::move(client).value());

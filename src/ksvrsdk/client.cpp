@@ -1,6 +1,22 @@
 #include "ksvrsdk/ksvrsdk.h"
 
 namespace ksvrsdk {
+namespace {
+
+// Waits `d` through `sleeper` (or really, until Stop at the latest); false once stopped.
+bool pauseUnlessStopped(const StopSignal& stop, const Sleeper& sleeper,
+                        std::chrono::milliseconds d) {
+  if (stop.Triggered()) return false;
+  if (d <= std::chrono::milliseconds(0)) return true;
+  if (sleeper) {
+    sleeper(d);
+  } else {
+    stop.WaitFor(d);
+  }
+  return !stop.Triggered();
+}
+
+}  // namespace
 
 Client::Client()
     : Accounts(*this),
@@ -24,23 +40,23 @@ base::Result<std::unique_ptr<Client>> NewClient(const std::string& username,
                                              ? std::move(options.transport)
                                              : NewHTTPTransport(options.transport_options);
   std::unique_ptr<Client> client(new Client());
+  options.rate_limit.time_limit = options.transport_options.request_timeout;
+  transport = NewRateLimitedTransport(
+      std::move(transport), std::move(options.rate_limit),
+      [stop = client->stop_, sleeper = options.sleeper](std::chrono::milliseconds d) {
+        return pauseUnlessStopped(*stop, sleeper, d);
+      });
   client->HTTPClient = password::NewHTTPClient(config, transport);
   client->transport_ = std::move(transport);
   client->BaseURL = std::move(url).value();
   client->UserAgent = "ksvrsdk/0.1";
   client->Config = std::move(config);
   client->sleeper_ = std::move(options.sleeper);
+  if (options.zone_snapshots) client->RRSets.EnableZoneSnapshots();
   return client;
 }
 
-void Client::Sleep(std::chrono::milliseconds d) const {
-  if (stop_->Triggered()) return;
-  if (sleeper_) {
-    sleeper_(d);
-  } else {
-    stop_->WaitFor(d);
-  }
-}
+void Client::Sleep(std::chrono::milliseconds d) const { pauseUnlessStopped(*stop_, sleeper_, d); }
 
 void Client::Stop() const {
   stop_->Trigger();

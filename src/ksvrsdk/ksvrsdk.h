@@ -20,6 +20,7 @@
 #include "ksvrsdk/password/password.h"
 #include "ksvrsdk/path_part.h"
 #include "ksvrsdk/probe/probe.h"
+#include "ksvrsdk/rate_limited_transport.h"
 #include "ksvrsdk/request_error.h"
 #include "ksvrsdk/rrset.h"
 #include "ksvrsdk/stop_signal.h"
@@ -92,6 +93,11 @@ struct ClientOptions {
   Sleeper sleeper;                       // default: really sleeps, until Stop at the latest
   std::shared_ptr<Transport> transport;  // default: NewHTTPTransport(transport_options)
   TransportOptions transport_options;
+  // The rate budget and the retries of answers that say "not now"; its time_limit is taken from
+  // transport_options.request_timeout.
+  RateLimitOptions rate_limit;
+  // Serve RRSetsService::SelectForRead from one listing per zone (zone_snapshots.h).
+  bool zone_snapshots = false;
 };
 
 class Client {

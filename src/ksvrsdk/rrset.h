@@ -16,6 +16,8 @@
 
 namespace ksvrsdk {
 
+class ZoneSnapshots;
+
 class Client;
 
 // Addresses a record set; all paths are relative to the versioned API root, with the parts
@@ -79,6 +81,11 @@ class RRSetsService {
   // All pages from offset 0, with the retry rules of TasksService::Select; a not-found answer
   // ends the listing at once.
   Listing<RRSet> Select(const RRSetKey& key) const;
+  // Select for a read of the current state (plan, refresh, import): served from the zone's
+  // snapshot when snapshots are on and it holds the key (zone_snapshots.h), else Select.
+  Listing<RRSet> SelectForRead(const RRSetKey& key) const;
+  // Serves SelectForRead from zone snapshots from now on. Call before sharing the client.
+  void EnableZoneSnapshots();
   // The answer body must be one JSON value (it is discarded): an empty body fails with "EOF".
   Outcome Create(const RRSetKey& key, const RRSet& rrset) const;
   Outcome Update(const RRSetKey& key, const RRSet& rrset) const;
@@ -86,6 +93,7 @@ class RRSetsService {
 
  private:
   Client& client_;
+  std::shared_ptr<ZoneSnapshots> snapshots_;  // none: every read asks the service
 };
 
 }  // namespace ksvrsdk

@@ -1,6 +1,7 @@
 #include "ksvrsdk/ksvrsdk.h"
 #include "ksvrsdk/page_walk.h"
 #include "ksvrsdk/rrset.h"
+#include "ksvrsdk/zone_snapshots.h"
 
 namespace ksvrsdk {
 namespace {
@@ -37,18 +38,31 @@ Listing<RRSet> RRSetsService::Select(const RRSetKey& key) const {
       client_, [&](int64_t offset) { return SelectWithOffset(key, offset); }, "");
 }
 
+Listing<RRSet> RRSetsService::SelectForRead(const RRSetKey& key) const {
+  if (snapshots_ && key.Validate().ok()) {
+    if (auto found = snapshots_->Find(*this, key))
+      return Listing<RRSet>{{std::move(*found)}, {}, {}};
+  }
+  return Select(key);
+}
+
+void RRSetsService::EnableZoneSnapshots() { snapshots_ = std::make_shared<ZoneSnapshots>(); }
+
 Outcome RRSetsService::Create(const RRSetKey& key, const RRSet& rrset) const {
   if (auto error = refused(key)) return *error;
+  if (snapshots_) snapshots_->Changed(key.Zone);
   return client_.Post(key.URI(), rrset.ToJSON(), discarded());
 }
 
 Outcome RRSetsService::Update(const RRSetKey& key, const RRSet& rrset) const {
   if (auto error = refused(key)) return *error;
+  if (snapshots_) snapshots_->Changed(key.Zone);
   return client_.Put(key.URI(), rrset.ToJSON(), discarded());
 }
 
 Outcome RRSetsService::Delete(const RRSetKey& key) const {
   if (auto error = refused(key)) return *error;
+  if (snapshots_) snapshots_->Changed(key.Zone);
   return client_.Delete(key.URI(), {});
 }
 

@@ -14,8 +14,10 @@
 #include <thread>
 
 #include "base/log.h"
+#include "base/process_end.h"
 #include "plugin/controller.h"
 #include "plugin/handshake.h"
+#include "plugin/host_watch.h"
 #include "plugin/provider_service.h"
 #include "plugin/reattach.h"
 #include "plugin/tls.h"
@@ -73,6 +75,7 @@ bool writeLine(const std::string& line) {
 // served the exit could wait on a gRPC executor thread past the host's grace.
 [[noreturn]] void exitNow(const std::string& socket_path, int code) {
   unlink(socket_path.c_str());
+  base::RunProcessEnd();
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(code);
@@ -172,6 +175,15 @@ int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) 
     base::Log("[ERROR] cannot write the handshake line");
     exitNow(*path, 1);
   }
+  // Without its host the plug-in would live on and might still carry out a stalled change:
+  // the work in flight ends as at the host's Stop, and the process with it.
+  WatchHost([&provider_service, socket_path = *path] {
+    base::Log("[WARN] the host process is gone: stopping the requests in flight and exiting");
+    tfplugin5::Stop::Request request;
+    tfplugin5::Stop::Response response;
+    provider_service.Stop(nullptr, &request, &response);
+    exitNow(socket_path, 1);
+  });
   shutdown.Wait();
   // Every reply, the Shutdown reply included, has been sent once no call is in flight.
   calls->WaitIdle(kShutdownGrace);

@@ -127,7 +127,9 @@ TEST_F(RecordTest, ListingThatKeepsFailingFailsTheRefresh) {
                    {"count", 5},
                    {"status", 500},
                    {"body", ""}});
-  auto plan = Plan();
+  // One request per record set, so that the faults meet the read of this one.
+  auto plan = Terraform({"plan", "-detailed-exitcode", "-input=false", "-no-color"},
+                        {{"KESTOVAR_ZONE_SNAPSHOTS", "false"}});
   EXPECT_EQ(plan.exit_code, 1);
   EXPECT_NE(plan.err.find("not found: "), std::string::npos) << plan.err;
   EXPECT_NE(plan.err.find("Response had non-successful Status"), std::string::npos) << plan.err;
@@ -143,7 +145,8 @@ TEST_F(RecordTest, ListingWithoutARecordSetIsAnErrorNamingIt) {
                    {"status", 200},
                    {"body", R"({"zoneName":"example.com.","rrsets":[],)"
                             R"("resultInfo":{"totalCount":0,"offset":0,"returnedCount":0}})"}});
-  auto plan = Plan();
+  auto plan = Terraform({"plan", "-detailed-exitcode", "-input=false", "-no-color"},
+                        {{"KESTOVAR_ZONE_SNAPSHOTS", "false"}});
   EXPECT_EQ(plan.exit_code, 1);
   EXPECT_NE(plan.err.find("zones/example.com./rrsets/A/www"), std::string::npos) << plan.err;
 }

@@ -184,13 +184,14 @@ TEST_F(ClientIntegrationTest, OneGrantSharedByManyRequestsAndThreads) {
 }
 
 TEST_F(ClientIntegrationTest, NewGrantOnceTheTokenNearsItsExpiry) {
-  Start({"--token-lifetime", "11"});
+  // A 2-s token is renewed a fifth of its lifetime early: after 1.6 s.
+  Start({"--token-lifetime", "2"});
   EXPECT_EQ(
       client_->RRSets.Select(app_).status.error().As<ErrorResponseList>()->Responses[0].ErrorCode,
       70002);
   EXPECT_FALSE(client_->RRSets.Select(app_).status.ok());
   EXPECT_EQ(Grants(), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1700));
   EXPECT_FALSE(client_->RRSets.Select(app_).status.ok());
   EXPECT_EQ(Grants(), 2);
   const auto bearers = transport_->bearers();

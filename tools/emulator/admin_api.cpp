@@ -26,8 +26,17 @@ void reset(State& state, httplib::Response& res) {
   state.log.Clear();
   state.faults.Clear();
   state.async = AsyncMode{};
+  state.rate_limit = RateLimit{};
   state.auth.RevokeAll();
   state.stats = Stats{};
+  SendNoContent(res);
+}
+
+void setRateLimit(State& state, const httplib::Request& req, httplib::Response& res) {
+  auto body = objectBody(req, res);
+  if (!body) return;
+  std::string error;
+  if (!state.rate_limit.Set(*body, error)) return sendBadInput(res, error);
   SendNoContent(res);
 }
 
@@ -301,6 +310,10 @@ void HandleAdmin(State& state, const httplib::Request& req, const Segments& segm
         res, 200,
         Json{{"token_grants", state.stats.token_grants}, {"requests", state.stats.requests}});
   }
+  if (method == "DELETE" && what == "tokens" && n == 2) {
+    state.auth.RevokeAll();
+    return SendNoContent(res);
+  }
   if (method == "GET" && what == "tokens" && n == 2) {
     Json tokens = Json::array();
     for (const Grant& grant : state.auth.Granted()) {
@@ -317,6 +330,10 @@ void HandleAdmin(State& state, const httplib::Request& req, const Segments& segm
     }
   }
   if (method == "PUT" && what == "async" && n == 2) return setAsync(state, req, res);
+  if (what == "ratelimit" && n == 2) {
+    if (method == "PUT") return setRateLimit(state, req, res);
+    if (method == "GET") return SendJson(res, 200, state.rate_limit.ToJson());
+  }
   if (what == "config" && n == 2) {
     if (method == "PUT") return setConfig(state, req, res);
     if (method == "GET") return SendJson(res, 200, configJson(state.config));

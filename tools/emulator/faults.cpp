@@ -43,6 +43,20 @@ std::optional<Fault> ParseFault(const Json& object, std::string& error) {
     }
   }
   auto drop_after = object.find("drop_after");
+  auto headers = object.find("headers");
+  if (headers != object.end()) {
+    if (!headers->is_object()) {
+      error = "headers must be an object of strings";
+      return std::nullopt;
+    }
+    for (const auto& [name, value] : headers->items()) {
+      if (!value.is_string()) {
+        error = "headers must be an object of strings";
+        return std::nullopt;
+      }
+      fault.headers.emplace_back(name, value.get<std::string>());
+    }
+  }
   fault.count = *count;
   fault.status = static_cast<int>(*status);
   fault.delay_ms = *delay;

@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "http_util.h"
 
 namespace emulator {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
 
 struct Fault {
   std::string method = "*";  // "*" matches every method
@@ -17,6 +20,7 @@ struct Fault {
   std::int64_t count = 1;
   int status = 0;  // 0: after the delay, the normal answer
   std::string body;
+  Headers headers;  // sent with `status`
   std::int64_t delay_ms = 0;
   bool drop = false;  // close the connection without an answer
   // Carry the request out as usual, then close the connection without sending the answer.

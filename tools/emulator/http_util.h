@@ -19,6 +19,7 @@ inline constexpr int kInvalidInput = 2000;
 inline constexpr int kAlreadyExists = 2111;
 inline constexpr int kInvalidToken = 60001;
 inline constexpr int kNotFound = 70002;
+inline constexpr int kTooManyRequests = 429;
 inline constexpr int kUnknownEndpoint = 1;
 
 // Serializes without throwing: invalid UTF-8 from outside input is replaced.

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <chrono>
+
 namespace emulator {
 namespace {
 
@@ -11,6 +13,14 @@ bool isPseudoHeader(const std::string& name) {
 }
 
 std::string schemeOnly(const std::string& value) { return value.substr(0, value.find(' ')); }
+
+// Milliseconds since the emulator started, so that tests can count requests per second.
+std::int64_t sinceStart() {
+  static const auto start = std::chrono::steady_clock::now();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
+}
 
 }  // namespace
 
@@ -51,7 +61,8 @@ void RequestLog::Add(const httplib::Request& req, bool token_request, int status
                           {"query", token_request ? RedactForm(RawQuery(req)) : RawQuery(req)},
                           {"headers", std::move(headers)},
                           {"body", token_request ? RedactForm(req.body) : req.body},
-                          {"status", status}});
+                          {"status", status},
+                          {"time_ms", sinceStart()}});
 }
 
 Json RequestLog::Entries() const {

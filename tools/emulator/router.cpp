@@ -88,6 +88,14 @@ void serveWithFault(State& state, const httplib::Request& req, const Segments& s
     res.status = fault->status;
     const bool json = ParseJson(fault->body).has_value();
     res.set_content(fault->body, json ? "application/json" : "text/plain");
+    for (const auto& [name, value] : fault->headers) res.set_header(name, value);
+    return;
+  }
+  if (!state.rate_limit.Admit()) {
+    SendError(res, 429, kTooManyRequests, "Too many requests");
+    if (!state.rate_limit.retry_after().empty()) {
+      res.set_header("Retry-After", state.rate_limit.retry_after());
+    }
     return;
   }
   serveApi(state, req, segments, res);

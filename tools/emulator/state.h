@@ -10,6 +10,7 @@
 #include "faults.h"
 #include "options.h"
 #include "pool_items.h"
+#include "rate_limit.h"
 #include "request_log.h"
 #include "store.h"
 #include "tasks.h"
@@ -50,6 +51,7 @@ struct State {
   Tasks tasks;
   AsyncMode async;
   Faults faults;
+  RateLimit rate_limit;
   RequestLog log;
   Stats stats;
 };

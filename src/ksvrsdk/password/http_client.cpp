@@ -11,6 +11,8 @@
 namespace ksvrsdk::password {
 namespace {
 
+constexpr int kUnauthorized = 401;
+
 // "Get", "Post", … as Go's HTTP client names the operation in its errors.
 std::string operationName(const std::string& method) {
   std::string name;
@@ -36,11 +38,22 @@ base::Result<ResponsePtr> HTTPClient::Do(const HTTPRequest& request) const {
   if (!token.ok()) {
     return ClassifiedError(requestText(request) + token.error().message(), Delivery::kNotSent);
   }
+  auto response = sendWith(request, *token);
+  if (!response.ok() || (*response)->status_code != kUnauthorized) return response;
+  // The service refused the token, so it did not carry the request out: once more with a new one.
+  tokens_->Revoked(token->AccessToken);
+  auto renewed = tokens_->Token();
+  if (!renewed.ok() || renewed->AccessToken == token->AccessToken) return response;
+  return sendWith(request, *renewed);
+}
+
+base::Result<ResponsePtr> HTTPClient::sendWith(const HTTPRequest& request,
+                                               const Token& token) const {
   HTTPRequest authorised = request;
   std::erase_if(authorised.headers, [](const auto& header) {
     return strcasecmp(header.first.c_str(), "Authorization") == 0;
   });
-  authorised.headers.emplace_back("Authorization", token->Type() + " " + token->AccessToken);
+  authorised.headers.emplace_back("Authorization", token.Type() + " " + token.AccessToken);
   auto response = transport_->RoundTrip(authorised);
   if (!response.ok()) return response.error().WithPrefix(requestText(request));
   return response;

@@ -44,8 +44,12 @@ struct Token {
   std::string RefreshToken;
   // Absent when the grant answer gave no lifetime: such a token never runs out.
   std::optional<std::chrono::steady_clock::time_point> Expiry;
+  // The lifetime the grant answer gave (zero when none).
+  std::chrono::seconds Lifetime{0};
 
-  // True while the token has an access token and is more than 10 seconds from its expiry.
+  // True while the token has an access token and is not about to expire: more than 10 seconds
+  // from its expiry, or a fifth of its lifetime for tokens that live less than 50 seconds, so
+  // that short-lived tokens are still shared instead of granted for every request.
   bool Valid(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now()) const;
   // The authorisation scheme: "Bearer" unless the grant answer named another.
   std::string Type() const;
@@ -55,6 +59,9 @@ class TokenSource {
  public:
   virtual ~TokenSource() = default;
   virtual base::Result<password::Token> Token() = 0;
+  // The service refused `access_token` (401): a cached copy of it is dropped, so that the next
+  // Token() makes a new grant. A token that was replaced already is left alone.
+  virtual void Revoked(const std::string& access_token) { (void)access_token; }
 };
 
 // A token source that performs one password grant per call through `transport`. Its errors
@@ -63,8 +70,10 @@ std::unique_ptr<TokenSource> NewGrantTokenSource(std::shared_ptr<const Config> c
                                                  std::shared_ptr<Transport> transport);
 
 // Keeps the token of `source` while it is valid. Thread-safe: one grant runs at a time, and
-// callers that wait for it then share its token. The refresh token is never used: a token that
-// ran out is replaced by a new grant.
+// callers that arrive during it share its outcome, a token or an error. A failed grant stays the
+// answer for as long as it took (1 to 60 seconds), so that requests queued behind an
+// unreachable service fail together instead of each waiting out its own attempt. The refresh
+// token is never used: a token that ran out is replaced by a new grant.
 std::shared_ptr<TokenSource> NewReuseTokenSource(std::unique_ptr<TokenSource> source);
 
 // The caching password-grant token source of `conf`.
@@ -72,7 +81,9 @@ std::shared_ptr<TokenSource> NewTokenSource(std::shared_ptr<const Config> conf,
                                             std::shared_ptr<Transport> transport);
 
 // Sends requests through a transport with "Authorization: Bearer <token>" added to its own copy
-// of each request. Errors (of the grant or of the transport) read
+// of each request. A 401 answer (the service refused the token, and so the request) gets one new
+// grant and one resend of that request with the new token. Errors (of the grant or of the
+// transport) read
 // `<Method> "<url>": <cause>`, like the transport errors of Go's HTTP client.
 class HTTPClient {
  public:
@@ -80,6 +91,8 @@ class HTTPClient {
   base::Result<ResponsePtr> Do(const HTTPRequest& request) const;
 
  private:
+  base::Result<ResponsePtr> sendWith(const HTTPRequest& request, const Token& token) const;
+
   std::shared_ptr<Transport> transport_;
   std::shared_ptr<TokenSource> tokens_;
 };

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/log.h"
 #include "ksvrsdk/json_codec.h"
 #include "ksvrsdk/password/password.h"
 #include "ksvrsdk/url.h"
@@ -119,8 +120,11 @@ base::Result<Token> parseGrant(const Response& response) {
   }
   auto lifetime = expiresIn(*body);
   if (!lifetime.ok()) return lifetime.error();
+  base::AddLogSecret(token.AccessToken);
+  base::AddLogSecret(token.RefreshToken);
   if (*lifetime != 0) {
     token.Expiry = std::chrono::steady_clock::now() + std::chrono::seconds(*lifetime);
+    token.Lifetime = std::chrono::seconds(std::max<int64_t>(*lifetime, 0));
   }
   return token;
 }
@@ -128,7 +132,10 @@ base::Result<Token> parseGrant(const Response& response) {
 class tokenSource : public TokenSource {
  public:
   tokenSource(std::shared_ptr<const Config> conf, std::shared_ptr<Transport> transport)
-      : conf_(std::move(conf)), transport_(std::move(transport)) {}
+      : conf_(std::move(conf)), transport_(std::move(transport)) {
+    base::AddLogSecret(conf_->Password);
+    base::AddLogSecret(formEscape(conf_->Password));
+  }
 
   base::Result<password::Token> Token() override {
     HTTPRequest request;

@@ -47,5 +47,15 @@ TEST(LogTest, ASinkReceivesEveryLine) {
   EXPECT_EQ(lines, (std::vector<std::string>{"[DEBUG] 1 of 2\n", "ResultInfo: {}\n"}));
 }
 
+TEST(LogTest, SecretsAreMaskedWhereverTheyAppear) {
+  AddLogSecret("hunter2-secret");
+  AddLogSecret("ab");  // too short to mask
+  std::vector<std::string> lines;
+  SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
+  Log("[DEBUG] echo: hunter2-secret and hunter2-secrethunter2-secret, ab");
+  SetLogSink({});
+  EXPECT_EQ(lines, (std::vector<std::string>{"[DEBUG] echo: REDACTED and REDACTEDREDACTED, ab\n"}));
+}
+
 }  // namespace
 }  // namespace base

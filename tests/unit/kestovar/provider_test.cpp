@@ -105,6 +105,99 @@ TEST_F(ProviderConfigTest, RequestTimeoutResolutionAndRange) {
   }
 }
 
+TEST_F(ProviderConfigTest, RateSettingsResolutionAndRange) {
+  struct Case {
+    std::string attribute, env_name;
+    std::optional<int64_t> configured;
+    std::optional<std::string> env;
+    int64_t want;
+    std::string error;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"max_requests_per_second", "KESTOVAR_MAX_REQUESTS_PER_SECOND", {}, {}, 0, ""},
+           {"max_requests_per_second", "KESTOVAR_MAX_REQUESTS_PER_SECOND", {}, "45", 45, ""},
+           {"max_requests_per_second",
+            "KESTOVAR_MAX_REQUESTS_PER_SECOND",
+            -1,
+            {},
+            0,
+            "expected max_requests_per_second to be in the range (0 - 100000), got -1"},
+           {"max_retries", "KESTOVAR_MAX_RETRIES", {}, {}, 6, ""},
+           {"max_retries", "KESTOVAR_MAX_RETRIES", 0, "9", 0, ""},
+           {"max_retries",
+            "KESTOVAR_MAX_RETRIES",
+            {},
+            "101",
+            0,
+            "expected max_retries to be in the range (0 - 100), got 101"},
+       }) {
+    SCOPED_TRACE(c.attribute);
+    if (c.env) {
+      setenv(c.env_name.c_str(), c.env->c_str(), 1);
+    } else {
+      unsetenv(c.env_name.c_str());
+    }
+    const Value block =
+        Value::Object({{"username", Value::String("alice")},
+                       {"password", Value::String("pw")},
+                       {c.attribute, c.configured ? Value::Int(*c.configured)
+                                                  : Value::Null(schema::Type::Number())}});
+    auto resolved = schema::ResolveProviderConfig(providerSchema(), block, false);
+    unsetenv(c.env_name.c_str());
+    if (c.error.empty()) {
+      EXPECT_FALSE(schema::HasError(resolved.diagnostics));
+      EXPECT_EQ(resolved.config.Attribute(c.attribute)->AsNumber().AsInt64(), c.want);
+    } else {
+      ASSERT_EQ(resolved.diagnostics.size(), 1u);
+      EXPECT_EQ(resolved.diagnostics[0].summary, c.error);
+    }
+  }
+}
+
+TEST(ConfigTest, PlainHTTPOnlyToThisMachineUnlessAllowed) {
+  struct Case {
+    std::string base_url;
+    bool allowed;
+    bool ok;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"https://api.example.com/", false, true},
+           {"http://127.0.0.1:8080/", false, true},
+           {"http://localhost/", false, true},
+           {"http://[::1]:9/", false, true},
+           {"http://api.example.com/", false, false},
+           {"HTTP://10.0.0.5:80/", false, false},
+           {"http://user:pw@127.0.0.1.example.com/", false, false},
+           {"http://api.example.com/", true, true},
+       }) {
+    Config config{"alice", "top-secret", c.base_url};
+    config.AllowUnencryptedHTTP = c.allowed;
+    auto client = config.Client();
+    EXPECT_EQ(client.ok(), c.ok) << c.base_url;
+    if (!client.ok()) {
+      EXPECT_NE(client.error().message().find("would send the password and tokens unencrypted"),
+                std::string::npos)
+          << client.error().message();
+      EXPECT_NE(client.error().message().find("allow_unencrypted_http = true"), std::string::npos);
+      EXPECT_EQ(client.error().message().find(":pw@"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(ProviderConfigTest, ConfigureReadsTheSecuritySettings) {
+  for (const bool allowed : {false, true}) {
+    const Value block = Value::Object({{"username", Value::String("alice")},
+                                       {"password", Value::String("pw")},
+                                       {"baseurl", Value::String("http://api.example.com/")},
+                                       {"allow_unencrypted_http", Value::Bool(allowed)}});
+    auto resolved = schema::ResolveProviderConfig(providerSchema(), block, false);
+    ASSERT_FALSE(schema::HasError(resolved.diagnostics));
+    schema::ResourceData d(std::make_shared<const schema::SchemaMap>(providerSchema()),
+                           resolved.config);
+    EXPECT_EQ(providerConfigure(d).ok(), allowed);
+  }
+}
+
 TEST(ConfigTest, StopReachesTheConfiguredClient) {
   auto client = Config{"alice", "pw", "http://127.0.0.1:9/"}.Client();
   ASSERT_TRUE(client.ok());

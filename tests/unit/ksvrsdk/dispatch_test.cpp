@@ -275,7 +275,7 @@ TEST_F(DispatchTest, TokenLifetimes) {
       {R"({"access_token":"a"})", 1},
       {R"({"access_token":"a","expires_in":0})", 1},
       {R"({"access_token":"a","expires_in":"3600"})", 1},
-      {R"({"access_token":"a","expires_in":10})", 3},
+      {R"({"access_token":"a","expires_in":10})", 1},
       {R"({"access_token":"a","expires_in":-5})", 3},
       {R"({"access_token":"a","expires_in":1e300,"refresh_token":"r"})", 1},
   };

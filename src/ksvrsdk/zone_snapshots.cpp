@@ -1,0 +1,96 @@
+#include "ksvrsdk/zone_snapshots.h"
+
+#include <fmt/format.h>
+
+#include "base/log.h"
+
+namespace ksvrsdk {
+namespace {
+
+std::string qualifiedZone(const std::string& zone) {
+  if (!zone.empty() && zone.back() == '.') return zone;
+  return zone + ".";
+}
+
+// The owner name as the service stores it: relative names below the zone, "@" and the bare
+// zone name for the apex, names ending in "." as they are.
+std::string qualifiedName(const std::string& name, const std::string& zone) {
+  if (name.empty() || name.back() == '.') return name;
+  if (name == "@") return zone;
+  const std::string bare_zone = zone.substr(0, zone.size() - 1);
+  if (name == bare_zone) return zone;
+  if (name.ends_with("." + bare_zone)) return name + ".";
+  return name + "." + zone;
+}
+
+std::string entryKey(const std::string& type, const std::string& owner_name) {
+  return type + " " + owner_name;
+}
+
+}  // namespace
+
+// All record sets of `zone`, or null when a page fails. A failed page is not asked for again:
+// the reads then go to the service one by one, with the retries of their own listings.
+std::shared_ptr<const ZoneSnapshots::Snapshot> ZoneSnapshots::listZone(
+    const RRSetsService& rrsets, const std::string& zone, const std::string& qualified) {
+  auto snapshot = std::make_shared<Snapshot>();
+  const RRSetKey whole{zone, "", ""};
+  for (int64_t offset = 0;;) {
+    Page<RRSet> page = rrsets.SelectWithOffset(whole, offset);
+    if (!page.outcome.ok()) {
+      base::Logf("[DEBUG] zone {}: listing failed, record sets are read one by one: {}", qualified,
+                 page.outcome.error().message());
+      return nullptr;
+    }
+    for (RRSet& rrset : page.items) {
+      const std::string name = qualifiedName(rrset.OwnerName, qualified);
+      snapshot->emplace(entryKey(rrset.RRType, name), std::move(rrset));
+    }
+    int64_t next = 0;
+    if (page.info.ReturnedCount <= 0 ||
+        __builtin_add_overflow(page.info.Offset, page.info.ReturnedCount, &next) ||
+        next <= offset || next >= page.info.TotalCount) {
+      break;
+    }
+    offset = next;
+  }
+  base::Logf("[DEBUG] zone {}: {} record sets listed for reading", qualified, snapshot->size());
+  return snapshot;
+}
+
+std::optional<RRSet> ZoneSnapshots::Find(const RRSetsService& rrsets, const RRSetKey& key) {
+  const std::string zone = qualifiedZone(key.Zone);
+  std::shared_future<std::shared_ptr<const Snapshot>> listing;
+  std::optional<std::promise<std::shared_ptr<const Snapshot>>> mine;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    zoneState& state = zones_[zone];
+    if (state.changed) return std::nullopt;
+    if (!state.listing.valid()) {
+      mine.emplace();
+      state.listing = mine->get_future().share();
+    }
+    listing = state.listing;
+  }
+  if (mine) {
+    mine->set_value(listZone(rrsets, key.Zone, zone));
+  }
+  const std::shared_ptr<const Snapshot> snapshot = listing.get();
+  if (!snapshot) return std::nullopt;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (zones_[zone].changed) return std::nullopt;
+  }
+  const auto it = snapshot->find(entryKey(key.Type, qualifiedName(key.Name, zone)));
+  if (it == snapshot->end()) return std::nullopt;
+  return it->second;
+}
+
+void ZoneSnapshots::Changed(const std::string& zone) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  zoneState& state = zones_[qualifiedZone(zone)];
+  state.changed = true;
+  state.listing = {};
+}
+
+}  // namespace ksvrsdk

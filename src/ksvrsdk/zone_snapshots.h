@@ -1,0 +1,45 @@
+// Record-set reads served from one listing of the whole zone: a plan of a large zone reads its
+// record sets with a few listing pages instead of one request each. Only hits are served: a key
+// the snapshot does not hold is asked of the service, so a record set is never reported gone
+// without the service saying so. A change that this process makes in a zone ends the zone's
+// snapshot for good, so that the read after a change always reaches the service. Thread-safe.
+#pragma once
+
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "ksvrsdk/rrset.h"
+
+namespace ksvrsdk {
+
+class ZoneSnapshots {
+ public:
+  // The record set of `key` from its zone's snapshot; the zone is listed (all pages, in one
+  // flight that concurrent readers wait for) at its first read. none: ask the service (the key
+  // is not in the snapshot, the zone was changed by this process, or its listing failed).
+  std::optional<RRSet> Find(const RRSetsService& rrsets, const RRSetKey& key);
+  // This process changes (or may have changed) a record set of `zone`.
+  void Changed(const std::string& zone);
+
+ private:
+  // Record sets by "<type> <qualified owner name>".
+  using Snapshot = std::unordered_map<std::string, RRSet>;
+  struct zoneState {
+    std::shared_future<std::shared_ptr<const Snapshot>> listing;  // null snapshot: failed
+    bool changed = false;
+  };
+
+  static std::shared_ptr<const Snapshot> listZone(const RRSetsService& rrsets,
+                                                  const std::string& zone,
+                                                  const std::string& qualified);
+
+  std::mutex mutex_;
+  std::map<std::string, zoneState> zones_;
+};
+
+}  // namespace ksvrsdk

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kProvider = KESTOVAR_PROVIDER_PATH;
+
+// Whether process `pid` has ended (gone, or a zombie that its new parent has not reaped yet).
+bool ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+std::string readLine(int fd) {
+  std::string line;
+  char c = 0;
+  while (read(fd, &c, 1) == 1 && c != '\n') line.push_back(c);
+  return line;
+}
+
+// The host (a middle process) starts the plug-in and is then killed: the plug-in must follow.
+TEST(HostGone, ThePluginEndsWithinASecondOfItsHost) {
+  // Everything the children need is made before fork: they only call what is safe after it.
+  std::vector<std::string> env_text = {
+      "TF_PLUGIN_MAGIC_COOKIE=d602bf8f470bc67ca7faa0386276bbdd4330efaf76d1a219cb4d6991ca9872b2",
+      "PLUGIN_PROTOCOL_VERSIONS=5", "PATH=/usr/bin:/bin"};
+  std::vector<char*> env;
+  for (std::string& entry : env_text) env.push_back(entry.data());
+  env.push_back(nullptr);
+  int out[2];
+  int pid_pipe[2];
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(pipe(pid_pipe), 0);
+  const pid_t host = fork();
+  ASSERT_GE(host, 0);
+  if (host == 0) {
+    const pid_t plugin = fork();
+    if (plugin == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      execle(kProvider.c_str(), kProvider.c_str(), static_cast<char*>(nullptr), env.data());
+      _exit(127);
+    }
+    (void)!write(pid_pipe[1], &plugin, sizeof plugin);
+    while (true) pause();
+  }
+  close(out[1]);
+  close(pid_pipe[1]);
+  pid_t plugin = 0;
+  ASSERT_EQ(read(pid_pipe[0], &plugin, sizeof plugin), static_cast<ssize_t>(sizeof plugin));
+  const std::string handshake = readLine(out[0]);
+  EXPECT_EQ(handshake.rfind("1|5|unix|", 0), 0u) << handshake;
+  EXPECT_FALSE(ended(plugin));
+
+  kill(host, SIGKILL);
+  waitpid(host, nullptr, 0);
+  const auto killed = std::chrono::steady_clock::now();
+  while (!ended(plugin) && std::chrono::steady_clock::now() - killed < 5s) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(ended(plugin));
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, 1s);
+  if (!ended(plugin)) kill(plugin, SIGKILL);
+  close(out[0]);
+  close(pid_pipe[0]);
+}
+
+}  // namespace
