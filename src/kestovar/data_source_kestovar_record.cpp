@@ -90,7 +90,7 @@ base::Status dataSourceKestovarRecordRead(schema::ResourceData& d, const schema:
   if (!client.ok()) return client.error();
   const ksvrsdk::RRSetKey key{d.GetString("zone"), d.GetString("type"), d.GetString("name")};
   base::Logf("[INFO] kestovar_record data source read: {}", key.URI());
-  auto found = readRecordSet(**client, key, "kestovar_record: ");
+  auto found = readRecordSet(**client, key, "kestovar_record: ", kFromSnapshot);
   if (!found.ok()) return found.error();
   if (!found->has_value()) {
     return dataSourceNotFound("kestovar_record", "record set " + key.URI());
