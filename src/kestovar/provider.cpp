@@ -3,12 +3,20 @@
 #include <fmt/format.h>
 
 #include "kestovar/config.h"
+#include "kestovar/data_source_kestovar_groups.h"
+#include "kestovar/data_source_kestovar_pool_items.h"
+#include "kestovar/data_source_kestovar_pools.h"
+#include "kestovar/data_source_kestovar_probes.h"
+#include "kestovar/data_source_kestovar_record.h"
 #include "kestovar/destroy_warnings.h"
 #include "kestovar/functions/functions.h"
 #include "kestovar/identities.h"
 #include "kestovar/list_resources.h"
 #include "kestovar/move_state.h"
 #include "kestovar/resource_kestovar_dirpool.h"
+#include "kestovar/resource_kestovar_event.h"
+#include "kestovar/resource_kestovar_groups.h"
+#include "kestovar/resource_kestovar_notification.h"
 #include "kestovar/resource_kestovar_probe_http.h"
 #include "kestovar/resource_kestovar_probe_ping.h"
 #include "kestovar/resource_kestovar_rdpool.h"
@@ -21,8 +29,9 @@ namespace kestovar {
 namespace {
 
 constexpr const char* kProviderDescription =
-    "Manages record sets, pools and probes of the Kestovar managed DNS service through its REST "
-    "API. The provider signs in with a user name and password; each setting can also come from "
+    "Manages record sets, pools, probes, directional groups, notifications and events of the "
+    "Kestovar managed DNS service through its REST API. The provider signs in with a user name and "
+    "password; each setting can also come from "
     "its environment variable (`KESTOVAR_USERNAME`, `KESTOVAR_PASSWORD`, `KESTOVAR_BASEURL`).";
 
 // The largest request_timeout: a day.
@@ -135,10 +144,28 @@ std::shared_ptr<schema::Provider> Provider() {
   resources["kestovar_dirpool"] = withTimeouts(resourceKestovarDirpool());
   resources["kestovar_probe_ping"] = withTimeouts(resourceKestovarProbePing());
   resources["kestovar_probe_http"] = withTimeouts(resourceKestovarProbeHTTP());
+  resources["kestovar_geo_group"] = withTimeouts(resourceKestovarGeoGroup());
+  resources["kestovar_ip_group"] = withTimeouts(resourceKestovarIPGroup());
+  resources["kestovar_notification"] = withTimeouts(resourceKestovarNotification());
+  resources["kestovar_event"] = withTimeouts(resourceKestovarEvent());
 
-  auto provider =
-      std::make_shared<schema::Provider>(providerSchema(), std::move(resources), providerConfigure,
-                                         providerStop, kProviderDescription);
+  schema::DataSourceMap data_sources;
+  data_sources["kestovar_record"] = dataSourceKestovarRecord();
+  data_sources["kestovar_records"] = dataSourceKestovarRecords();
+  data_sources["kestovar_tcpool"] = dataSourceKestovarTcpool();
+  data_sources["kestovar_rdpool"] = dataSourceKestovarRdpool();
+  data_sources["kestovar_dirpool"] = dataSourceKestovarDirpool();
+  data_sources["kestovar_probes"] = dataSourceKestovarProbes();
+  data_sources["kestovar_accounts"] = dataSourceKestovarAccounts();
+  data_sources["kestovar_geo_groups"] = dataSourceKestovarGeoGroups();
+  data_sources["kestovar_ip_groups"] = dataSourceKestovarIPGroups();
+  data_sources["kestovar_probe_alerts"] = dataSourceKestovarProbeAlerts();
+  data_sources["kestovar_events"] = dataSourceKestovarEvents();
+  data_sources["kestovar_notifications"] = dataSourceKestovarNotifications();
+
+  auto provider = std::make_shared<schema::Provider>(providerSchema(), std::move(resources),
+                                                     providerConfigure, providerStop,
+                                                     kProviderDescription, std::move(data_sources));
   provider->SetFunctions(ProviderFunctions());
   provider->SetMoves(RecordSetMoves());
   provider->SetDestroyChecks(RecordSetDestroyChecks());

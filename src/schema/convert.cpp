@@ -76,6 +76,12 @@ base::Result<Datum> kindError(const std::string& key, const char* want, const Da
 
 Value elemToValue(const Schema& s, const Datum& d, const Value& base);
 
+// The base of a part of `base` that has none of its own: unknown below an unknown base, so that
+// what is written there is kept as written (zeros included), else null.
+Value elementBase(const Value& base, Type type) {
+  return base.IsUnknown() ? Value::Unknown(std::move(type)) : Value::Null(std::move(type));
+}
+
 Value keepBase(Value v, const Value& base) {
   if (base.IsKnown() && v == base) return base;
   return v;
@@ -86,7 +92,7 @@ Value listToValue(const Schema& s, const Datum::List& items, const Value& base, 
   elements.reserve(items.size());
   const auto& baseElements = base.IsKnown() ? base.Elements() : std::vector<Value>{};
   for (size_t i = 0; i < items.size(); ++i) {
-    Value b = i < baseElements.size() ? baseElements[i] : Value::Null(element);
+    Value b = i < baseElements.size() ? baseElements[i] : elementBase(base, element);
     elements.push_back(elemToValue(s, items[i], b));
   }
   return Value::List(std::move(element), std::move(elements));
@@ -103,7 +109,7 @@ Value setToValue(const Schema& s, const Set& set, const Value& base, Type elemen
   for (const auto& [code, d] : set.elements()) {
     auto it = baseByCode.find(code);
     elements.push_back(
-        elemToValue(s, d, it == baseByCode.end() ? Value::Null(element) : it->second));
+        elemToValue(s, d, it == baseByCode.end() ? elementBase(base, element) : it->second));
   }
   return Value::Set(std::move(element), std::move(elements));
 }
@@ -114,7 +120,7 @@ Value datumToObject(const SchemaMap& schema, const Datum::Map& m, const Value& b
     auto it = m.find(name);
     Datum d = it == m.end() ? s.Zero() : it->second;
     const Value* b = base.IsKnown() ? base.Attribute(name) : nullptr;
-    attrs.emplace(name, DatumToValue(s, d, b ? *b : Value::Null(s.HostType())));
+    attrs.emplace(name, DatumToValue(s, d, b ? *b : elementBase(base, s.HostType())));
   }
   return keepBase(Value::Object(std::move(attrs)), base);
 }

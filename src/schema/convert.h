@@ -25,7 +25,8 @@ base::Result<Datum> NormalizeDatum(const Schema& s, const Datum& d, const std::s
 // unknown) for two things: a zero Datum written where the base is null stays null (unless the
 // attribute has a default: planning never leaves those null, so a null there would differ from
 // every later plan, as after an import), and a result equal to the base comes back as the base
-// itself (same number text, same set order). Nested block collections are never null.
+// itself (same number text, same set order). Nested block collections are never null. Below an
+// unknown base every part counts as unknown, so zeros written there are kept.
 Value DatumToValue(const Schema& s, const Datum& d, const Value& base);
 
 // The value of `d` alone (a zero Datum gives a zero value, not null).

@@ -40,6 +40,11 @@ Diagnostic unknownResourceType(const std::string& type_name) {
                          fmt::format("This provider has no resource type {}.", type_name));
 }
 
+Diagnostic unknownDataSource(const std::string& type_name) {
+  return ErrorDiagnostic("Unknown data source",
+                         fmt::format("This provider has no data source {}.", type_name));
+}
+
 void addError(Diagnostics& diags, const base::Status& status) {
   if (!status.ok()) diags.push_back(ErrorDiagnostic(status.error().message()));
 }
@@ -62,6 +67,20 @@ bool runOperation(const CrudFunc& fn, ResourceData& data, const Meta& meta, Diag
   return false;
 }
 
+// A data source's configuration with its computed attributes that the configuration leaves null
+// made unknown: the read writes them, and a zero it writes (false, 0, "") is a value it found.
+Value withComputedUnknown(const SchemaMap& schema, const Value& config) {
+  if (!config.IsKnown()) return config;
+  std::map<std::string, Value> attrs = config.Entries();
+  for (const auto& [name, s] : schema) {
+    auto it = attrs.find(name);
+    if (s.computed && it != attrs.end() && it->second.IsNull()) {
+      it->second = Value::Unknown(s.HostType());
+    }
+  }
+  return Value::Object(std::move(attrs));
+}
+
 std::shared_ptr<const SchemaMap> withId(SchemaMap schema) {
   if (schema.count("id") == 0) {
     // Computed only: the identifier comes from the service, never from the configuration.
@@ -77,7 +96,7 @@ std::shared_ptr<const SchemaMap> withId(SchemaMap schema) {
 }  // namespace
 
 Provider::Provider(SchemaMap schema, ResourceMap resources, ConfigureFunc configure, StopFunc stop,
-                   std::string description)
+                   std::string description, DataSourceMap data_sources)
     : schema_(std::make_shared<const SchemaMap>(std::move(schema))),
       description_(std::move(description)),
       configure_(std::move(configure)),
@@ -88,6 +107,12 @@ Provider::Provider(SchemaMap schema, ResourceMap resources, ConfigureFunc config
     Type type = ObjectType(*s);
     resources_.emplace(name, ResourceType{std::move(s), std::move(resource), std::move(type)});
   }
+  for (auto& [name, source] : data_sources) {
+    auto s = withId(source.schema);
+    source.schema = *s;
+    Type type = ObjectType(*s);
+    data_sources_.emplace(name, ResourceType{std::move(s), std::move(source), std::move(type)});
+  }
 }
 
 const Provider::ResourceType* Provider::find(const std::string& type_name) const {
@@ -95,9 +120,19 @@ const Provider::ResourceType* Provider::find(const std::string& type_name) const
   return it == resources_.end() ? nullptr : &it->second;
 }
 
+const Provider::ResourceType* Provider::findDataSource(const std::string& type_name) const {
+  auto it = data_sources_.find(type_name);
+  return it == data_sources_.end() ? nullptr : &it->second;
+}
+
 const Resource* Provider::ResourceDefinition(const std::string& type_name) const {
   const ResourceType* rt = find(type_name);
   return rt == nullptr ? nullptr : &rt->resource;
+}
+
+const Resource* Provider::DataSourceDefinition(const std::string& type_name) const {
+  const ResourceType* ds = findDataSource(type_name);
+  return ds == nullptr ? nullptr : &ds->resource;
 }
 
 base::Result<Meta> Provider::meta() const {
@@ -113,6 +148,10 @@ GetSchemaResponse Provider::GetSchema() {
     for (const auto& [name, rt] : resources_) {
       r.resource_schemas[name].block =
           ToBlock(*rt.schema, BlockFor::kResource, rt.resource.description);
+    }
+    for (const auto& [name, ds] : data_sources_) {
+      r.data_source_schemas[name].block =
+          ToBlock(*ds.schema, BlockFor::kResource, ds.resource.description);
     }
     for (const auto& [name, f] : functions_) r.functions.emplace(name, f.signature);
     r.identity_schemas = identities_;
@@ -147,9 +186,12 @@ Diagnostics Provider::ValidateResourceTypeConfig(const std::string& type_name,
   });
 }
 
-Diagnostics Provider::ValidateDataSourceConfig(const std::string& type_name, const Value&) {
-  return Diagnostics{ErrorDiagnostic(
-      "Unknown data source", fmt::format("This provider has no data source {}.", type_name))};
+Diagnostics Provider::ValidateDataSourceConfig(const std::string& type_name, const Value& config) {
+  return guarded<Diagnostics>([&] {
+    const ResourceType* ds = findDataSource(type_name);
+    if (ds == nullptr) return Diagnostics{unknownDataSource(type_name)};
+    return ValidateConfig(*ds->schema, config);
+  });
 }
 
 UpgradeResourceStateResponse Provider::UpgradeResourceState(const std::string& type_name, int64_t,
@@ -361,11 +403,42 @@ ImportResourceStateResponse Provider::ImportResourceState(const std::string& typ
   });
 }
 
-ReadDataSourceResponse Provider::ReadDataSource(const std::string& type_name, const Value&) {
-  ReadDataSourceResponse r;
-  r.diagnostics.push_back(ErrorDiagnostic(
-      "Unknown data source", fmt::format("This provider has no data source {}.", type_name)));
-  return r;
+ReadDataSourceResponse Provider::ReadDataSource(const std::string& type_name, const Value& config) {
+  return guarded<ReadDataSourceResponse>([&] {
+    ReadDataSourceResponse r;
+    const ResourceType* ds = findDataSource(type_name);
+    if (ds == nullptr) {
+      r.diagnostics.push_back(unknownDataSource(type_name));
+      return r;
+    }
+    r.state = Value::Null(ds->type);
+    r.diagnostics = ValidateConfig(*ds->schema, config);
+    if (HasError(r.diagnostics)) return r;
+    auto meta = this->meta();
+    if (!meta.ok()) {
+      addError(r.diagnostics, meta.error());
+      return r;
+    }
+    if (!ds->resource.read) {
+      r.diagnostics.push_back(
+          ErrorDiagnostic(fmt::format("The data source {} has no read operation.", type_name)));
+      return r;
+    }
+    ResourceData data(ds->schema, withComputedUnknown(*ds->schema, config));
+    auto status = ds->resource.read(data, *meta);
+    if (!status.ok()) {
+      addError(r.diagnostics, status);
+      return r;
+    }
+    if (data.Id().empty()) {
+      r.diagnostics.push_back(
+          ErrorDiagnostic(fmt::format("The data source {} found nothing", type_name),
+                          "The read finished without an identifier, so there is no such object."));
+      return r;
+    }
+    r.state = data.State();
+    return r;
+  });
 }
 
 std::string Provider::Stop() {

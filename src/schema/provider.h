@@ -20,6 +20,10 @@ namespace schema {
 // Builds the configured value (the client) from the provider block's resolved attributes.
 using ConfigureFunc = std::function<base::Result<Meta>(ResourceData& data)>;
 using ResourceMap = std::map<std::string, Resource>;
+// Data sources by type name: each uses a Resource's schema, description and read alone. The read
+// gets the configuration and writes what it found; it sets the identifier, and fails with an
+// error naming what it looked up when there is no such object.
+using DataSourceMap = std::map<std::string, Resource>;
 // Ends what the configured value has in flight, for the host's Stop; must return promptly.
 using StopFunc = std::function<void(const Meta& meta)>;
 // What a destroy would take with it that the plan should show: warnings about the object of
@@ -32,7 +36,7 @@ class Provider : public ProtocolProvider {
   // Resource types without an `id` attribute get a computed string `id`. `description` is the
   // provider's own, shown by the host and the documentation.
   Provider(SchemaMap schema, ResourceMap resources, ConfigureFunc configure, StopFunc stop = {},
-           std::string description = {});
+           std::string description = {}, DataSourceMap data_sources = {});
 
   GetSchemaResponse GetSchema() override;
   PrepareProviderConfigResponse PrepareProviderConfig(const Value& config) override;
@@ -89,6 +93,8 @@ class Provider : public ProtocolProvider {
   const SchemaMap& ConfigSchema() const { return *schema_; }
   // The definition of a resource type, its schema with `id`; nullptr when there is none.
   const Resource* ResourceDefinition(const std::string& type_name) const;
+  // The definition of a data source, its schema with `id`; nullptr when there is none.
+  const Resource* DataSourceDefinition(const std::string& type_name) const;
 
  private:
   struct ResourceType {
@@ -98,6 +104,7 @@ class Provider : public ProtocolProvider {
   };
 
   const ResourceType* find(const std::string& type_name) const;
+  const ResourceType* findDataSource(const std::string& type_name) const;
   // The configured value, or an error diagnostic when Configure has not succeeded.
   base::Result<Meta> meta() const;
   // The object `identity` names, imported and read as an import would; errors in `diags`.
@@ -110,6 +117,7 @@ class Provider : public ProtocolProvider {
   std::shared_ptr<const SchemaMap> schema_;
   std::string description_;
   std::map<std::string, ResourceType> resources_;
+  std::map<std::string, ResourceType> data_sources_;
   ConfigureFunc configure_;
   StopFunc stop_;
   FunctionMap functions_;

@@ -135,4 +135,43 @@ TEST(EmulatorOptions, StoreFileKeepsRecordSetsAcrossARestart) {
   EXPECT_NE(r.err.find("is not a store file"), std::string::npos) << r.err;
 }
 
+TEST(EmulatorOptions, StoreFileKeepsAccountsGroupsAndPoolItemsAcrossARestart) {
+  testsupport::TempDir dir;
+  const std::string file = dir.path() + "/store.json";
+  const json group = {{"account", "alice"},
+                      {"kind", "geo"},
+                      {"group", {{"name", "europe"}, {"description", "EU"}, {"codes", {"DE"}}}}};
+  const json event = {{"zone", "zone1."},
+                      {"ownerName", "pool.zone1."},
+                      {"rrtype", "A"},
+                      {"collection", "events"},
+                      {"item", {{"id", "e1"}, {"type", "MAINTENANCE"}}}};
+  const json alert = {{"zone", "zone1."},
+                      {"ownerName", "pool.zone1."},
+                      {"rrtype", "A"},
+                      {"alert", {{"poolRecord", "192.0.2.1"}, {"status", "FAILED"}}}};
+  std::ofstream(file)
+      << json{{"rrsets", json::array()}, {"dirgroups", {group}}, {"pool_items", {event}}}.dump();
+  {
+    testsupport::Emulator first({"--user", "alice:pw", "--store", file});
+    ASSERT_TRUE(first.ok());
+    first.Admin("POST", "/__admin/store/accounts", {{"accountName", "team"}});
+    first.Admin("POST", "/__admin/store/alerts", alert);
+  }
+  testsupport::Emulator second({"--user", "alice:pw", "--store", file});
+  ASSERT_TRUE(second.ok());
+  const json store = second.Admin("GET", "/__admin/store");
+  EXPECT_EQ(store["dirgroups"], json::array({group}));
+  ASSERT_EQ(store["accounts"].size(), 2u) << store["accounts"];
+  EXPECT_EQ(store["accounts"][1]["accountName"], "team");
+  ASSERT_EQ(store["pool_items"].size(), 2u) << store["pool_items"];
+  EXPECT_EQ(store["pool_items"][0]["item"], alert["alert"]);
+  EXPECT_EQ(store["pool_items"][1], event);
+
+  std::ofstream(file) << json{{"rrsets", json::array()}, {"dirgroups", {{{"kind", "geo"}}}}}.dump();
+  auto r = runEmulator({"--store", file});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("a directional group needs"), std::string::npos) << r.err;
+}
+
 }  // namespace

@@ -17,11 +17,15 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kestovar-docgen --examples DIR --docs DIR [--notes DIR] [--check]\n"
-    "  Writes DIR/index.md, DIR/resources/<type>.md and DIR/functions/<name>.md from the\n"
-    "  provider's schema and the example configurations (EXAMPLES/<type>/main.tf, import.sh;\n"
-    "  EXAMPLES/functions/<name>/function.tf; EXAMPLES/basic/main.tf),\n"
-    "  with the hand-written sections of NOTES/index.md and NOTES/resources/<type>.md.\n"
+    "  Writes DIR/index.md, DIR/resources/<type>.md, DIR/data-sources/<name>.md and\n"
+    "  DIR/functions/<name>.md from the provider's schema and the example configurations\n"
+    "  (EXAMPLES/<type>/main.tf, import.sh; EXAMPLES/data-sources/<name>/main.tf;\n"
+    "  EXAMPLES/functions/<name>/function.tf; EXAMPLES/basic/main.tf), with the hand-written\n"
+    "  sections of NOTES/index.md, NOTES/resources/<type>.md and NOTES/data-sources/<name>.md.\n"
     "  --check  compares instead of writing; exit code 1 when a page is stale.\n";
+
+// The folder of the data sources' examples, notes and pages.
+constexpr const char* kDataSources = "data-sources";
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -45,19 +49,29 @@ docgen::Site siteFrom(const fs::path& examples, const fs::path& notes) {
     }
   }
   for (const auto& entry : fs::directory_iterator(examples)) {
-    if (!entry.is_directory() || entry.path().filename() == "functions") continue;
+    const auto folder = entry.path().filename();
+    if (!entry.is_directory() || folder == kDataSources || folder == "functions") continue;
     const std::string name = entry.path().filename().string();
     site.examples[name] = {readFile(entry.path() / "main.tf"), readFile(entry.path() / "import.sh"),
                            notes.empty() ? "" : readFile(notes / "resources" / (name + ".md"))};
   }
+  if (!fs::is_directory(examples / kDataSources)) return site;
+  for (const auto& entry : fs::directory_iterator(examples / kDataSources)) {
+    if (!entry.is_directory()) continue;
+    const std::string name = entry.path().filename().string();
+    site.data_source_examples[name] = {
+        readFile(entry.path() / "main.tf"), "",
+        notes.empty() ? "" : readFile(notes / kDataSources / (name + ".md"))};
+  }
   return site;
 }
 
-// The pages below `docs` that the generator owns: index.md, resources/*.md and functions/*.md.
+// The pages below `docs` that the generator owns: index.md, resources/*.md,
+// data-sources/*.md and functions/*.md.
 std::set<std::string> existingPages(const fs::path& docs) {
   std::set<std::string> out;
   if (fs::exists(docs / "index.md")) out.insert("index.md");
-  for (const char* folder : {"resources", "functions"}) {
+  for (const char* folder : {"resources", kDataSources, "functions"}) {
     if (!fs::is_directory(docs / folder)) continue;
     for (const auto& entry : fs::directory_iterator(docs / folder)) {
       if (entry.path().extension() == ".md") {

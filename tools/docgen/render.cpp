@@ -35,6 +35,7 @@ std::string kindName(const Schema& s) {
                                                        : nullptr;
   if (collection == nullptr) return primitiveName(s.type);
   if (s.IsBlock()) return fmt::format("Block {}", collection);
+  if (s.elem.resource && s.type != ValueType::kMap) return fmt::format("{} of Object", collection);
   return fmt::format("{} of {}", collection, primitiveName(s.ElemType()));
 }
 
@@ -71,7 +72,7 @@ std::string attributeLine(const std::string& name, const Schema& s, const std::s
   } else if (!s.default_value.IsNil()) {
     line += fmt::format(" Defaults to `{}`.", defaultText(s.default_value));
   }
-  if (s.IsBlock()) {
+  if (s.elem.resource && s.type != ValueType::kMap) {
     line += fmt::format(" See [below for the nested schema](#{}).", anchorOf(path + name));
   }
   return line + "\n";
@@ -98,7 +99,8 @@ void renderSchema(std::ostringstream& out, const SchemaMap& schema, const std::s
     out << heading << " " << g.title << "\n\n" << lines << "\n";
   }
   for (const auto& [name, s] : schema) {
-    if (!s.IsBlock()) continue;
+    // Nested blocks, and the objects of a read-only list or set.
+    if (!s.elem.resource || s.type == ValueType::kMap) continue;
     const std::string nested = path + name;
     out << "<a id=\"" << anchorOf(nested) << "\"></a>\n";
     out << "### Nested Schema for `" << nested << "`\n\n";
@@ -175,8 +177,21 @@ std::string resourcePage(const std::string& provider_name, const std::string& ty
   return endingInOneNewline(out.str());
 }
 
+std::string dataSourcePage(const std::string& provider_name, const std::string& type_name,
+                           const schema::Resource& r, const Example& example) {
+  std::ostringstream out;
+  out << frontMatter(type_name + " Data Source - " + provider_name, r.description);
+  out << "# " << type_name << " (Data Source)\n\n" << r.description << "\n\n";
+  out << "## Example Usage\n\n" << codeBlock("terraform", example.config) << "\n";
+  out << "## Schema\n\n";
+  renderSchema(out, r.schema, "", "###");
+  if (!example.notes.empty()) out << endingInOneNewline(example.notes) << "\n";
+  return endingInOneNewline(out.str());
+}
+
 std::string indexPage(schema::Provider& provider, const Site& site,
-                      const std::vector<std::string>& types) {
+                      const std::vector<std::string>& types,
+                      const std::vector<std::string>& data_sources) {
   const std::string description = provider.GetSchema().provider.block.description;
   std::ostringstream out;
   out << frontMatter("Kestovar Provider", description);
@@ -185,6 +200,11 @@ std::string indexPage(schema::Provider& provider, const Site& site,
   for (const auto& t : types) {
     out << fmt::format("- [`{}`](resources/{}.md): {}\n", t, ShortName(site.provider_name, t),
                        provider.ResourceDefinition(t)->description);
+  }
+  if (!data_sources.empty()) out << "\n## Data Sources\n\n";
+  for (const auto& t : data_sources) {
+    out << fmt::format("- [`{}`](data-sources/{}.md): {}\n", t, ShortName(site.provider_name, t),
+                       provider.DataSourceDefinition(t)->description);
   }
   if (!provider.Functions().empty()) {
     out << "\n## Functions\n\n";
@@ -226,6 +246,18 @@ base::Result<std::map<std::string, std::string>> RenderSite(schema::Provider& pr
     pages["resources/" + short_name + ".md"] =
         resourcePage(site.provider_name, t, *r, example->second);
   }
+  std::vector<std::string> data_sources;
+  for (const auto& [name, s] : schema.data_source_schemas) data_sources.push_back(name);
+  for (const auto& t : data_sources) {
+    const std::string short_name = ShortName(site.provider_name, t);
+    auto example = site.data_source_examples.find(short_name);
+    if (example == site.data_source_examples.end() || example->second.config.empty()) {
+      return base::Error(
+          fmt::format("{} has no example: examples/data-sources/{}/main.tf", t, short_name));
+    }
+    pages["data-sources/" + short_name + ".md"] =
+        dataSourcePage(site.provider_name, t, *provider.DataSourceDefinition(t), example->second);
+  }
   for (const auto& [name, f] : provider.Functions()) {
     auto example = site.function_examples.find(name);
     if (example == site.function_examples.end() || example->second.empty()) {
@@ -235,7 +267,7 @@ base::Result<std::map<std::string, std::string>> RenderSite(schema::Provider& pr
     pages["functions/" + name + ".md"] =
         FunctionPage(site.provider_name, name, f.signature, example->second);
   }
-  pages["index.md"] = indexPage(provider, site, types);
+  pages["index.md"] = indexPage(provider, site, types, data_sources);
   return pages;
 }
 

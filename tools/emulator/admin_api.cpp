@@ -215,6 +215,53 @@ void setConfig(State& state, const httplib::Request& req, httplib::Response& res
 
 }  // namespace
 
+// A directional group in the admin store's form: {"account","kind":"geo"|"ip","group":{"name"…}}.
+void insertGroup(State& state, const httplib::Request& req, httplib::Response& res) {
+  auto body = objectBody(req, res);
+  if (!body) return;
+  const Json group = body->value("group", Json());
+  const Json kind = body->value("kind", Json());
+  if (!body->value("account", Json()).is_string() || (kind != "geo" && kind != "ip") ||
+      !group.is_object() || !group.value("name", Json()).is_string()) {
+    return sendBadInput(res,
+                        "expected {\"account\", \"kind\": geo or ip, \"group\": {\"name\"...}}");
+  }
+  state.directory.PutGroup((*body)["account"], kind.get<std::string>(), group["name"], group);
+  SendNoContent(res);
+}
+
+// An event or notification in the admin store's form: {"zone","ownerName","rrtype",
+// "collection","item"}, added as given, the owner name qualified as in the API.
+void insertPoolItem(State& state, const httplib::Request& req, httplib::Response& res) {
+  auto body = objectBody(req, res);
+  if (!body) return;
+  for (const char* key : {"zone", "ownerName", "rrtype", "collection"}) {
+    if (!body->value(key, Json()).is_string()) {
+      return sendBadInput(res, std::string(key) + " must be a string");
+    }
+  }
+  const std::string collection = (*body)["collection"];
+  if (!IsPoolItemCollection(collection) || !body->value("item", Json()).is_object()) {
+    return sendBadInput(res, "collection must be alerts, events or notifications, item an object");
+  }
+  const std::string zone = NormalizeZone((*body)["zone"].get<std::string>());
+  const PoolRecordKey record{zone, QualifyName((*body)["ownerName"].get<std::string>(), zone),
+                             (*body)["rrtype"].get<std::string>()};
+  state.pool_items.Items(record, collection).push_back((*body)["item"]);
+  SendNoContent(res);
+}
+
+// DELETE __admin/store/pool_items/{zone}/{type}/{name}/{collection}/{id}.
+void removePoolItem(State& state, const Segments& segments, httplib::Response& res) {
+  const std::string zone = NormalizeZone(segments[3]);
+  const PoolRecordKey record{zone, QualifyName(segments[5], zone), segments[4]};
+  if (!IsPoolItemCollection(segments[6]) ||
+      !state.pool_items.Remove(record, segments[6], segments[7])) {
+    return SendErrorList(res, 404, kNotFound, "Data not found.");
+  }
+  SendNoContent(res);
+}
+
 void HandleAdmin(State& state, const httplib::Request& req, const Segments& segments,
                  httplib::Response& res) {
   const std::string& method = req.method;
@@ -237,6 +284,19 @@ void HandleAdmin(State& state, const httplib::Request& req, const Segments& segm
   }
   if (method == "POST" && what == "store" && n == 3 && segments[2] == "alerts") {
     return insertAlert(state, req, res);
+  }
+  if (what == "store" && n >= 3 && segments[2] == "dirgroups") {
+    if (method == "POST" && n == 3) return insertGroup(state, req, res);
+    if (method == "DELETE" && n == 6) {
+      if (!state.directory.RemoveGroup(segments[3], segments[4], segments[5])) {
+        return SendErrorList(res, 404, kNotFound, "Group not found.");
+      }
+      return SendNoContent(res);
+    }
+  }
+  if (what == "store" && n >= 3 && segments[2] == "pool_items") {
+    if (method == "POST" && n == 3) return insertPoolItem(state, req, res);
+    if (method == "DELETE" && n == 8) return removePoolItem(state, segments, res);
   }
   if (what == "requests" && n == 2) {
     if (method == "GET") return SendJson(res, 200, state.log.Entries());

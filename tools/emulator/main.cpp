@@ -73,8 +73,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   emulator::State state(*options);
-  if (!options->store_file.empty() &&
-      !emulator::LoadStoreFile(options->store_file, state.store, error)) {
+  if (!options->store_file.empty() && !emulator::LoadStoreFile(options->store_file, state, error)) {
     std::fprintf(stderr, "kestovar-emulator: %s\n", error.c_str());
     return 1;
   }

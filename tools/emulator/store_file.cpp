@@ -8,7 +8,8 @@
 namespace emulator {
 namespace {
 
-Json storeJson(const Store& store) {
+Json storeJson(const State& state) {
+  const Store& store = state.store;
   Json rrsets = Json::array();
   for (const StoredRRSet* r : store.All()) {
     rrsets.push_back(Json{{"zone", r->zone},
@@ -22,7 +23,11 @@ Json storeJson(const Store& store) {
   for (const auto& [zone, owner_name, probe] : store.AllProbes()) {
     probes.push_back(Json{{"zone", zone}, {"ownerName", owner_name}, {"probe", probe->probe}});
   }
-  return Json{{"rrsets", std::move(rrsets)}, {"probes", std::move(probes)}};
+  return Json{{"rrsets", std::move(rrsets)},
+              {"probes", std::move(probes)},
+              {"accounts", state.directory.Accounts()},
+              {"dirgroups", state.directory.AllGroups()},
+              {"pool_items", state.pool_items.All()}};
 }
 
 bool isText(const Json& rrset, const char* key) {
@@ -30,9 +35,42 @@ bool isText(const Json& rrset, const char* key) {
   return it != rrset.end() && it->is_string();
 }
 
+// The accounts, directional groups and pool items of a store file; false with `error` set when
+// one of them is not in the admin store's form.
+bool loadDirectory(const Json& doc, const std::string& path, State& state, std::string& error) {
+  for (const Json& a : doc.value("accounts", Json::array())) {
+    if (!a.is_object() || !isText(a, "accountName")) {
+      error = path + ": an account needs the string accountName";
+      return false;
+    }
+    state.directory.PutAccount(a);
+  }
+  for (const Json& g : doc.value("dirgroups", Json::array())) {
+    if (!g.is_object() || !isText(g, "account") || !isText(g, "kind") || !g.contains("group") ||
+        !isText(g["group"], "name")) {
+      error = path + ": a directional group needs the strings account and kind and a named group";
+      return false;
+    }
+    state.directory.PutGroup(g["account"], g["kind"], g["group"]["name"], g["group"]);
+  }
+  for (const Json& p : doc.value("pool_items", Json::array())) {
+    if (!p.is_object() || !isText(p, "zone") || !isText(p, "ownerName") || !isText(p, "rrtype") ||
+        !isText(p, "collection") || !IsPoolItemCollection(p["collection"]) || !p.contains("item")) {
+      error = path +
+              ": a pool item needs the strings zone, ownerName, rrtype and collection "
+              "and an item";
+      return false;
+    }
+    state.pool_items.Items({p["zone"], p["ownerName"], p["rrtype"]}, p["collection"])
+        .push_back(p["item"]);
+  }
+  return true;
+}
+
 }  // namespace
 
-bool LoadStoreFile(const std::string& path, Store& store, std::string& error) {
+bool LoadStoreFile(const std::string& path, State& state, std::string& error) {
+  Store& store = state.store;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (!std::filesystem::exists(path)) return true;
@@ -62,7 +100,7 @@ bool LoadStoreFile(const std::string& path, Store& store, std::string& error) {
     }
     store.AddProbe(p["zone"], p["ownerName"], StoredProbe{p["probe"]["id"], p["probe"]});
   }
-  return true;
+  return loadDirectory(*doc, path, state, error);
 }
 
 void KeepStore(const State& state) {
@@ -70,7 +108,7 @@ void KeepStore(const State& state) {
   const std::string temporary = state.store_file + ".tmp";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << storeJson(state.store).dump(2) << "\n";
+    out << storeJson(state).dump(2) << "\n";
     if (!out) {
       std::fprintf(stderr, "[emulator] cannot write %s\n", temporary.c_str());
       return;
