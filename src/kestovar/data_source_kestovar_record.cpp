@@ -151,8 +151,9 @@ base::Status dataSourceKestovarRecordsRead(schema::ResourceData& d, const schema
     return st.error().WithPrefix("kestovar_records: ");
   }
   base::Logf("[INFO] kestovar_records data source read: {}", key.URI());
-  // One listing of the whole zone; the service answers not-found for a zone without record sets.
-  auto listing = client.value()->RRSets.Select(key);
+  // One listing of the whole zone, shared with the record-set reads of the same plan; the
+  // service answers not-found for a zone without record sets.
+  auto listing = client.value()->RRSets.SelectZoneForRead(zone);
   if (!listing.status.ok() && !ksvrsdk::IsNotFound(listing.status.error())) {
     return listingFailed("kestovar_records", "the record sets of " + key.URI(),
                          listing.status.error());

@@ -84,6 +84,9 @@ class RRSetsService {
   // Select for a read of the current state (plan, refresh, import): served from the zone's
   // snapshot when snapshots are on and it holds the key (zone_snapshots.h), else Select.
   Listing<RRSet> SelectForRead(const RRSetKey& key) const;
+  // Every record set of `zone` (all pages): from the zone's snapshot when snapshots are on and
+  // it has one, else Select of the zone.
+  Listing<RRSet> SelectZoneForRead(const std::string& zone) const;
   // Serves SelectForRead from zone snapshots from now on. Call before sharing the client.
   void EnableZoneSnapshots();
   // The answer body must be one JSON value (it is discarded): an empty body fails with "EOF".

@@ -46,6 +46,13 @@ Listing<RRSet> RRSetsService::SelectForRead(const RRSetKey& key) const {
   return Select(key);
 }
 
+Listing<RRSet> RRSetsService::SelectZoneForRead(const std::string& zone) const {
+  if (snapshots_) {
+    if (auto all = snapshots_->All(*this, zone)) return Listing<RRSet>{std::move(*all), {}, {}};
+  }
+  return Select(RRSetKey{zone, "", ""});
+}
+
 void RRSetsService::EnableZoneSnapshots() { snapshots_ = std::make_shared<ZoneSnapshots>(); }
 
 Outcome RRSetsService::Create(const RRSetKey& key, const RRSet& rrset) const {

@@ -44,7 +44,8 @@ std::shared_ptr<const ZoneSnapshots::Snapshot> ZoneSnapshots::listZone(
     }
     for (RRSet& rrset : page.items) {
       const std::string name = qualifiedName(rrset.OwnerName, qualified);
-      snapshot->emplace(entryKey(rrset.RRType, name), std::move(rrset));
+      snapshot->by_key.emplace(entryKey(rrset.RRType, name), snapshot->in_order.size());
+      snapshot->in_order.push_back(std::move(rrset));
     }
     int64_t next = 0;
     if (page.info.ReturnedCount <= 0 ||
@@ -54,18 +55,20 @@ std::shared_ptr<const ZoneSnapshots::Snapshot> ZoneSnapshots::listZone(
     }
     offset = next;
   }
-  base::Logf("[DEBUG] zone {}: {} record sets listed for reading", qualified, snapshot->size());
+  base::Logf("[DEBUG] zone {}: {} record sets listed for reading", qualified,
+             snapshot->in_order.size());
   return snapshot;
 }
 
-std::optional<RRSet> ZoneSnapshots::Find(const RRSetsService& rrsets, const RRSetKey& key) {
-  const std::string zone = qualifiedZone(key.Zone);
+std::shared_ptr<const ZoneSnapshots::Snapshot> ZoneSnapshots::snapshotOf(
+    const RRSetsService& rrsets, const std::string& zone) {
+  const std::string qualified = qualifiedZone(zone);
   std::shared_future<std::shared_ptr<const Snapshot>> listing;
   std::optional<std::promise<std::shared_ptr<const Snapshot>>> mine;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    zoneState& state = zones_[zone];
-    if (state.changed) return std::nullopt;
+    zoneState& state = zones_[qualified];
+    if (state.changed) return nullptr;
     if (!state.listing.valid()) {
       mine.emplace();
       state.listing = mine->get_future().share();
@@ -73,17 +76,32 @@ std::optional<RRSet> ZoneSnapshots::Find(const RRSetsService& rrsets, const RRSe
     listing = state.listing;
   }
   if (mine) {
-    mine->set_value(listZone(rrsets, key.Zone, zone));
+    mine->set_value(listZone(rrsets, zone, qualified));
   }
-  const std::shared_ptr<const Snapshot> snapshot = listing.get();
+  std::shared_ptr<const Snapshot> snapshot = listing.get();
+  // A change made while the listing was under way may not be in it.
+  return snapshot && !changed(qualified) ? snapshot : nullptr;
+}
+
+bool ZoneSnapshots::changed(const std::string& qualified) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return zones_[qualified].changed;
+}
+
+std::optional<RRSet> ZoneSnapshots::Find(const RRSetsService& rrsets, const RRSetKey& key) {
+  const std::shared_ptr<const Snapshot> snapshot = snapshotOf(rrsets, key.Zone);
   if (!snapshot) return std::nullopt;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (zones_[zone].changed) return std::nullopt;
-  }
-  const auto it = snapshot->find(entryKey(key.Type, qualifiedName(key.Name, zone)));
-  if (it == snapshot->end()) return std::nullopt;
-  return it->second;
+  const auto it =
+      snapshot->by_key.find(entryKey(key.Type, qualifiedName(key.Name, qualifiedZone(key.Zone))));
+  if (it == snapshot->by_key.end()) return std::nullopt;
+  return snapshot->in_order[it->second];
+}
+
+std::optional<std::vector<RRSet>> ZoneSnapshots::All(const RRSetsService& rrsets,
+                                                     const std::string& zone) {
+  const std::shared_ptr<const Snapshot> snapshot = snapshotOf(rrsets, zone);
+  if (!snapshot) return std::nullopt;
+  return snapshot->in_order;
 }
 
 void ZoneSnapshots::Changed(const std::string& zone) {

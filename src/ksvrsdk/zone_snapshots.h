@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "ksvrsdk/rrset.h"
 
@@ -23,17 +24,25 @@ class ZoneSnapshots {
   // flight that concurrent readers wait for) at its first read. none: ask the service (the key
   // is not in the snapshot, the zone was changed by this process, or its listing failed).
   std::optional<RRSet> Find(const RRSetsService& rrsets, const RRSetKey& key);
+  // Every record set of `zone` from its snapshot, in listing order, listed as for Find. none:
+  // list the zone at the service (it was changed by this process, or its listing failed).
+  std::optional<std::vector<RRSet>> All(const RRSetsService& rrsets, const std::string& zone);
   // This process changes (or may have changed) a record set of `zone`.
   void Changed(const std::string& zone);
 
  private:
-  // Record sets by "<type> <qualified owner name>".
-  using Snapshot = std::unordered_map<std::string, RRSet>;
+  struct Snapshot {
+    std::vector<RRSet> in_order;                     // as the listing gave them
+    std::unordered_map<std::string, size_t> by_key;  // "<type> <qualified owner name>"
+  };
   struct zoneState {
     std::shared_future<std::shared_ptr<const Snapshot>> listing;  // null snapshot: failed
     bool changed = false;
   };
 
+  // The zone's snapshot, listed by the first reader; null: ask the service.
+  std::shared_ptr<const Snapshot> snapshotOf(const RRSetsService& rrsets, const std::string& zone);
+  bool changed(const std::string& qualified);
   static std::shared_ptr<const Snapshot> listZone(const RRSetsService& rrsets,
                                                   const std::string& zone,
                                                   const std::string& qualified);

@@ -179,6 +179,14 @@ TEST_F(DataSourceTest, ARecordsListingReadsEachPageOnce) {
                      {"ttl", 300},
                      {"rdata", {"192.0.2.1"}}});
   }
+  // Single record-set reads of the same zone in the same plan share its one listing.
+  std::string singles;
+  for (int i = 0; i < 20; ++i) {
+    singles += fmt::format(
+        "data \"kestovar_record\" \"h{0}\" {{\n  zone = \"big.example.\"\n  name = "
+        "\"host{0:03}\"\n  type = \"A\"\n}}\n",
+        i * 10);
+  }
   workspace_.WriteMain(Main(R"(
 data "kestovar_records" "big" {
   zone = "big.example."
@@ -186,7 +194,7 @@ data "kestovar_records" "big" {
 
 output "count" { value = length(data.kestovar_records.big.records) }
 output "last" { value = data.kestovar_records.big.records[249].name }
-)"));
+)" + singles));
   emulator_.Admin("DELETE", "/__admin/requests");
   applyThenEmptyPlan();
   EXPECT_EQ(outputs()["count"], 250);
@@ -200,6 +208,16 @@ output "last" { value = data.kestovar_records.big.records[249].name }
   EXPECT_LE(offsets.size(), 9u);
   EXPECT_EQ(std::vector<std::string>(offsets.begin(), offsets.begin() + 3),
             std::vector<std::string>({"offset=0", "offset=100", "offset=200"}));
+
+  emulator_.Admin("DELETE", "/__admin/requests");
+  auto plan = Plan();
+  EXPECT_EQ(plan.exit_code, 0) << plan.out << plan.err;
+  std::vector<std::string> paths;
+  for (const auto& r : emulator_.Admin("GET", "/__admin/requests")) {
+    if (r["method"] == "GET" && r["path"] != "/v1/authorization/token") paths.push_back(r["path"]);
+  }
+  EXPECT_EQ(paths, std::vector<std::string>(3, "/v1/zones/big.example./rrsets/ANY"))
+      << "one plan, one listing of the zone's three pages";
 }
 
 TEST_F(DataSourceTest, PoolsAndProbesReadEveryAttribute) {

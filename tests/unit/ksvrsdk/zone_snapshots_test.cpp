@@ -91,6 +91,29 @@ TEST_F(ZoneSnapshotsTest, MissesAndReadsAfterAChangeGoToTheService) {
                            }));
 }
 
+// A listing of the whole zone (the records data source) is served from the same snapshot as the
+// single reads, in listing order, until this process changes the zone.
+TEST_F(ZoneSnapshotsTest, ZoneListingsShareTheSnapshot) {
+  StartSnapshots();
+  EXPECT_EQ(client_->RRSets.SelectForRead({"z.", "A", "a"}).items.at(0).TTL, 60);
+  const Listing<RRSet> all = client_->RRSets.SelectZoneForRead("z.");
+  ASSERT_TRUE(all.status.ok());
+  std::vector<std::string> names;
+  for (const auto& rrset : all.items) names.push_back(rrset.OwnerName);
+  EXPECT_EQ(names, (std::vector<std::string>{"a.z.", "b.z.", "z."}));
+  EXPECT_EQ(ServiceURLs().size(), 2u) << "the two pages only";
+
+  EXPECT_TRUE(client_->RRSets.Delete({"z.", "A", "b"}).ok());
+  EXPECT_EQ(client_->RRSets.SelectZoneForRead("z.").items.size(), 3u);
+  EXPECT_EQ(ServiceURLs(), (std::vector<std::string>{
+                               "GET zones/z./rrsets/ANY?offset=0",
+                               "GET zones/z./rrsets/ANY?offset=2",
+                               "DELETE zones/z./rrsets/A/b",
+                               "GET zones/z./rrsets/ANY?offset=0",
+                               "GET zones/z./rrsets/ANY?offset=2",
+                           }));
+}
+
 TEST_F(ZoneSnapshotsTest, AFailedListingIsNotRetriedAndReadsGoOneByOne) {
   StartSnapshots();
   transport_ = std::make_shared<testing::FakeTransport>([](const HTTPRequest& r) {
