@@ -32,11 +32,17 @@ resource "kestovar_probe_ping" "app" {
     packet_size = 64
   }
 }
+
+resource "kestovar_rdpool" "web" {
+  zone  = "example.com."
+  name  = "web"
+  rdata = ["192.0.2.41", "192.0.2.42"]
+}
 )";
 
 class DestroyWarnings : public KestovarTest {};
 
-TEST_F(DestroyWarnings, PlanDestroyNamesTheProbesOfARecordSet) {
+TEST_F(DestroyWarnings, PlanDestroyNamesTheProbesOfARecordSetAndAPoolsLastRecords) {
   workspace_.WriteMain(Main(kResources));
   Apply();
   const std::string probe_id = StateAttributes("kestovar_probe_ping.app")["id"];
@@ -49,7 +55,13 @@ TEST_F(DestroyWarnings, PlanDestroyNamesTheProbesOfARecordSet) {
       << plan.out;
   EXPECT_NE(plan.out.find("PING probe " + probe_id), std::string::npos) << plan.out;
   EXPECT_EQ(plan.out.find("plain.example.com. also deletes"), std::string::npos) << plan.out;
-  EXPECT_NE(plan.out.find("Plan: 0 to add, 0 to change, 3 to destroy."), std::string::npos);
+  // A pool's destroy takes its last records: the name stops answering.
+  EXPECT_NE(plan.out.find("Warning: Destroying kestovar_rdpool web.example.com. deletes the "
+                          "pool's last records"),
+            std::string::npos)
+      << plan.out;
+  EXPECT_NE(plan.out.find("192.0.2.41, 192.0.2.42"), std::string::npos) << plan.out;
+  EXPECT_NE(plan.out.find("Plan: 0 to add, 0 to change, 4 to destroy."), std::string::npos);
 
   auto destroy = Terraform({"destroy", "-auto-approve", "-no-color", "-input=false"});
   ASSERT_EQ(destroy.exit_code, 0) << destroy.out << destroy.err;
