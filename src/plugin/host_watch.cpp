@@ -12,8 +12,7 @@ constexpr auto kCheckEvery = std::chrono::milliseconds(100);
 
 }  // namespace
 
-void WatchHost(std::function<void()> gone) {
-  const pid_t host = getppid();
+void WatchHost(pid_t host, std::function<void()> gone) {
   std::thread([host, gone = std::move(gone)] {
     while (getppid() == host) std::this_thread::sleep_for(kCheckEvery);
     gone();

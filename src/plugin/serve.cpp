@@ -117,6 +117,8 @@ int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) 
     std::fputs(std::string(kNotAPluginHostMessage).c_str(), stderr);
     return 1;
   }
+  // The host, taken first: once the handshake line is out it may go at any moment.
+  const pid_t host = getppid();
   const char* offered = std::getenv("PLUGIN_PROTOCOL_VERSIONS");
   int version = NegotiateProtocolVersion(offered != nullptr ? offered : "", {5});
 
@@ -168,6 +170,15 @@ int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) 
     base::Logf("[ERROR] cannot restrict {} to its owner", *path);
     exitNow(*path, 1);
   }
+  // Without its host the plug-in would live on and might still carry out a stalled change:
+  // the work in flight ends as at the host's Stop, and the process with it.
+  WatchHost(host, [&provider_service, socket_path = *path] {
+    base::Log("[WARN] the host process is gone: stopping the requests in flight and exiting");
+    tfplugin5::Stop::Request request;
+    tfplugin5::Stop::Response response;
+    provider_service.Stop(nullptr, &request, &response);
+    exitNow(socket_path, 1);
+  });
   const std::string announcement =
       mode.debug ? DebugBanner(ReattachValue(mode.provider_addresses, getpid(), *path))
                  : HandshakeLine(version, *path, creds->cert_base64);
@@ -175,15 +186,6 @@ int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) 
     base::Log("[ERROR] cannot write the handshake line");
     exitNow(*path, 1);
   }
-  // Without its host the plug-in would live on and might still carry out a stalled change:
-  // the work in flight ends as at the host's Stop, and the process with it.
-  WatchHost([&provider_service, socket_path = *path] {
-    base::Log("[WARN] the host process is gone: stopping the requests in flight and exiting");
-    tfplugin5::Stop::Request request;
-    tfplugin5::Stop::Response response;
-    provider_service.Stop(nullptr, &request, &response);
-    exitNow(socket_path, 1);
-  });
   shutdown.Wait();
   // Every reply, the Shutdown reply included, has been sent once no call is in flight.
   calls->WaitIdle(kShutdownGrace);
