@@ -1,7 +1,6 @@
 #include "kestovar/probe_bridge.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -10,6 +9,7 @@
 #include "base/log.h"
 #include "kestovar/change_rules.h"
 #include "kestovar/common.h"
+#include "kestovar/dns_compare.h"
 #include "kestovar/go_format.h"
 #include "schema/string_hash.h"
 
@@ -435,22 +435,6 @@ ksvrsdk::ProbeLimits limitsOfSet(const schema::Set& set) {
 
 namespace {
 
-std::string lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// A zone or owner name as one absolute, lower-case name.
-std::string absoluteName(const std::string& name, const std::string& zone) {
-  std::string z = lowered(zone);
-  if (!z.empty() && z.back() != '.') z += '.';
-  std::string n = lowered(name);
-  if (n.empty() || n == "@") return z;
-  if (n.back() == '.') return n;
-  if ((n + ".") == z || (n + ".").ends_with("." + z)) return n + ".";
-  return n + "." + z;
-}
-
 std::vector<std::string> segmentsOf(std::string_view path) {
   std::vector<std::string> segments;
   size_t at = 0;
@@ -467,8 +451,8 @@ std::vector<std::string> segmentsOf(std::string_view path) {
 std::string probeIDFromLocation(const std::string& location, const probeResource& r) {
   if (location.find('/') == std::string::npos) return location;
   std::string_view path = location;
-  for (std::string_view scheme : {"http://", "https://"}) {
-    if (lowered(location).starts_with(scheme)) {
+  for (std::string_view scheme : {"HTTP://", "HTTPS://"}) {
+    if (UpperASCII(location).starts_with(scheme)) {
       const size_t slash = path.find('/', scheme.size());
       if (slash == std::string_view::npos) return location;
       path = path.substr(slash);
@@ -478,9 +462,9 @@ std::string probeIDFromLocation(const std::string& location, const probeResource
   const std::vector<std::string> s = segmentsOf(path);
   if (s.size() < 7) return location;
   const size_t n = s.size();
-  const bool ours = s[n - 7] == "zones" && absoluteName("", s[n - 6]) == absoluteName("", r.Zone) &&
-                    s[n - 5] == "rrsets" && lowered(s[n - 4]) == "a" &&
-                    absoluteName(s[n - 3], r.Zone) == absoluteName(r.Name, r.Zone) &&
+  const bool ours = s[n - 7] == "zones" && FoldName(s[n - 6]) == FoldName(r.Zone) &&
+                    s[n - 5] == "rrsets" && UpperASCII(s[n - 4]) == "A" &&
+                    AbsoluteOwner(s[n - 3], r.Zone) == AbsoluteOwner(r.Name, r.Zone) &&
                     s[n - 2] == "probes";
   return ours ? s[n - 1] : location;
 }
