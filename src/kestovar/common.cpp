@@ -5,8 +5,7 @@
 
 #include "base/gofmt.h"
 #include "base/log.h"
-#include "kestovar/go_format.h"
-#include "ksvrsdk/change_verdict.h"
+#include "ksvrsdk/request_error.h"
 
 namespace kestovar {
 
@@ -87,21 +86,21 @@ std::string rRSetResource::ID() const { return fmt::format("{}.{}", OwnerName, Z
 
 std::string rRSetResource::String() const {
   return fmt::format("{{OwnerName:{} RRType:{} RData:{} TTL:{} Profile:{} Zone:{}}}", OwnerName,
-                     RRType, GoList(RData.value_or(std::vector<std::string>{})), TTL,
-                     Profile.is_object() ? GoJSON(Profile) : std::string("map[]"), Zone);
+                     RRType, base::GoList(RData.value_or(std::vector<std::string>{})), TTL,
+                     Profile.is_object() ? base::GoJSON(Profile) : std::string("map[]"), Zone);
 }
 
 std::string rRSetResource::GoString() const {
   return fmt::format(
       "kestovar.rRSetResource{{OwnerName:{}, RRType:{}, RData:{}, TTL:{}, Profile:{}, Zone:{}}}",
-      base::GoQuote(OwnerName), base::GoQuote(RRType), GoSyntaxList(RData), TTL,
-      GoSyntaxJSONObject(Profile), base::GoQuote(Zone));
+      base::GoQuote(OwnerName), base::GoQuote(RRType), base::GoSyntaxList(RData), TTL,
+      base::GoSyntaxJSONObject(Profile), base::GoQuote(Zone));
 }
 
 std::string GoStringRRSet(const ksvrsdk::RRSet& rrset) {
   return fmt::format("ksvrsdk.RRSet{{OwnerName:{}, RRType:{}, TTL:{}, RData:{}, Profile:{}}}",
                      base::GoQuote(rrset.OwnerName), base::GoQuote(rrset.RRType), rrset.TTL,
-                     GoSyntaxList(rrset.RData), GoSyntaxJSONObject(rrset.Profile));
+                     base::GoSyntaxList(rrset.RData), base::GoSyntaxJSONObject(rrset.Profile));
 }
 
 std::vector<std::string> unzipRdataHosts(const schema::Datum::List& blocks) {

@@ -6,7 +6,7 @@
 #include <cctype>
 
 #include "kestovar/common.h"
-#include "ksvrsdk/change_verdict.h"
+#include "ksvrsdk/request_error.h"
 
 namespace kestovar {
 

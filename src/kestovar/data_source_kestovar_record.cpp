@@ -6,7 +6,7 @@
 #include "kestovar/common.h"
 #include "kestovar/data_source_bridge.h"
 #include "kestovar/resource_kestovar_record.h"
-#include "ksvrsdk/change_verdict.h"
+#include "ksvrsdk/request_error.h"
 
 namespace kestovar {
 namespace {

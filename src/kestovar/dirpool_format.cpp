@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "base/gofmt.h"
-#include "kestovar/go_format.h"
 #include "schema/set.h"
 
 namespace kestovar {
@@ -42,7 +41,7 @@ std::string dump(const nlohmann::json& j) {
 std::string GoSyntaxGeoInfo(const ksvrsdk::GeoInfo& info) {
   return fmt::format("ksvrsdk.GeoInfo{{Name:{}, IsAccountLevel:{}, Codes:{}}}",
                      base::GoQuote(info.Name), goBool(info.IsAccountLevel),
-                     GoSyntaxList(info.Codes));
+                     base::GoSyntaxList(info.Codes));
 }
 
 std::string GoSyntaxIPInfo(const ksvrsdk::IPInfo& info) {

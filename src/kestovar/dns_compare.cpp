@@ -5,6 +5,7 @@
 #include <cctype>
 #include <sstream>
 
+#include "base/dns_name.h"
 #include "schema/validators.h"
 
 namespace kestovar {
@@ -13,8 +14,13 @@ namespace {
 
 constexpr int kIPv6Groups = 8;
 
-bool endsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+// ASCII letters in lower case, as DNS compares names.
+std::string lowerASCII(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
 }
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
@@ -135,19 +141,11 @@ std::optional<uint32_t> ParseUnsigned(std::string_view text, uint32_t max) {
 
 std::string FoldName(std::string_view name) {
   if (!name.empty() && name.back() == '.') name.remove_suffix(1);
-  std::string out(name);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
+  return lowerASCII(name);
 }
 
 std::string AbsoluteOwner(std::string_view name, std::string_view zone) {
-  const std::string z = FoldName(zone);
-  if (name.empty() || name == "@") return z;
-  const std::string n = FoldName(name);
-  if (name.back() == '.' || n == z || endsWith(n, "." + z)) return n;
-  return n + "." + z;
+  return FoldName(base::QualifiedOwner(lowerASCII(name), lowerASCII(zone)));
 }
 
 std::optional<std::array<uint8_t, 4>> ParseIPv4(std::string_view text, bool allow_leading_zeros) {

@@ -10,7 +10,6 @@
 #include "kestovar/change_rules.h"
 #include "kestovar/common.h"
 #include "kestovar/dns_compare.h"
-#include "kestovar/go_format.h"
 #include "schema/string_hash.h"
 
 namespace kestovar {
@@ -325,7 +324,7 @@ std::string probeResource::String() const {
   return fmt::format(
       "{{Name:{} Zone:{} ID:{} Agents:{} Interval:{} PoolRecord:{} Threshold:{} Type:{} "
       "Details:{}}}",
-      Name, Zone, ID, GoList(Agents), Interval, PoolRecord, Threshold, Type,
+      Name, Zone, ID, base::GoList(Agents), Interval, PoolRecord, Threshold, Type,
       Details ? Details->String() : std::string("<nil>"));
 }
 
@@ -333,7 +332,7 @@ std::string probeResource::GoString() const {
   return fmt::format(
       "kestovar.probeResource{{Name:{}, Zone:{}, ID:{}, Agents:{}, Interval:{}, PoolRecord:{}, "
       "Threshold:{}, Type:{}, Details:{}}}",
-      base::GoQuote(Name), base::GoQuote(Zone), base::GoQuote(ID), GoSyntaxList(Agents),
+      base::GoQuote(Name), base::GoQuote(Zone), base::GoQuote(ID), base::GoSyntaxList(Agents),
       base::GoQuote(Interval), base::GoQuote(PoolRecord), Threshold, base::GoQuote(Type),
       Details ? Details->GoString() : std::string("<nil>"));
 }

@@ -7,7 +7,7 @@
 #include "base/log.h"
 #include "kestovar/common.h"
 #include "kestovar/keyed_change.h"
-#include "ksvrsdk/change_verdict.h"
+#include "ksvrsdk/request_error.h"
 #include "schema/import.h"
 
 namespace kestovar {

@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "base/gofmt.h"
 #include "base/log.h"
 #include "kestovar/change_rules.h"
 #include "kestovar/config_checks.h"
 #include "kestovar/dns_forms.h"
-#include "kestovar/go_format.h"
 #include "ksvrsdk/profile.h"
 #include "schema/validators.h"
 

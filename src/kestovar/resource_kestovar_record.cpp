@@ -8,7 +8,6 @@
 #include "kestovar/change_rules.h"
 #include "kestovar/config_checks.h"
 #include "kestovar/dns_forms.h"
-#include "kestovar/go_format.h"
 #include "schema/validators.h"
 
 namespace kestovar {

@@ -4,11 +4,11 @@
 
 #include <utility>
 
+#include "base/gofmt.h"
 #include "base/log.h"
 #include "kestovar/change_rules.h"
 #include "kestovar/config_checks.h"
 #include "kestovar/dns_forms.h"
-#include "kestovar/go_format.h"
 #include "schema/string_hash.h"
 
 namespace kestovar {

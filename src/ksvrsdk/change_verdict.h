@@ -4,6 +4,7 @@
 
 #include "base/result.h"
 #include "ksvrsdk/http.h"
+#include "ksvrsdk/request_error.h"
 
 namespace ksvrsdk {
 
@@ -16,9 +17,5 @@ enum class ChangeVerdict {
 };
 
 ChangeVerdict VerdictOf(const Outcome& outcome);
-
-// The service's "no such object" answer: an error list whose first entry has code 70002,
-// however the error was classified or prefixed since.
-bool IsNotFound(const base::Error& error);
 
 }  // namespace ksvrsdk

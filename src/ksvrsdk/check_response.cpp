@@ -1,7 +1,9 @@
 #include <fmt/format.h>
 
 #include "base/gofmt.h"
-#include "ksvrsdk/ksvrsdk.h"
+#include "ksvrsdk/error_response.h"
+#include "ksvrsdk/request_error.h"
+#include "ksvrsdk/url.h"
 
 namespace ksvrsdk {
 namespace {
@@ -26,7 +28,7 @@ std::optional<std::vector<ErrorResponse>> errorList(const nlohmann::json& body) 
 
 base::Status CheckResponse(const ResponsePtr& response) {
   if (!response) return base::Error("no response");
-  if (response->status_code >= 200 && response->status_code <= 299) return base::Ok();
+  if (IsSuccessStatus(response->status_code)) return base::Ok();
   const nlohmann::json body = parseWhole(response->body);
   if (body.is_object()) {
     if (auto single = ErrorResponse::FromJSON(body); single.ok()) {

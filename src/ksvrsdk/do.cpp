@@ -11,15 +11,13 @@
 #include "ksvrsdk/json_codec.h"
 #include "ksvrsdk/ksvrsdk.h"
 #include "ksvrsdk/operation_deadline.h"
+#include "ksvrsdk/request_error.h"
 
 namespace ksvrsdk {
 namespace {
 
 constexpr int kMaxTaskPolls = 5;
 constexpr std::chrono::seconds kTaskPause{5};
-// A result answer with this status or above says the result could not be served, not that the
-// change failed.
-constexpr int kFirstServerError = 500;
 
 // Set while this thread waits for a task: a 202 answer to a poll is taken as it is, so that a
 // service answering every poll with 202 cannot nest waits without end.
@@ -57,7 +55,8 @@ Outcome taskResult(const Client& client, const Response& accepted, const Task& t
   if (!result.ok()) {
     return {nullptr, taskError(accepted, result.error().WithPrefix(what), Delivery::kUnknown)};
   }
-  if ((*result)->status_code >= kFirstServerError) {
+  // A server error says the result could not be served, not that the change failed.
+  if (IsServerErrorStatus((*result)->status_code)) {
     return {*result, taskError(accepted, CheckResponse(*result).error().WithPrefix(what),
                                Delivery::kUnknown)};
   }

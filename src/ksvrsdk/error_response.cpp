@@ -1,7 +1,8 @@
 #include <fmt/format.h>
 
+#include "ksvrsdk/error_response.h"
 #include "ksvrsdk/json_codec.h"
-#include "ksvrsdk/ksvrsdk.h"
+#include "ksvrsdk/url.h"
 
 namespace ksvrsdk {
 namespace {

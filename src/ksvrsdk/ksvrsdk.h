@@ -14,6 +14,7 @@
 #include "ksvrsdk/account/account.h"
 #include "ksvrsdk/alert/alert.h"
 #include "ksvrsdk/directional_pool/directional_pool.h"
+#include "ksvrsdk/error_response.h"
 #include "ksvrsdk/event/event.h"
 #include "ksvrsdk/http.h"
 #include "ksvrsdk/notification/notification.h"
@@ -60,34 +61,6 @@ class ResultTarget {
 };
 
 using Payload = std::optional<nlohmann::ordered_json>;
-
-// One error reported by the service (a JSON object).
-class ErrorResponse : public base::ErrorDetail {
- public:
-  ResponsePtr Response;
-  int64_t ErrorCode = 0;
-  std::string ErrorMessage;
-  std::string ErrorStr;
-  std::string ErrorDescription;
-
-  static base::Result<ErrorResponse> FromJSON(const nlohmann::json& j);
-  // "%v %v: %d %d %v": method, URL, status code, ErrorCode, ErrorMessage.
-  std::string Error() const;
-  std::string Text() const override { return Error(); }
-};
-
-// Several errors reported by the service (a JSON array of objects).
-class ErrorResponseList : public base::ErrorDetail {
- public:
-  ResponsePtr Response;
-  std::vector<ErrorResponse> Responses;
-
-  std::string Error() const;
-  std::string Text() const override { return Error(); }
-};
-
-// A non-2xx response as an error value: ErrorResponse, ErrorResponseList or a plain error.
-base::Status CheckResponse(const ResponsePtr& response);
 
 struct ClientOptions {
   Sleeper sleeper;                       // default: really sleeps, until Stop at the latest

@@ -1,20 +1,55 @@
-// The shared walk of the listing operations over the pages of one listing.
+// The shared fetch of one listing page and the walk of the listing operations over the pages of
+// one listing.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "base/log.h"
 #include "ksvrsdk/ksvrsdk.h"
 #include "ksvrsdk/listing.h"
+#include "ksvrsdk/request_error.h"
 
 namespace ksvrsdk {
 
 inline constexpr int kMaxServerErrors = 5;
 inline constexpr std::chrono::seconds kRetryPause{5};
+
+// One page: refused before sending when `key_check` failed, else a GET of `uri` decoded as
+// `List`, whose member `items` holds the page's items and `Resultinfo` its place in the listing.
+// A `List` with `static base::Result<List> Decode(std::string_view)` is decoded from the answer
+// text, any other through its FromJSON.
+template <class List, class Item>
+Page<Item> FetchPage(const Client& client, const base::Status& key_check, const std::string& uri,
+                     std::vector<Item> List::*items) {
+  Page<Item> page;
+  if (!key_check.ok()) {
+    page.outcome.status = key_check;
+    return page;
+  }
+  List list;
+  if constexpr (requires(std::string_view text) { List::Decode(text); }) {
+    std::string body;
+    page.outcome = client.Get(uri, ResultTarget::Bytes(&body));
+    if (!page.outcome.ok()) return page;
+    auto decoded = List::Decode(body);
+    if (!decoded.ok()) {
+      page.outcome.status = decoded.error();
+      return page;
+    }
+    list = std::move(decoded).value();
+  } else {
+    page.outcome = client.Get(uri, ResultTarget::Into(&list));
+  }
+  page.items = std::move(list.*items);
+  page.info = list.Resultinfo;
+  return page;
+}
 
 // Reads the pages `fetch(offset)` from offset 0 until the next offset reaches the total count.
 // A page failing with status 500 or higher is fetched again after a pause until the listing has
@@ -31,7 +66,8 @@ Listing<T> WalkPages(const Client& client, Fetch fetch, std::string_view log_tag
     listing.response = page.outcome.response;
     if (!page.outcome.ok()) {
       const ResponsePtr& response = page.outcome.response;
-      if (response && response->status_code >= 500 && ++server_errors < kMaxServerErrors) {
+      if (response && IsServerErrorStatus(response->status_code) &&
+          ++server_errors < kMaxServerErrors) {
         client.Sleep(kRetryPause);
         continue;
       }

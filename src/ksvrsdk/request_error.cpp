@@ -1,7 +1,5 @@
 #include "ksvrsdk/request_error.h"
 
-#include "ksvrsdk/ksvrsdk.h"
-
 namespace ksvrsdk {
 
 RequestError::RequestError(Delivery delivery, std::string text,
@@ -18,6 +16,9 @@ base::Error ClassifiedError(std::string text, Delivery delivery) {
 
 namespace {
 
+// The service's error code for an object that does not exist.
+constexpr int64_t kNotFoundCode = 70002;
+
 Delivery deliveryOfAnswer(const ResponsePtr& response) {
   return response != nullptr && IsRefusalStatus(response->status_code) ? Delivery::kRefused
                                                                        : Delivery::kUnknown;
@@ -25,7 +26,11 @@ Delivery deliveryOfAnswer(const ResponsePtr& response) {
 
 }  // namespace
 
+bool IsSuccessStatus(int status_code) { return status_code >= 200 && status_code <= 299; }
+
 bool IsRefusalStatus(int status_code) { return status_code >= 400 && status_code <= 499; }
+
+bool IsServerErrorStatus(int status_code) { return status_code >= 500; }
 
 Delivery DeliveryOf(const base::Error& error) {
   if (const auto* classified = error.As<RequestError>()) return classified->delivery();
@@ -35,5 +40,11 @@ Delivery DeliveryOf(const base::Error& error) {
 }
 
 bool OutcomeUnknown(const base::Error& error) { return DeliveryOf(error) == Delivery::kUnknown; }
+
+bool IsNotFound(const base::Error& error) {
+  const auto* list = error.As<ErrorResponseList>();
+  return list != nullptr && !list->Responses.empty() &&
+         list->Responses.front().ErrorCode == kNotFoundCode;
+}
 
 }  // namespace ksvrsdk

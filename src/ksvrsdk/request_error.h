@@ -1,12 +1,15 @@
-// How far a failed request got: whether the service can have carried it out. Callers that must
-// not lose or repeat a change (a create whose connection broke) ask OutcomeUnknown before they
-// decide between "nothing happened" and "look the object up".
+// The client's error values and the classifiers of its answers: how far a failed request got
+// (whether the service can have carried it out), whether the service refused it, and whether it
+// said the object does not exist. Callers that must not lose or repeat a change (a create whose
+// connection broke) ask OutcomeUnknown before they decide between "nothing happened" and "look
+// the object up"; nobody above the client reads status codes or error numbers itself.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "base/result.h"
+#include "ksvrsdk/error_response.h"
 
 namespace ksvrsdk {
 
@@ -32,8 +35,13 @@ class RequestError : public base::ErrorDetail {
   std::shared_ptr<const base::ErrorDetail> cause_;
 };
 
+// A 2xx status: the service carried the request out.
+bool IsSuccessStatus(int status_code);
 // A 4xx status: the service refused the request, so it did not carry it out.
 bool IsRefusalStatus(int status_code);
+// A status of 500 or above: the service failed to serve the request, which says nothing about
+// whether it carried it out.
+bool IsServerErrorStatus(int status_code);
 
 // `error` with its text and details kept, classified as `delivery`.
 base::Error Classified(const base::Error& error, Delivery delivery);
@@ -53,5 +61,9 @@ Delivery DeliveryOf(const base::Error& error);
 // refused it with an error answer, or when it never left the client (a refused path part, no
 // connection, a failed sign-in, Stop before sending). Prefixes added with WithPrefix keep this.
 bool OutcomeUnknown(const base::Error& error);
+
+// The service's "no such object" answer: an error list whose first entry has code 70002,
+// however the error was classified or prefixed since.
+bool IsNotFound(const base::Error& error);
 
 }  // namespace ksvrsdk

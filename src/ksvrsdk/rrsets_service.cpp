@@ -21,16 +21,7 @@ std::optional<Outcome> refused(const RRSetKey& key) {
 }  // namespace
 
 Page<RRSet> RRSetsService::SelectWithOffset(const RRSetKey& key, int64_t offset) const {
-  Page<RRSet> page;
-  if (auto error = refused(key)) {
-    page.outcome = *error;
-    return page;
-  }
-  RRSetListDTO list;
-  page.outcome = client_.Get(key.QueryURI(offset), ResultTarget::Into(&list));
-  page.items = std::move(list.Rrsets);
-  page.info = list.Resultinfo;
-  return page;
+  return FetchPage(client_, key.Validate(), key.QueryURI(offset), &RRSetListDTO::Rrsets);
 }
 
 Listing<RRSet> RRSetsService::Select(const RRSetKey& key) const {

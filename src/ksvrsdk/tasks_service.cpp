@@ -21,12 +21,7 @@ base::Result<ResponsePtr> TasksService::FindResultByTask(const Task& task) const
 Outcome TasksService::Delete(const TaskID& id) const { return client_.Delete(id.URI(), {}); }
 
 Page<Task> TasksService::SelectWithOffset(const std::string& query, int64_t offset) const {
-  TaskListDTO list;
-  Page<Task> page;
-  page.outcome = client_.Get(TasksQueryURI(query, offset), ResultTarget::Into(&list));
-  page.items = std::move(list.Tasks);
-  page.info = list.Resultinfo;
-  return page;
+  return FetchPage(client_, base::Ok(), TasksQueryURI(query, offset), &TaskListDTO::Tasks);
 }
 
 Listing<Task> TasksService::Select(const std::string& query) const {

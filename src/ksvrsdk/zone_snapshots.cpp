@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/dns_name.h"
 #include "base/log.h"
 
 namespace ksvrsdk {
@@ -10,17 +11,6 @@ namespace {
 std::string qualifiedZone(const std::string& zone) {
   if (!zone.empty() && zone.back() == '.') return zone;
   return zone + ".";
-}
-
-// The owner name as the service stores it: relative names below the zone, "@" and the bare
-// zone name for the apex, names ending in "." as they are.
-std::string qualifiedName(const std::string& name, const std::string& zone) {
-  if (name.empty() || name.back() == '.') return name;
-  if (name == "@") return zone;
-  const std::string bare_zone = zone.substr(0, zone.size() - 1);
-  if (name == bare_zone) return zone;
-  if (name.ends_with("." + bare_zone)) return name + ".";
-  return name + "." + zone;
 }
 
 std::string entryKey(const std::string& type, const std::string& owner_name) {
@@ -43,7 +33,7 @@ std::shared_ptr<const ZoneSnapshots::Snapshot> ZoneSnapshots::listZone(
       return nullptr;
     }
     for (RRSet& rrset : page.items) {
-      const std::string name = qualifiedName(rrset.OwnerName, qualified);
+      const std::string name = base::QualifiedOwner(rrset.OwnerName, qualified);
       snapshot->by_key.emplace(entryKey(rrset.RRType, name), snapshot->in_order.size());
       snapshot->in_order.push_back(std::move(rrset));
     }
@@ -90,9 +80,10 @@ bool ZoneSnapshots::changed(const std::string& qualified) {
 
 std::optional<RRSet> ZoneSnapshots::Find(const RRSetsService& rrsets, const RRSetKey& key) {
   const std::shared_ptr<const Snapshot> snapshot = snapshotOf(rrsets, key.Zone);
-  if (!snapshot) return std::nullopt;
+  // A key without an owner name asks for every name of its type: never one record set.
+  if (!snapshot || key.Name.empty()) return std::nullopt;
   const auto it =
-      snapshot->by_key.find(entryKey(key.Type, qualifiedName(key.Name, qualifiedZone(key.Zone))));
+      snapshot->by_key.find(entryKey(key.Type, base::QualifiedOwner(key.Name, key.Zone)));
   if (it == snapshot->by_key.end()) return std::nullopt;
   return snapshot->in_order[it->second];
 }

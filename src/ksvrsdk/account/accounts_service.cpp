@@ -1,16 +1,12 @@
 #include "ksvrsdk/account/account.h"
 #include "ksvrsdk/key_part.h"
 #include "ksvrsdk/ksvrsdk.h"
+#include "ksvrsdk/page_walk.h"
 
 namespace ksvrsdk {
 
 Page<Account> AccountsService::Select() const {
-  AccountListDTO list;
-  Page<Account> page;
-  page.outcome = client_.Get(AccountKey{}.URI(), ResultTarget::Into(&list));
-  page.items = std::move(list.Accounts);
-  page.info = list.Resultinfo;
-  return page;
+  return FetchPage(client_, base::Ok(), AccountKey{}.URI(), &AccountListDTO::Accounts);
 }
 
 Found<Account> AccountsService::Find(const AccountKey& key) const {

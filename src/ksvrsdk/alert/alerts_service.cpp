@@ -11,16 +11,8 @@ Listing<ProbeAlertDataDTO> AlertsService::Select(const RRSetKey& key) const {
 }
 
 Page<ProbeAlertDataDTO> AlertsService::SelectWithOffset(const RRSetKey& key, int64_t offset) const {
-  Page<ProbeAlertDataDTO> page;
-  if (auto s = CheckRRSetKeyParts(key); !s.ok()) {
-    page.outcome.status = s;
-    return page;
-  }
-  ProbeAlertDataListDTO list;
-  page.outcome = client_.Get(key.AlertsQueryURI(offset), ResultTarget::Into(&list));
-  page.items = std::move(list.Alerts);
-  page.info = list.Resultinfo;
-  return page;
+  return FetchPage(client_, CheckRRSetKeyParts(key), key.AlertsQueryURI(offset),
+                   &ProbeAlertDataListDTO::Alerts);
 }
 
 }  // namespace ksvrsdk

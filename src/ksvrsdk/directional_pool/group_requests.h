@@ -21,16 +21,7 @@ base::Status CheckKey(const Key& key) {
 template <class List, class Item, class Key>
 Page<Item> SelectWithOffset(const Client& client, const Key& key, const std::string& query,
                             int64_t offset, std::vector<Item> List::*items) {
-  Page<Item> page;
-  if (auto s = CheckKey(key); !s.ok()) {
-    page.outcome.status = s;
-    return page;
-  }
-  List list;
-  page.outcome = client.Get(key.QueryURI(query, offset), ResultTarget::Into(&list));
-  page.items = std::move(list.*items);
-  page.info = list.Resultinfo;
-  return page;
+  return FetchPage(client, CheckKey(key), key.QueryURI(query, offset), items);
 }
 
 template <class Item, class Key>

@@ -20,16 +20,8 @@ Listing<EventInfoDTO> EventsService::Select(const RRSetKey& key, const std::stri
 
 Page<EventInfoDTO> EventsService::SelectWithOffset(const RRSetKey& key, const std::string& query,
                                                    int64_t offset) const {
-  Page<EventInfoDTO> page;
-  if (auto s = CheckRRSetKeyParts(key); !s.ok()) {
-    page.outcome.status = s;
-    return page;
-  }
-  EventInfoListDTO list;
-  page.outcome = client_.Get(key.EventsQueryURI(query, offset), ResultTarget::Into(&list));
-  page.items = std::move(list.Events);
-  page.info = list.Resultinfo;
-  return page;
+  return FetchPage(client_, CheckRRSetKeyParts(key), key.EventsQueryURI(query, offset),
+                   &EventInfoListDTO::Events);
 }
 
 Found<EventInfoDTO> EventsService::Find(const EventKey& key) const {

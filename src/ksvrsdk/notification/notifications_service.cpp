@@ -25,16 +25,11 @@ Listing<NotificationDTO> NotificationsService::Select(const RRSetKey& key,
 Page<NotificationDTO> NotificationsService::SelectWithOffset(const RRSetKey& key,
                                                              const std::string& query,
                                                              int64_t offset) const {
-  Page<NotificationDTO> page;
-  if (auto s = CheckRRSetKeyParts(key); !s.ok()) {
-    page.outcome.status = s;
-    return page;
-  }
-  NotificationListDTO list;
-  page.outcome = client_.Get(key.NotificationsQueryURI(query, offset), ResultTarget::Into(&list));
-  page.items = std::move(list.Notifications);
-  page.info = list.Resultinfo;
-  base::Log(fmt::format("DEBUG - ResultInfo: {}\n", page.info.String()));
+  const base::Status key_check = CheckRRSetKeyParts(key);
+  Page<NotificationDTO> page =
+      FetchPage(client_, key_check, key.NotificationsQueryURI(query, offset),
+                &NotificationListDTO::Notifications);
+  if (key_check.ok()) base::Log(fmt::format("DEBUG - ResultInfo: {}\n", page.info.String()));
   return page;
 }
 

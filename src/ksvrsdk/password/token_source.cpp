@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "ksvrsdk/json_codec.h"
 #include "ksvrsdk/password/password.h"
+#include "ksvrsdk/request_error.h"
 #include "ksvrsdk/url.h"
 
 namespace ksvrsdk::password {
@@ -154,7 +155,7 @@ class tokenSource : public TokenSource {
                                      response.error().message()));
     }
     const Response& answer = **response;
-    if (answer.status_code < 200 || answer.status_code > 299) {
+    if (!IsSuccessStatus(answer.status_code)) {
       return base::Error(grantFailure(answer, conf_->Password));
     }
     return parseGrant(answer);

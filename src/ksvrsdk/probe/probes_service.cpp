@@ -2,6 +2,7 @@
 // details keep the text the service sent. Key parts that would change what a path addresses
 // are refused before anything is sent.
 #include "ksvrsdk/ksvrsdk.h"
+#include "ksvrsdk/page_walk.h"
 #include "ksvrsdk/probe/probe.h"
 #include "ksvrsdk/record_set_key_check.h"
 
@@ -23,22 +24,8 @@ base::Result<Payload> payloadOf(const ProbeInfoDTO& probe) {
 }  // namespace
 
 Page<ProbeInfoDTO> ProbesService::Select(const RRSetKey& key, const std::string& query) const {
-  Page<ProbeInfoDTO> page;
-  if (auto s = CheckRRSetKeyParts(key); !s.ok()) {
-    page.outcome.status = s;
-    return page;
-  }
-  std::string body;
-  page.outcome = client_.Get(key.ProbesQueryURI(query), ResultTarget::Bytes(&body));
-  if (!page.outcome.ok()) return page;
-  auto list = ProbeListDTO::Decode(body);
-  if (!list.ok()) {
-    page.outcome.status = list.error();
-    return page;
-  }
-  page.items = std::move(list->Probes);
-  page.info = list->Resultinfo;
-  return page;
+  return FetchPage(client_, CheckRRSetKeyParts(key), key.ProbesQueryURI(query),
+                   &ProbeListDTO::Probes);
 }
 
 Found<ProbeInfoDTO> ProbesService::Find(const ProbeKey& key) const {
