@@ -5,8 +5,8 @@
 #include <csignal>
 #include <nlohmann/json.hpp>
 
+#include "fixture/host_test.h"
 #include "support/process.h"
-#include "support/terraform.h"
 
 namespace {
 
@@ -35,9 +35,15 @@ std::string reattachValue(testsupport::ChildProcess& provider) {
   return "";
 }
 
+// No development override: only the attached process can serve the provider.
+class DebugMode : public e2e::HostTest {
+ protected:
+  DebugMode() : HostTest({}) {}
+};
+
 // A provider started by hand with --debug serves the real host through TF_REATTACH_PROVIDERS:
 // no installation, no `init`, and the host leaves the process running for the next command.
-TEST(DebugMode, TheHostAttachesToAProviderStartedByHand) {
+TEST_F(DebugMode, TheHostAttachesToAProviderStartedByHand) {
   testsupport::ChildProcess provider({.argv = {KESTOVAR_PROVIDER_PATH, "--debug"}});
   ASSERT_TRUE(provider.started());
   const std::string value = reattachValue(provider);
@@ -52,16 +58,14 @@ TEST(DebugMode, TheHostAttachesToAProviderStartedByHand) {
   ASSERT_EQ(stat(entry["Addr"]["String"].get<std::string>().c_str(), &socket), 0);
   EXPECT_EQ(socket.st_mode & 0777, 0600u) << "plaintext: only the owner may connect";
 
-  // No development override: only the attached process can serve the provider.
-  testsupport::TerraformWorkspace ws({});
-  ws.WriteMain(kConfig);
+  workspace_.WriteMain(kConfig);
   for (int run = 0; run < 2; ++run) {
     auto apply =
-        ws.Run({"apply", "-no-color", "-auto-approve"}, {{"TF_REATTACH_PROVIDERS", value}});
+        workspace_.Run({"apply", "-no-color", "-auto-approve"}, {{"TF_REATTACH_PROVIDERS", value}});
     ASSERT_TRUE(apply.ok()) << apply.out << apply.err;
     EXPECT_NE(apply.out.find("name = \"www.example.com.\""), std::string::npos) << apply.out;
   }
-  auto without = ws.Run({"plan", "-no-color"});
+  auto without = workspace_.Run({"plan", "-no-color"});
   EXPECT_FALSE(without.ok()) << without.out;
 
   provider.Kill(SIGINT);

@@ -1,7 +1,7 @@
 // A planned destroy of a record set names what the service deletes with it.
 #include <gtest/gtest.h>
 
-#include "kestovar_fixture.h"
+#include "fixture/kestovar_fixture.h"
 
 namespace e2e {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kestovar_fixture.h"
+#include "fixture/kestovar_fixture.h"
 
 namespace {
 

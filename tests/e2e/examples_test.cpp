@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "kestovar_fixture.h"
+#include "fixture/kestovar_fixture.h"
 
 namespace e2e {
 namespace {
@@ -135,8 +135,6 @@ TEST_P(ExampleTest, AppliesImportsAndDestroys) {
   auto destroy = Terraform({"destroy", "-auto-approve", "-input=false", "-no-color"});
   EXPECT_EQ(destroy.exit_code, 0) << destroy.out << destroy.err;
   EXPECT_TRUE(managedObjects().empty()) << managedObjects();
-  EXPECT_EQ(workspace_.TraceLog().find("tolerating it because it is using the legacy plugin SDK"),
-            std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleTest, ::testing::ValuesIn(exampleNames(examplesDir())),

@@ -8,7 +8,7 @@
 #include <functional>
 #include <thread>
 
-#include "reliability_fixture.h"
+#include "fixture/reliability_fixture.h"
 
 namespace e2e {
 namespace {
@@ -187,7 +187,6 @@ TEST_P(FaultMatrix, NothingIsLostAndACleanApplyConverges) {
     }
     EXPECT_EQ(Stored().size(), ObjectsOfEveryKind());
   }
-  ExpectNoSecretsInTraceLog();
   EXPECT_EQ(crashes_, 0);
   EXPECT_EQ(hangs_, 0);
   const auto seconds =

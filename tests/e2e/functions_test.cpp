@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "support/terraform.h"
+#include "fixture/host_test.h"
 
 namespace {
 
@@ -61,17 +61,16 @@ std::string expression(const char* call) {
   return c.rfind("length(", 0) == 0 ? c : "provider::kestovar::" + c;
 }
 
-class ProviderFunctions : public testing::Test {
+class ProviderFunctions : public e2e::HostTest {
  protected:
-  ProviderFunctions() : ws({{"kestovar/kestovar", testsupport::DirName(KESTOVAR_PROVIDER_PATH)}}) {}
+  ProviderFunctions()
+      : HostTest({{"kestovar/kestovar", testsupport::DirName(KESTOVAR_PROVIDER_PATH)}}) {}
 
   // No provider block and no credentials anywhere: the host calls the functions on a provider
   // it never configures.
   std::map<std::string, std::string> env() const {
     return {{"KESTOVAR_USERNAME", ""}, {"KESTOVAR_PASSWORD", ""}};
   }
-
-  testsupport::TerraformWorkspace ws;
 };
 
 TEST_F(ProviderFunctions, PlanAndApplyGiveTheSameAnswers) {
@@ -80,17 +79,17 @@ TEST_F(ProviderFunctions, PlanAndApplyGiveTheSameAnswers) {
   for (size_t i = 0; i < std::size(kGood); ++i) {
     config << "output \"o" << i << "\" { value = " << expression(kGood[i].call) << " }\n";
   }
-  ws.WriteMain(config.str());
+  workspace_.WriteMain(config.str());
 
-  auto plan = ws.Run({"plan", "-no-color", "-out=plan.bin"}, env());
+  auto plan = workspace_.Run({"plan", "-no-color", "-out=plan.bin"}, env());
   ASSERT_TRUE(plan.ok()) << plan.out << plan.err;
-  auto show = ws.Run({"show", "-json", "plan.bin"}, env());
+  auto show = workspace_.Run({"show", "-json", "plan.bin"}, env());
   ASSERT_TRUE(show.ok()) << show.err;
   const json planned = json::parse(show.out)["planned_values"]["outputs"];
 
-  auto apply = ws.Run({"apply", "-no-color", "-auto-approve"}, env());
+  auto apply = workspace_.Run({"apply", "-no-color", "-auto-approve"}, env());
   ASSERT_TRUE(apply.ok()) << apply.out << apply.err;
-  auto output = ws.Run({"output", "-json"}, env());
+  auto output = workspace_.Run({"output", "-json"}, env());
   ASSERT_TRUE(output.ok()) << output.err;
   const json applied = json::parse(output.out);
 
@@ -113,9 +112,9 @@ TEST_F(ProviderFunctions, BadArgumentsNameTheParameter) {
   for (size_t i = 0; i < std::size(kBad); ++i) {
     config << "output \"o" << i << "\" { value = " << expression(kBad[i].call) << " }\n";
   }
-  ws.WriteMain(config.str());
+  workspace_.WriteMain(config.str());
 
-  auto plan = ws.Run({"plan", "-json"}, env());
+  auto plan = workspace_.Run({"plan", "-json"}, env());
   EXPECT_FALSE(plan.ok());
   std::vector<std::string> details;
   std::istringstream lines(plan.out);
@@ -140,17 +139,17 @@ TEST_F(ProviderFunctions, BadArgumentsNameTheParameter) {
 // give what their comments say.
 TEST_F(ProviderFunctions, DocumentedExamplesApply) {
   namespace fs = std::filesystem;
-  ws.WriteMain(kRequiredProviders);
+  workspace_.WriteMain(kRequiredProviders);
   for (const auto& entry :
        fs::directory_iterator(fs::path(KESTOVAR_SOURCE_DIR) / "examples" / "functions")) {
     std::ifstream in(entry.path() / "function.tf");
     std::stringstream text;
     text << in.rdbuf();
-    ws.WriteFile(entry.path().filename().string() + ".tf", text.str());
+    workspace_.WriteFile(entry.path().filename().string() + ".tf", text.str());
   }
-  auto apply = ws.Run({"apply", "-no-color", "-auto-approve"}, env());
+  auto apply = workspace_.Run({"apply", "-no-color", "-auto-approve"}, env());
   ASSERT_TRUE(apply.ok()) << apply.out << apply.err;
-  const json out = json::parse(ws.Run({"output", "-json"}, env()).out);
+  const json out = json::parse(workspace_.Run({"output", "-json"}, env()).out);
   EXPECT_EQ(out["www_fqdn"]["value"], "www.example.com.");
   EXPECT_EQ(out["apex_fqdn"]["value"], "example.com.");
   EXPECT_EQ(out["mail_owner_name"]["value"], "mail");

@@ -3,7 +3,7 @@
 // same name that was there before left alone, and destroy to an empty service.
 #include <gtest/gtest.h>
 
-#include "kestovar_fixture.h"
+#include "fixture/kestovar_fixture.h"
 
 namespace e2e {
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "kestovar_fixture.h"
+#include "fixture/kestovar_fixture.h"
 
 namespace e2e {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "kestovar_fixture.h"
+#include "fixture/kestovar_fixture.h"
 #include "support/temp_dir.h"
 
 namespace e2e {

@@ -7,7 +7,7 @@
 #include <random>
 #include <thread>
 
-#include "reliability_fixture.h"
+#include "fixture/reliability_fixture.h"
 
 namespace e2e {
 namespace {
@@ -68,7 +68,6 @@ TEST_F(InterruptAndScale, InterruptsAtRandomPointsOfASlowApplyLoseNothing) {
   }
   ExpectConverged();
   EXPECT_EQ(Stored().size(), ObjectsOfEveryKind(copies));
-  ExpectNoSecretsInTraceLog();
   EXPECT_EQ(crashes_ + hangs_, 0);
 }
 
@@ -87,7 +86,6 @@ TEST_F(InterruptAndScale, AThousandResourcesAtParallelismOneHundred) {
   auto plan = Run({"plan", "-detailed-exitcode", "-input=false", "-no-color", "-parallelism=100"});
   EXPECT_EQ(plan.exit_code, 0) << plan.out << plan.err;
   EXPECT_EQ(Grants(), before + 1);
-  ExpectNoSecretsInTraceLog();
   EXPECT_EQ(crashes_ + hangs_, 0);
   std::printf("[scale] %zu resources: apply %llds, plan %llds\n", Stored().size(),
               static_cast<long long>(apply.elapsed.count() / 1000),

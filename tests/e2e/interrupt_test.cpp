@@ -4,7 +4,7 @@
 #include <csignal>
 #include <thread>
 
-#include "kestovar_fixture.h"
+#include "fixture/kestovar_fixture.h"
 
 namespace e2e {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "reliability_fixture.h"
+#include "fixture/reliability_fixture.h"
 
 namespace e2e {
 namespace {
@@ -124,10 +124,7 @@ class KeyedFaultMatrix : public ReliabilityTest,
 
   std::set<std::string> inState() {
     std::set<std::string> out;
-    auto shown = Terraform({"show", "-json"});
-    auto state = json::parse(shown.out, nullptr, false);
-    if (state.is_discarded() || !state.contains("values")) return out;
-    for (const auto& res : state["values"]["root_module"]["resources"]) {
+    for (const auto& res : ShownResources()) {
       const std::string type = res["type"];
       const std::string id = res["values"]["id"];
       if (type == "kestovar_geo_group") out.insert("geo:" + id);

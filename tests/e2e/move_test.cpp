@@ -2,7 +2,7 @@
 // where it is and is rewritten once, by one PUT, as its new type.
 #include <gtest/gtest.h>
 
-#include "kestovar_fixture.h"
+#include "fixture/kestovar_fixture.h"
 
 namespace e2e {
 namespace {

@@ -5,7 +5,7 @@
 // there before, equal to the one configured, never taken.
 #include <gtest/gtest.h>
 
-#include "kestovar_fixture.h"
+#include "fixture/kestovar_fixture.h"
 
 namespace e2e {
 namespace {

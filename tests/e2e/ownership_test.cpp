@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "kestovar_fixture.h"
+#include "fixture/kestovar_fixture.h"
 #include "support/plugin_host.h"
 
 namespace e2e {

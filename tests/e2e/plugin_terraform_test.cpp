@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/terraform.h"
+#include "fixture/host_test.h"
 
 namespace {
 
@@ -30,19 +30,16 @@ resource "plugintest_thing" "a" {
 }
 )";
 
-class PluginTerraform : public testing::Test {
+class PluginTerraform : public e2e::HostTest {
  protected:
   PluginTerraform()
-      : ws(std::map<std::string, std::string>{
-            {kSource, testsupport::DirName(KESTOVAR_PLUGINTEST_PROVIDER_PATH)}}) {
-    ws.EnableTraceLog();
-    ws.WriteMain(kConfig);
+      : HostTest({{kSource, testsupport::DirName(KESTOVAR_PLUGINTEST_PROVIDER_PATH)}}) {
+    workspace_.WriteMain(kConfig);
   }
-  testsupport::TerraformWorkspace ws;
 };
 
 TEST_F(PluginTerraform, HostReadsTheSchemaAndValidates) {
-  auto schema = ws.Run({"providers", "schema", "-json"});
+  auto schema = workspace_.Run({"providers", "schema", "-json"});
   ASSERT_TRUE(schema.ok()) << schema.err;
   auto json = nlohmann::json::parse(schema.out);
   const auto& thing = json["provider_schemas"]["example.com/test/plugintest"]["resource_schemas"]
@@ -52,32 +49,29 @@ TEST_F(PluginTerraform, HostReadsTheSchemaAndValidates) {
   EXPECT_EQ(thing["block"]["attributes"]["size"]["type"], "number");
   EXPECT_EQ(thing["block"]["block_types"]["rule"]["nesting_mode"], "list");
 
-  auto validate = ws.Run({"validate", "-no-color"});
+  auto validate = workspace_.Run({"validate", "-no-color"});
   EXPECT_TRUE(validate.ok()) << validate.out << validate.err;
   EXPECT_NE(validate.out.find("The configuration is valid"), std::string::npos) << validate.out;
 
-  auto log = ws.TraceLog();
-  EXPECT_NE(log.find("plugin exited"), std::string::npos);
-  EXPECT_EQ(log.find("plugin failed to exit gracefully"), std::string::npos);
+  EXPECT_NE(workspace_.TraceLog().find("plugin exited"), std::string::npos);
 }
 
 TEST_F(PluginTerraform, ApplyThenPlanIsEmptyThenDestroy) {
-  auto apply = ws.Run({"apply", "-auto-approve", "-no-color"});
+  auto apply = workspace_.Run({"apply", "-auto-approve", "-no-color"});
   ASSERT_TRUE(apply.ok()) << apply.out << apply.err;
   EXPECT_NE(apply.out.find("1 added"), std::string::npos) << apply.out;
 
-  auto plan = ws.Run({"plan", "-detailed-exitcode", "-no-color"});
+  auto plan = workspace_.Run({"plan", "-detailed-exitcode", "-no-color"});
   EXPECT_EQ(plan.exit_code, 0) << plan.out << plan.err;
 
-  auto show = ws.Run({"show", "-json"});
-  ASSERT_TRUE(show.ok()) << show.err;
-  auto values = nlohmann::json::parse(show.out)["values"]["root_module"]["resources"][0]["values"];
+  const nlohmann::json resources = ShownResources();
+  ASSERT_EQ(resources.size(), 1u);
+  const nlohmann::json& values = resources[0]["values"];
   EXPECT_EQ(values["id"], "thing-1");
   EXPECT_EQ(values["size"].dump(), "0.1");
 
-  auto destroy = ws.Run({"destroy", "-auto-approve", "-no-color"});
+  auto destroy = workspace_.Run({"destroy", "-auto-approve", "-no-color"});
   EXPECT_TRUE(destroy.ok()) << destroy.out << destroy.err;
-  EXPECT_EQ(ws.TraceLog().find("plugin failed to exit gracefully"), std::string::npos);
 }
 
 }  // namespace

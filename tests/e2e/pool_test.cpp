@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kestovar_fixture.h"
+#include "fixture/kestovar_fixture.h"
 
 namespace {
 
@@ -71,10 +71,6 @@ class PoolE2E : public e2e::KestovarTest {
     EXPECT_EQ(all.size(), 1u) << all.dump();
     return all.empty() ? json::object() : all[0];
   }
-  // The host tolerates plans and states that do not follow the plan only with a warning.
-  void expectNoToleratedValues() {
-    EXPECT_EQ(workspace_.TraceLog().find("but we are tolerating it"), std::string::npos);
-  }
 };
 
 std::vector<int64_t> weights(const json& rrset) {
@@ -133,7 +129,6 @@ TEST_F(PoolE2E, TcpoolLifecycle) {
   auto destroyed = Terraform({"destroy", "-auto-approve", "-no-color"});
   ASSERT_TRUE(destroyed.ok()) << destroyed.out << destroyed.err;
   EXPECT_TRUE(StoredRRSets().empty());
-  expectNoToleratedValues();
 }
 
 TEST_F(PoolE2E, RdpoolLifecycle) {
@@ -171,7 +166,6 @@ TEST_F(PoolE2E, RdpoolLifecycle) {
   auto destroyed = Terraform({"destroy", "-auto-approve", "-no-color"});
   ASSERT_TRUE(destroyed.ok()) << destroyed.out << destroyed.err;
   EXPECT_TRUE(StoredRRSets().empty());
-  expectNoToleratedValues();
 }
 
 TEST_F(PoolE2E, RdpoolValidatorsRejectAtPlanTime) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kestovar_fixture.h"
+#include "fixture/kestovar_fixture.h"
 
 namespace e2e {
 namespace {
@@ -70,11 +70,6 @@ TEST_F(RecordTest, LifecycleOfARecordSet) {
   auto destroy = Terraform({"destroy", "-auto-approve", "-input=false", "-no-color"});
   EXPECT_EQ(destroy.exit_code, 0) << destroy.out << destroy.err;
   EXPECT_TRUE(StoredRRSets().empty());
-
-  const std::string log = workspace_.TraceLog();
-  EXPECT_EQ(log.find("tolerating it because it is using the legacy plugin SDK"), std::string::npos);
-  EXPECT_EQ(log.find("plugin failed to exit gracefully"), std::string::npos);
-  EXPECT_EQ(log.find(kPassword), std::string::npos);
 }
 
 TEST_F(RecordTest, AsynchronousChangesGiveTheSameResults) {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kestovar_fixture.h"
+#include "fixture/kestovar_fixture.h"
 
 namespace e2e {
 namespace {
