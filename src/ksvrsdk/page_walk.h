@@ -39,7 +39,12 @@ Listing<T> WalkPages(const Client& client, Fetch fetch, std::string_view log_tag
       return listing;
     }
     base::Log(fmt::format("{}ResultInfo: {}\n", log_tag, page.info.String()));
-    for (T& item : page.items) listing.items.push_back(std::move(item));
+    if (listing.items.empty()) {
+      listing.items = std::move(page.items);
+    } else {
+      listing.items.reserve(listing.items.size() + page.items.size());
+      for (T& item : page.items) listing.items.push_back(std::move(item));
+    }
     int64_t next = 0;
     if (__builtin_add_overflow(page.info.ReturnedCount, page.info.Offset, &next)) {
       next = page.info.ReturnedCount > 0 ? INT64_MAX : INT64_MIN;
