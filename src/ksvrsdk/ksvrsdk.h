@@ -65,15 +65,14 @@ class ResultTarget {
       (*record).*items = std::move(*taken);
       return base::Ok();
     });
-    target.streamed_ = StreamedArray{
-        key,
-        [taken](const nlohmann::json& item) {
-          auto r = Item::FromJSON(item);
-          if (r.ok()) taken->push_back(std::move(r).value());
-          return r.ok();
-        },
-        [taken] { taken->clear(); },
-        [taken](size_t count) { taken->reserve(count); }};
+    auto take = [taken](const nlohmann::json& item) {
+      auto r = Item::FromJSON(item);
+      if (r.ok()) taken->push_back(std::move(r).value());
+      return r.ok();
+    };
+    auto restart = [taken] { taken->clear(); };
+    auto expect = [taken](size_t count) { taken->reserve(count); };
+    target.streamed_ = StreamedArray{key, take, restart, expect};
     return target;
   }
 
@@ -122,7 +121,7 @@ base::Status CheckResponse(const ResponsePtr& response);
 struct ClientOptions {
   Sleeper sleeper;                       // default: really sleeps, until Stop at the latest
   std::shared_ptr<Transport> transport;  // default: NewHTTPTransport(transport_options)
-  TransportOptions transport_options;  // its answer_budget also holds the decoding of answers
+  TransportOptions transport_options;    // its answer_budget also holds the decoding of answers
   // The rate budget and the retries of answers that say "not now"; its time_limit is taken from
   // transport_options.request_timeout.
   RateLimitOptions rate_limit;

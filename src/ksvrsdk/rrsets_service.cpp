@@ -27,7 +27,8 @@ Page<RRSet> RRSetsService::SelectWithOffset(const RRSetKey& key, int64_t offset)
     return page;
   }
   RRSetListDTO list;
-  page.outcome = client_.Get(key.QueryURI(offset), ResultTarget::IntoListing(&list, "rrsets", &RRSetListDTO::Rrsets));
+  page.outcome = client_.Get(key.QueryURI(offset),
+                             ResultTarget::IntoListing(&list, "rrsets", &RRSetListDTO::Rrsets));
   page.items = std::move(list.Rrsets);
   page.info = list.Resultinfo;
   return page;

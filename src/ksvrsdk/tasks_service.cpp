@@ -23,7 +23,8 @@ Outcome TasksService::Delete(const TaskID& id) const { return client_.Delete(id.
 Page<Task> TasksService::SelectWithOffset(const std::string& query, int64_t offset) const {
   TaskListDTO list;
   Page<Task> page;
-  page.outcome = client_.Get(TasksQueryURI(query, offset), ResultTarget::IntoListing(&list, "tasks", &TaskListDTO::Tasks));
+  page.outcome = client_.Get(TasksQueryURI(query, offset),
+                             ResultTarget::IntoListing(&list, "tasks", &TaskListDTO::Tasks));
   page.items = std::move(list.Tasks);
   page.info = list.Resultinfo;
   return page;

@@ -74,11 +74,11 @@ class AnswerMemoryTest : public ::testing::Test {
 
   ProbeRun Probe(int readers, std::vector<std::string> extra = {}) {
     std::vector<std::string> argv = {KESTOVAR_ANSWER_MEMORY_PROBE_PATH,
-                                      emu_->BaseURL(),
-                                      kUser,
-                                      kPassword,
-                                      "big.",
-                                      std::to_string(readers)};
+                                     emu_->BaseURL(),
+                                     kUser,
+                                     kPassword,
+                                     "big.",
+                                     std::to_string(readers)};
     argv.insert(argv.end(), extra.begin(), extra.end());
     const auto result = testsupport::RunProcess({.argv = argv});
     EXPECT_TRUE(result.ok()) << result.err;
@@ -106,8 +106,7 @@ TEST_F(AnswerMemoryTest, FourLargeAnswersReadAtOnceCostLessThanFourTimesTheirSiz
   ASSERT_GT(run.peak_kib, 0);
   const double ratio = static_cast<double>(run.peak_kib) * 1024 / (4.0 * page.bytes);
   RecordProperty("peak_to_answers", fmt::format("{:.2f}", ratio));
-  std::printf("peak %ld KiB for 4 answers of %zu bytes: %.2fx\n", run.peak_kib, page.bytes,
-              ratio);
+  std::printf("peak %ld KiB for 4 answers of %zu bytes: %.2fx\n", run.peak_kib, page.bytes, ratio);
   if (!kSanitized) {
     EXPECT_LT(ratio, 4.0);
   }

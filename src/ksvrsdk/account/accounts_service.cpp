@@ -7,7 +7,8 @@ namespace ksvrsdk {
 Page<Account> AccountsService::Select() const {
   AccountListDTO list;
   Page<Account> page;
-  page.outcome = client_.Get(AccountKey{}.URI(), ResultTarget::IntoListing(&list, "accounts", &AccountListDTO::Accounts));
+  page.outcome = client_.Get(
+      AccountKey{}.URI(), ResultTarget::IntoListing(&list, "accounts", &AccountListDTO::Accounts));
   page.items = std::move(list.Accounts);
   page.info = list.Resultinfo;
   return page;

@@ -17,7 +17,9 @@ Page<ProbeAlertDataDTO> AlertsService::SelectWithOffset(const RRSetKey& key, int
     return page;
   }
   ProbeAlertDataListDTO list;
-  page.outcome = client_.Get(key.AlertsQueryURI(offset), ResultTarget::IntoListing(&list, "alerts", &ProbeAlertDataListDTO::Alerts));
+  page.outcome =
+      client_.Get(key.AlertsQueryURI(offset),
+                  ResultTarget::IntoListing(&list, "alerts", &ProbeAlertDataListDTO::Alerts));
   page.items = std::move(list.Alerts);
   page.info = list.Resultinfo;
   return page;

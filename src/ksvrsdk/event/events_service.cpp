@@ -26,7 +26,8 @@ Page<EventInfoDTO> EventsService::SelectWithOffset(const RRSetKey& key, const st
     return page;
   }
   EventInfoListDTO list;
-  page.outcome = client_.Get(key.EventsQueryURI(query, offset), ResultTarget::IntoListing(&list, "events", &EventInfoListDTO::Events));
+  page.outcome = client_.Get(key.EventsQueryURI(query, offset),
+                             ResultTarget::IntoListing(&list, "events", &EventInfoListDTO::Events));
   page.items = std::move(list.Events);
   page.info = list.Resultinfo;
   return page;

@@ -31,8 +31,9 @@ Page<NotificationDTO> NotificationsService::SelectWithOffset(const RRSetKey& key
     return page;
   }
   NotificationListDTO list;
-  page.outcome = client_.Get(key.NotificationsQueryURI(query, offset), ResultTarget::IntoListing(&list, "notifications",
-                                                       &NotificationListDTO::Notifications));
+  page.outcome = client_.Get(
+      key.NotificationsQueryURI(query, offset),
+      ResultTarget::IntoListing(&list, "notifications", &NotificationListDTO::Notifications));
   page.items = std::move(list.Notifications);
   page.info = list.Resultinfo;
   base::Log(fmt::format("DEBUG - ResultInfo: {}\n", page.info.String()));

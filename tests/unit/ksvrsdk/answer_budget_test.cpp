@@ -53,8 +53,8 @@ TEST_F(AnswerBudgetDispatchTest, DecodingReservesItsWorkingMemoryAndGivesItBack)
     return testing::Answer(200, r.url.ends_with("/large") ? large : small);
   });
   RRSetListDTO list;
-  const Outcome read = client_->Get("small", ResultTarget::IntoListing(&list, "rrsets",
-                                                                       &RRSetListDTO::Rrsets));
+  const Outcome read =
+      client_->Get("small", ResultTarget::IntoListing(&list, "rrsets", &RRSetListDTO::Rrsets));
   ASSERT_TRUE(read.ok()) << read.error().message();
   ASSERT_EQ(list.Rrsets.size(), 1u);
   EXPECT_TRUE(read.response->body.empty());
