@@ -289,6 +289,24 @@ std::string parseErrorText(const nlohmann::json::parse_error& e) {
   return start == std::string::npos ? what : what.substr(start + 2);
 }
 
+// Runs `handler` over the parse events of the first JSON value of `body`. A blank body gives
+// "EOF".
+template <class Handler>
+base::Status parseOneValue(std::string_view body, Handler& handler) {
+  if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) return base::Error("EOF");
+  try {
+    // Parse errors throw; a false return without one is the depth bound.
+    if (!nlohmann::json::sax_parse(body, &handler, nlohmann::json::input_format_t::json, false)) {
+      return base::Error("exceeded max depth");
+    }
+  } catch (const nlohmann::json::parse_error& e) {
+    return base::Error(parseErrorText(e));
+  } catch (const nlohmann::json::exception& e) {
+    return base::Error(e.what());
+  }
+  return base::Ok();
+}
+
 }  // namespace
 
 std::string EncodeJSON(const nlohmann::ordered_json& document) {
@@ -301,25 +319,14 @@ std::string EncodeJSON(const nlohmann::ordered_json& document) {
 }
 
 base::Result<nlohmann::json> DecodeOneJSONValue(std::string_view body) {
-  if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) return base::Error("EOF");
   nlohmann::json value;
   boundedDOMParser parser(value);
-  try {
-    // Parse errors throw; a false return without one is the depth bound.
-    if (!nlohmann::json::sax_parse(body, &parser, nlohmann::json::input_format_t::json, false)) {
-      return base::Error("exceeded max depth");
-    }
-  } catch (const nlohmann::json::parse_error& e) {
-    return base::Error(parseErrorText(e));
-  } catch (const nlohmann::json::exception& e) {
-    return base::Error(e.what());
-  }
+  if (auto parsed = parseOneValue(body, parser); !parsed.ok()) return parsed.error();
   return value;
 }
 
 base::Result<nlohmann::json> DecodeOneJSONValue(std::string_view body,
                                                 const StreamedArray& streamed) {
-  if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) return base::Error("EOF");
   if (streamed.expect) {
     itemCounter counter(streamed.key);
     try {
@@ -330,16 +337,7 @@ base::Result<nlohmann::json> DecodeOneJSONValue(std::string_view body,
     streamed.expect(counter.most());
   }
   streamingParser parser(streamed);
-  try {
-    // Parse errors throw; a false return without one is the depth bound.
-    if (!nlohmann::json::sax_parse(body, &parser, nlohmann::json::input_format_t::json, false)) {
-      return base::Error("exceeded max depth");
-    }
-  } catch (const nlohmann::json::parse_error& e) {
-    return base::Error(parseErrorText(e));
-  } catch (const nlohmann::json::exception& e) {
-    return base::Error(e.what());
-  }
+  if (auto parsed = parseOneValue(body, parser); !parsed.ok()) return parsed.error();
   return std::move(parser.document());
 }
 
