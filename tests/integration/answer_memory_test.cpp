@@ -16,12 +16,6 @@ using nlohmann::json;
 
 constexpr const char* kUser = "alice";
 constexpr const char* kPassword = "pw-Zq81-secret";
-constexpr size_t kAnswerBytes = size_t{60} << 20;
-// One record set of a listing page, about 100 bytes of JSON.
-constexpr const char* kItem =
-    R"j({"ownerName":"host-0001.big.example.","rrtype":"A (1)","ttl":300,)j"
-    R"j("rdata":["192.0.2.1","192.0.2.2"]})j";
-
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
@@ -33,6 +27,15 @@ constexpr bool kSanitized = false;
 #else
 constexpr bool kSanitized = false;
 #endif
+
+constexpr size_t kAnswerBytes = size_t{60} << 20;
+// Under the sanitizers memory is theirs and reading is many times slower: the answers read at
+// once are smaller there, and their peak is not held against their size.
+constexpr size_t kConcurrentAnswerBytes = kSanitized ? size_t{2} << 20 : kAnswerBytes;
+// One record set of a listing page, about 100 bytes of JSON.
+constexpr const char* kItem =
+    R"j({"ownerName":"host-0001.big.example.","rrtype":"A (1)","ttl":300,)j"
+    R"j("rdata":["192.0.2.1","192.0.2.2"]})j";
 
 struct ProbeRun {
   std::vector<std::string> endings;  // one per reader
@@ -99,7 +102,7 @@ class AnswerMemoryTest : public ::testing::Test {
 };
 
 TEST_F(AnswerMemoryTest, FourLargeAnswersReadAtOnceCostLessThanFourTimesTheirSize) {
-  const Page page = ServeLargePages(4, kAnswerBytes);
+  const Page page = ServeLargePages(4, kConcurrentAnswerBytes);
   const ProbeRun run = Probe(4);
   ASSERT_EQ(run.endings.size(), 4u);
   for (const auto& ending : run.endings) EXPECT_EQ(ending, fmt::format("ok {}", page.items));
