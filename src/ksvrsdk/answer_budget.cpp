@@ -5,7 +5,8 @@
 namespace ksvrsdk {
 namespace {
 
-std::string mebibytes(size_t bytes) {
+std::string sizeText(size_t bytes) {
+  if (bytes < (1 << 20)) return fmt::format("{} bytes", bytes);
   return fmt::format("{:.1f} MiB", static_cast<double>(bytes) / (1 << 20));
 }
 
@@ -61,7 +62,7 @@ base::Status AnswerBudget::take(size_t more, size_t held, std::string_view purpo
   std::string text = fmt::format(
       "answer too large for the memory budget: {} needs {}, and other answers being read hold "
       "{} of the {} that answers may take at once",
-      purpose, mebibytes(held + more), mebibytes(others), mebibytes(limit_));
+      purpose, sizeText(held + more), sizeText(others), sizeText(limit_));
   if (!advice_.empty()) text += "; " + advice_;
   return base::Error(std::move(text));
 }

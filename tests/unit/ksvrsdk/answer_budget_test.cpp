@@ -3,8 +3,11 @@
 #include <memory>
 #include <utility>
 
+#include <boost/asio/buffer.hpp>
+
 #include "fake_service.h"
 #include "ksvrsdk/answer_budget.h"
+#include "ksvrsdk/budgeted_body.h"
 
 namespace ksvrsdk {
 namespace {
@@ -41,6 +44,48 @@ TEST(AnswerBudgetTest, ReservationsShareTheLimitAndGiveBackWhenDone) {
   EXPECT_EQ(budget->in_use(), 0u);
 }
 
+// A body without a length reserves as it grows, doubling while the budget allows and taking
+// what it needs when doubling does not fit; one with a length reserves it before any byte.
+TEST(AnswerBudgetTest, BodiesReserveBeforeTheyStore) {
+  namespace http = boost::beast::http;
+  auto budget = std::make_shared<AnswerBudget>(100, "raise it");
+  http::response_header<> header;
+  boost::system::error_code ec;
+  BudgetedBody::value_type chunked;
+  chunked.reservation = budget->Open();
+  BudgetedBody::reader reader(header, chunked);
+  reader.init(boost::none, ec);
+  ASSERT_FALSE(ec);
+  const std::string chunk(30, 'a');
+  const size_t reserved_after[] = {30, 60, 90};
+  for (size_t reserved : reserved_after) {
+    EXPECT_EQ(reader.put(boost::asio::buffer(chunk), ec), chunk.size());
+    ASSERT_FALSE(ec) << reserved;
+    EXPECT_EQ(chunked.reservation.bytes(), reserved);
+  }
+  EXPECT_EQ(reader.put(boost::asio::buffer(chunk), ec), 0u);
+  EXPECT_EQ(ec, http::error::buffer_overflow);
+  ASSERT_TRUE(chunked.refusal.has_value());
+  EXPECT_EQ(chunked.refusal->message(),
+            "answer too large for the memory budget: reading its body, 120 bytes so far, needs "
+            "120 bytes, and other answers being read hold 0 bytes of the 100 bytes that answers "
+            "may take at once; raise it");
+  EXPECT_EQ(chunked.text, std::string(90, 'a'));
+
+  BudgetedBody::value_type sized;
+  sized.reservation = budget->Open();
+  BudgetedBody::reader sized_reader(header, sized);
+  sized_reader.init(std::uint64_t{11}, ec);
+  EXPECT_EQ(ec, http::error::buffer_overflow);
+  EXPECT_NE(sized.refusal->message().find("reading its body of 11 bytes needs 11 bytes, and other "
+                                          "answers being read hold 90 bytes of the 100 bytes"),
+            std::string::npos);
+  chunked = {};
+  sized_reader.init(std::uint64_t{11}, ec);
+  EXPECT_FALSE(ec);
+  EXPECT_EQ(budget->in_use(), 11u);
+}
+
 class AnswerBudgetDispatchTest : public testing::FakeServiceTest {};
 
 // Decoding reserves three times the body beside it; the response handed back holds none of it.
@@ -65,7 +110,7 @@ TEST_F(AnswerBudgetDispatchTest, DecodingReservesItsWorkingMemoryAndGivesItBack)
   EXPECT_EQ(refused.error().message(),
             fmt::format("GET https://api.test/v1/large: 200: reading the answer: answer too "
                         "large for the memory budget: decoding its body of {} bytes needs 3.0 "
-                        "MiB, and other answers being read hold 0.0 MiB of the 2.0 MiB that "
+                        "MiB, and other answers being read hold 0 bytes of the 2.0 MiB that "
                         "answers may take at once; raise answer_memory_limit",
                         large.size()));
   EXPECT_EQ(budget->in_use(), 0u);
