@@ -20,6 +20,8 @@ constexpr const char* kRetriesAdvice =
     "(KESTOVAR_MAX_RETRIES) in the provider block";
 constexpr const char* kTimeLimitAdvice =
     "raise request_timeout (KESTOVAR_REQUEST_TIMEOUT) in the provider block";
+constexpr const char* kAnswerMemoryAdvice =
+    "raise answer_memory_limit (KESTOVAR_ANSWER_MEMORY_LIMIT, in MiB) in the provider block";
 
 // The one budget of the process, whose account is logged when the process ends. The rate of
 // the first configuration holds for all.
@@ -30,6 +32,13 @@ std::shared_ptr<ksvrsdk::RateBudget> processBudget(int64_t max_per_second) {
     budget = std::make_shared<ksvrsdk::RateBudget>(static_cast<double>(max_per_second));
     base::AtProcessEnd([b = budget] { base::Log(b->Summary()); });
   });
+  return budget;
+}
+
+// The one answer budget of the process; the limit of the first configuration holds for all.
+std::shared_ptr<ksvrsdk::AnswerBudget> processAnswerBudget(int64_t limit_mib) {
+  static const auto budget = std::make_shared<ksvrsdk::AnswerBudget>(
+      static_cast<size_t>(limit_mib) << 20, kAnswerMemoryAdvice);
   return budget;
 }
 
@@ -75,6 +84,7 @@ base::Result<std::shared_ptr<ksvrsdk::Client>> Config::Client() const {
   options.rate_limit.retries_advice = kRetriesAdvice;
   options.rate_limit.time_limit_advice = kTimeLimitAdvice;
   options.zone_snapshots = ZoneSnapshots;
+  options.transport_options.answer_budget = processAnswerBudget(AnswerMemoryLimit);
   auto client = ksvrsdk::NewClient(Username, Password, BaseURL, options);
   if (!client.ok()) return base::Error("Error setting up client: " + client.error().message());
   base::Logf("[INFO] Kestovar Client configured for user: {}", Username);

@@ -14,6 +14,8 @@ namespace kestovar {
 inline constexpr const char* kDefaultBaseURL = "https://api.kestovar.com/";
 // The longest one request to the service may take, in seconds, unless configured otherwise.
 inline constexpr int64_t kDefaultRequestTimeout = 300;
+// The memory in MiB that the answers being read may take at once, unless configured otherwise.
+inline constexpr int64_t kDefaultAnswerMemoryLimit = ksvrsdk::kDefaultAnswerMemoryLimit >> 20;
 
 struct Config {
   std::string Username;
@@ -29,6 +31,8 @@ struct Config {
   bool AllowUnencryptedHTTP = false;
   // Reads of the current state served from one listing per zone.
   bool ZoneSnapshots = true;
+  // MiB that the answers being read may take at once, for the whole process.
+  int64_t AnswerMemoryLimit = kDefaultAnswerMemoryLimit;
 
   // Builds the one client every resource operation shares. No request is sent here. An http://
   // BaseURL to anything but a loopback address is refused unless AllowUnencryptedHTTP.

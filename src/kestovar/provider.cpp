@@ -37,6 +37,9 @@ constexpr const char* kProviderDescription =
 // The largest request_timeout: a day.
 constexpr int64_t kMaxRequestTimeout = 86400;
 constexpr int64_t kMaxRequestsPerSecond = 100000;
+// Bounds of answer_memory_limit in MiB: one largest answer (64 MiB) with its decoding, and 1 TiB.
+constexpr int64_t kMinAnswerMemoryLimit = 256;
+constexpr int64_t kMaxAnswerMemoryLimit = int64_t{1} << 20;
 
 schema::Validation validRequestTimeout(const schema::Datum& value, const std::string& key) {
   schema::Validation v;
@@ -78,6 +81,18 @@ schema::SchemaMap providerSchema() {
         .sensitive = true,
         .env_default = "KESTOVAR_PASSWORD",
         .description = "Kestovar User Password"}},
+      {"answer_memory_limit",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .default_value = kDefaultAnswerMemoryLimit,
+        .env_default = "KESTOVAR_ANSWER_MEMORY_LIMIT",
+        .description = "Most memory in MiB that the answers being read from the service may "
+                       "take at once, for all resources together: an answer holds its size, and "
+                       "three times that more while it is decoded. An answer that does not fit "
+                       "fails with an error that says how large it is. The default holds four "
+                       "answers of 60 MB at once (the largest answer is 64 MiB); raise it for "
+                       "more, or lower it on a machine with little memory.",
+        .validate = inRange(kMinAnswerMemoryLimit, kMaxAnswerMemoryLimit)}},
       {"baseurl",
        {.type = ValueType::kString,
         .optional = true,
@@ -186,7 +201,8 @@ base::Result<schema::Meta> providerConfigure(schema::ResourceData& d) {
                 d.GetInt("max_requests_per_second"),
                 d.GetInt("max_retries"),
                 d.GetBool("allow_unencrypted_http"),
-                d.GetBool("zone_snapshots")};
+                d.GetBool("zone_snapshots"),
+                d.GetInt("answer_memory_limit")};
   auto client = config.Client();
   if (!client.ok()) return client.error();
   return schema::Meta(std::move(client).value());

@@ -36,6 +36,9 @@ base::Result<std::unique_ptr<Client>> NewClient(const std::string& username,
       std::make_shared<const password::Config>(password::NewConfig(username, password, base_url));
   auto url = URL::Parse(base_url);
   if (!url.ok()) return url.error();
+  if (!options.transport_options.answer_budget) {
+    options.transport_options.answer_budget = DefaultAnswerBudget();
+  }
   std::shared_ptr<Transport> transport = options.transport
                                              ? std::move(options.transport)
                                              : NewHTTPTransport(options.transport_options);
@@ -48,6 +51,7 @@ base::Result<std::unique_ptr<Client>> NewClient(const std::string& username,
       });
   client->HTTPClient = password::NewHTTPClient(config, transport);
   client->transport_ = std::move(transport);
+  client->answer_budget_ = options.transport_options.answer_budget;
   client->BaseURL = std::move(url).value();
   client->UserAgent = "ksvrsdk/0.1";
   client->Config = std::move(config);

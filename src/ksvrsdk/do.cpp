@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kMaxTaskPolls = 5;
 constexpr std::chrono::seconds kTaskPause{5};
+// The working memory that decoding an answer into records may take, per byte of the answer.
+constexpr size_t kDecodingBytesPerByte = 3;
 
 // Set while this thread waits for a task: a 202 answer to a poll is taken as it is, so that a
 // service answering every poll with 202 cannot nest waits without end.
@@ -119,18 +121,42 @@ Outcome unreadable(const ResponsePtr& response, const base::Error& cause) {
                                Delivery::kUnknown)};
 }
 
-Outcome deliver(const ResponsePtr& response, const ResultTarget& result) {
+// The response without its body, which decoding has used up.
+ResponsePtr withoutBody(const Response& response) {
+  auto slim = std::make_shared<Response>();
+  slim->status_code = response.status_code;
+  slim->status = response.status;
+  slim->headers = response.headers;
+  slim->request_method = response.request_method;
+  slim->request_url = response.request_url;
+  return slim;
+}
+
+// The working memory of decoding `body` into records, reserved beside the body itself.
+base::Result<AnswerReservation> reserveDecoding(AnswerBudget& budget, const std::string& body) {
+  return budget.Reserve(body.size() * kDecodingBytesPerByte,
+                        fmt::format("decoding its body of {} bytes", body.size()));
+}
+
+// Decodes the answer into `result`. The body is let go before the records are put in place,
+// so that the two are not held at once longer than needed.
+Outcome deliver(ResponsePtr response, const ResultTarget& result, AnswerBudget& budget) {
   if (result.sink() != nullptr) {
     *result.sink() = response->body;
     return {response, base::Ok()};
   }
   if (!result.decoder()) return {response, base::Ok()};
-  auto document = DecodeOneJSONValue(response->body);
+  auto working = reserveDecoding(budget, response->body);
+  if (!working.ok()) return unreadable(response, working.error());
+  auto document = result.streamed() ? DecodeOneJSONValue(response->body, *result.streamed())
+                                    : DecodeOneJSONValue(response->body);
   if (!document.ok()) return unreadable(response, document.error());
+  ResponsePtr slim = withoutBody(*response);
+  response.reset();
   if (auto decoded = result.decoder()(*document); !decoded.ok()) {
-    return unreadable(response, decoded.error());
+    return unreadable(slim, decoded.error());
   }
-  return {response, base::Ok()};
+  return {slim, base::Ok()};
 }
 
 }  // namespace
@@ -147,14 +173,14 @@ Outcome Client::Do(const std::string& method, const std::string& uri, const Payl
   }
   if (!sent.ok()) return {nullptr, sent.error()};
 
-  ResponsePtr response = *sent;
+  ResponsePtr response = std::move(sent).value();
   if (response->status_code == 202 && !t_waiting_for_task) {
     Outcome waited = waitForTask(*this, response);
     if (!waited.ok()) return waited;
     response = waited.response;
   }
   if (auto status = CheckResponse(response); !status.ok()) return {response, status};
-  return deliver(response, result);
+  return deliver(std::move(response), result, *answer_budget_);
 }
 
 }  // namespace ksvrsdk

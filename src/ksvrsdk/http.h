@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "ksvrsdk/answer_budget.h"
 
 namespace ksvrsdk {
 
@@ -33,6 +34,8 @@ struct Response {
   // The request this answers (for error texts).
   std::string request_method;
   std::string request_url;
+  // The share of the answer budget that `body` holds; given back with the last copy.
+  std::shared_ptr<const AnswerReservation> memory;
 
   std::string Header(std::string_view name) const { return HeaderValue(headers, name); }
 };
@@ -68,13 +71,17 @@ struct TransportOptions {
   // Ends a request during which no byte moved either way for this long (from its start on).
   std::chrono::milliseconds stall_timeout = std::chrono::seconds(60);
   size_t max_answer_bytes = kMaxAnswerBytes;  // a longer answer body ends with an error
+  // What the bodies of answers being read may take together; none: DefaultAnswerBudget().
+  std::shared_ptr<AnswerBudget> answer_budget;
 };
 
 // HTTP/1.1 with connection reuse across requests and threads, TLS verification against the
 // system's certificates (trust_store.h) and the host's proxy variables (proxy_settings.h).
 // Paths go out exactly as given (no dot-segment removal). A GET or HEAD whose reused connection
 // turns out closed before any answer byte is sent again on a fresh one; every other method
-// always gets a fresh connection and goes out at most once.
+// always gets a fresh connection and goes out at most once. An answer body reserves its bytes
+// from the answer budget while it is read; one that does not fit ends the request with the
+// budget's error.
 std::shared_ptr<Transport> NewHTTPTransport(TransportOptions options = {});
 
 }  // namespace ksvrsdk

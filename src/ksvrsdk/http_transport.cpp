@@ -22,6 +22,7 @@
 
 #include <fmt/format.h>
 
+#include "ksvrsdk/budgeted_body.h"
 #include "ksvrsdk/http.h"
 #include "ksvrsdk/name_resolver.h"
 #include "ksvrsdk/proxy_settings.h"
@@ -122,6 +123,7 @@ class HTTPTransport : public Transport {
  public:
   explicit HTTPTransport(TransportOptions options)
       : options_(options), proxies_(ProxySettings::FromEnvironment()) {
+    if (!options_.answer_budget) options_.answer_budget = DefaultAnswerBudget();
     options_.connect_timeout = std::min(options_.connect_timeout, options_.request_timeout);
     options_.stall_timeout = std::min(options_.stall_timeout, options_.request_timeout);
   }
@@ -425,9 +427,10 @@ class HTTPTransport : public Transport {
 
     error_code result;
     Ending ending = write(conn, out, deadline, &result);
-    http::response_parser<http::string_body> in;
+    http::response_parser<BudgetedBody> in;
     in.header_limit(kMaxHeaderBytes);
     in.body_limit(options_.max_answer_bytes);
+    in.get().body().reservation = options_.answer_budget->Open();
     if (request.method == "HEAD") in.skip(true);
     size_t read = 0;
     if (ending == Ending::kDone && !result) ending = readAnswer(conn, in, deadline, &result, &read);
@@ -438,6 +441,8 @@ class HTTPTransport : public Transport {
       if (ending != Ending::kDone) {
         if (!progress->sent) return notSent(ending);
         text = endingText(ending);
+      } else if (in.get().body().refusal) {
+        text = in.get().body().refusal->message();
       } else if (result == http::error::body_limit) {
         text = fmt::format("the answer is larger than the limit of {} bytes",
                            options_.max_answer_bytes);
@@ -462,7 +467,9 @@ class HTTPTransport : public Transport {
       response->headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     }
     progress->keep_alive = message.keep_alive();
-    response->body = std::move(in.get().body());
+    response->body = std::move(in.get().body().text);
+    response->memory =
+        std::make_shared<const AnswerReservation>(std::move(in.get().body().reservation));
     response->request_method = request.method;
     response->request_url = request.url;
     return ResponsePtr(std::move(response));
@@ -490,7 +497,7 @@ class HTTPTransport : public Transport {
     return Ending::kDone;
   }
 
-  Ending readAnswer(Connection& conn, http::response_parser<http::string_body>& in,
+  Ending readAnswer(Connection& conn, http::response_parser<BudgetedBody>& in,
                     Clock::time_point deadline, error_code* result, size_t* read) {
     while (!in.is_done()) {
       bool done = false;

@@ -1,5 +1,6 @@
 #include "ksvrsdk/json_codec.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <fmt/format.h>
@@ -79,11 +80,231 @@ class boundedDOMParser : public nlohmann::detail::json_sax_dom_parser<nlohmann::
   size_t depth_ = 0;
 };
 
+// Builds a JSON tree from parse events, as nlohmann's own parser does (a later duplicate key
+// replaces the earlier member).
+class treeBuilder {
+ public:
+  nlohmann::json root;
+
+  void value(nlohmann::json v) {
+    if (stack_.empty()) {
+      root = std::move(v);
+    } else {
+      put(std::move(v));
+    }
+  }
+  void open(nlohmann::json container) {
+    if (stack_.empty()) {
+      root = std::move(container);
+      stack_.push_back(&root);
+    } else {
+      stack_.push_back(put(std::move(container)));
+    }
+  }
+  void close() { stack_.pop_back(); }
+  void key(std::string k) { key_ = std::move(k); }
+
+ private:
+  nlohmann::json* put(nlohmann::json v) {
+    nlohmann::json& top = *stack_.back();
+    if (top.is_array()) {
+      top.push_back(std::move(v));
+      return &top.back();
+    }
+    nlohmann::json& slot = top[key_];
+    slot = std::move(v);
+    return &slot;
+  }
+
+  std::vector<nlohmann::json*> stack_;
+  std::string key_;
+};
+
+// The parse events of a document with a StreamedArray: everything goes into the document's
+// tree except the items of the streamed member, which are built one at a time and handed over.
+// Depths count open containers: the top-level object is depth 1, its members' containers
+// depth 2, the streamed items' containers depth 3.
+class streamingParser {
+ public:
+  explicit streamingParser(const StreamedArray& streamed) : streamed_(streamed) {}
+
+  nlohmann::json& document() { return document_.root; }
+
+  bool null() { return scalar(nullptr); }
+  bool boolean(bool v) { return scalar(v); }
+  bool number_integer(nlohmann::json::number_integer_t v) { return scalar(v); }
+  bool number_unsigned(nlohmann::json::number_unsigned_t v) { return scalar(v); }
+  bool number_float(nlohmann::json::number_float_t v, const std::string&) { return scalar(v); }
+  bool string(std::string& v) { return scalar(std::move(v)); }
+  bool binary(nlohmann::json::binary_t& v) { return scalar(nlohmann::json::binary(std::move(v))); }
+
+  bool start_object(size_t) { return open(nlohmann::json::object(), false); }
+  bool start_array(size_t) { return open(nlohmann::json::array(), true); }
+  bool end_object() { return close(false); }
+  bool end_array() { return close(true); }
+
+  bool key(std::string& k) {
+    if (item_open_) {
+      item_.key(std::move(k));
+      return true;
+    }
+    if (depth_ == 1) {
+      at_streamed_key_ = k == streamed_.key;
+      if (at_streamed_key_) {
+        refused_ = false;
+        streamed_.restart();
+      }
+    }
+    document_.key(std::move(k));
+    return true;
+  }
+
+  template <class Exception>
+  bool parse_error(size_t, const std::string&, const Exception& e) {
+    throw e;
+  }
+
+ private:
+  bool inStreamedArray() const { return streaming_ && depth_ == 2; }
+
+  bool scalar(nlohmann::json v) {
+    if (item_open_) {
+      item_.value(std::move(v));
+    } else if (inStreamedArray()) {
+      hand(std::move(v));
+    } else {
+      document_.value(std::move(v));
+    }
+    return true;
+  }
+
+  bool open(nlohmann::json container, bool array) {
+    if (++depth_ > kMaxDepth) return false;
+    if (item_open_) {
+      item_.open(std::move(container));
+    } else if (streaming_ && depth_ == 3) {
+      item_open_ = true;
+      item_ = treeBuilder();
+      item_.open(std::move(container));
+    } else {
+      streaming_ = array && depth_ == 2 && at_streamed_key_;
+      document_.open(std::move(container));
+    }
+    return true;
+  }
+
+  bool close(bool array) {
+    --depth_;
+    if (item_open_) {
+      item_.close();
+      if (depth_ == 2) {
+        item_open_ = false;
+        hand(std::move(item_.root));
+      }
+      return true;
+    }
+    if (array && streaming_ && depth_ == 1) streaming_ = false;
+    document_.close();
+    return true;
+  }
+
+  // One whole item of the streamed array.
+  void hand(nlohmann::json item) {
+    if (refused_) return;
+    if (!streamed_.item(item)) {
+      refused_ = true;
+      document_.value(std::move(item));
+    }
+  }
+
+  const StreamedArray& streamed_;
+  treeBuilder document_;
+  treeBuilder item_;
+  size_t depth_ = 0;
+  bool at_streamed_key_ = false;  // the last key of the top-level object is the streamed one
+  bool streaming_ = false;        // inside the streamed array
+  bool item_open_ = false;        // inside one of its items
+  bool refused_ = false;          // an item was refused: the later ones are dropped
+};
+
+// The most items that an occurrence of the streamed member holds, from the parse events alone.
+class itemCounter {
+ public:
+  explicit itemCounter(const std::string& key) : key_(key) {}
+
+  size_t most() const { return most_; }
+
+  bool null() { return scalar(); }
+  bool boolean(bool) { return scalar(); }
+  bool number_integer(nlohmann::json::number_integer_t) { return scalar(); }
+  bool number_unsigned(nlohmann::json::number_unsigned_t) { return scalar(); }
+  bool number_float(nlohmann::json::number_float_t, const std::string&) { return scalar(); }
+  bool string(std::string&) { return scalar(); }
+  bool binary(nlohmann::json::binary_t&) { return scalar(); }
+  bool start_object(size_t) { return open(false); }
+  bool start_array(size_t) { return open(true); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(std::string& k) {
+    if (depth_ == 1) at_key_ = k == key_;
+    return true;
+  }
+  template <class Exception>
+  bool parse_error(size_t, const std::string&, const Exception&) {
+    return false;
+  }
+
+ private:
+  bool scalar() {
+    if (counting_ && depth_ == 2) count();
+    return true;
+  }
+  bool open(bool array) {
+    scalar();
+    if (++depth_ > kMaxDepth) return false;
+    if (depth_ == 2 && array && at_key_) {
+      counting_ = true;
+      items_ = 0;
+    }
+    return true;
+  }
+  bool close() {
+    if (--depth_ == 1) counting_ = false;
+    return true;
+  }
+  void count() { most_ = std::max(most_, ++items_); }
+
+  const std::string& key_;
+  size_t depth_ = 0;
+  bool at_key_ = false;
+  bool counting_ = false;
+  size_t items_ = 0;
+  size_t most_ = 0;
+};
+
 std::string parseErrorText(const nlohmann::json::parse_error& e) {
   const std::string what = e.what();
   if (what.find("unexpected end of input") != std::string::npos) return "unexpected EOF";
   const size_t start = what.find("] ");
   return start == std::string::npos ? what : what.substr(start + 2);
+}
+
+// Runs `handler` over the parse events of the first JSON value of `body`. A blank body gives
+// "EOF".
+template <class Handler>
+base::Status parseOneValue(std::string_view body, Handler& handler) {
+  if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) return base::Error("EOF");
+  try {
+    // Parse errors throw; a false return without one is the depth bound.
+    if (!nlohmann::json::sax_parse(body, &handler, nlohmann::json::input_format_t::json, false)) {
+      return base::Error("exceeded max depth");
+    }
+  } catch (const nlohmann::json::parse_error& e) {
+    return base::Error(parseErrorText(e));
+  } catch (const nlohmann::json::exception& e) {
+    return base::Error(e.what());
+  }
+  return base::Ok();
 }
 
 }  // namespace
@@ -98,20 +319,26 @@ std::string EncodeJSON(const nlohmann::ordered_json& document) {
 }
 
 base::Result<nlohmann::json> DecodeOneJSONValue(std::string_view body) {
-  if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) return base::Error("EOF");
   nlohmann::json value;
   boundedDOMParser parser(value);
-  try {
-    // Parse errors throw; a false return without one is the depth bound.
-    if (!nlohmann::json::sax_parse(body, &parser, nlohmann::json::input_format_t::json, false)) {
-      return base::Error("exceeded max depth");
-    }
-  } catch (const nlohmann::json::parse_error& e) {
-    return base::Error(parseErrorText(e));
-  } catch (const nlohmann::json::exception& e) {
-    return base::Error(e.what());
-  }
+  if (auto parsed = parseOneValue(body, parser); !parsed.ok()) return parsed.error();
   return value;
+}
+
+base::Result<nlohmann::json> DecodeOneJSONValue(std::string_view body,
+                                                const StreamedArray& streamed) {
+  if (streamed.expect) {
+    itemCounter counter(streamed.key);
+    try {
+      nlohmann::json::sax_parse(body, &counter, nlohmann::json::input_format_t::json, false);
+    } catch (const nlohmann::json::exception&) {
+      // The second pass reports what is wrong.
+    }
+    streamed.expect(counter.most());
+  }
+  streamingParser parser(streamed);
+  if (auto parsed = parseOneValue(body, parser); !parsed.ok()) return parsed.error();
+  return std::move(parser.document());
 }
 
 base::Status ReadString(const nlohmann::json& object, const char* record, const char* key,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,28 @@ std::string EncodeJSON(const nlohmann::ordered_json& document);
 // Decodes the first JSON value of `body`; what follows it is ignored. An empty (or blank) body
 // gives the end-of-input error "EOF".
 base::Result<nlohmann::json> DecodeOneJSONValue(std::string_view body);
+
+// An array member of the top-level object whose items are handed over one at a time while the
+// document is parsed, so that only one item's tree exists at once (a listing page of many
+// megabytes costs its records, not a tree of the whole page).
+struct StreamedArray {
+  std::string key;
+  // Takes one item; false when it cannot be decoded: that item then stays in the document
+  // (alone in its array, so that the decoder of the whole document meets it where it would
+  // have) and the later ones are only parsed.
+  std::function<bool(const nlohmann::json& item)> item;
+  // The member comes again (a later duplicate replaces the earlier one): drop what `item` took.
+  std::function<void()> restart;
+  // Told before the items come how many there are at most (a first pass over the document
+  // counts them), so that they can be stored without growing by copies.
+  std::function<void(size_t items)> expect;
+};
+
+// DecodeOneJSONValue, with the items of `streamed` handed over instead of kept: the document
+// holds an empty array there (or the one item that `item` refused). Same errors, in the same
+// cases.
+base::Result<nlohmann::json> DecodeOneJSONValue(std::string_view body,
+                                                const StreamedArray& streamed);
 
 // Field readers for FromJSON functions. Each leaves `out` unchanged when `key` is absent or
 // null, and returns an error naming `record`.`key` when the value has the wrong JSON type.

@@ -17,6 +17,7 @@
 #include "ksvrsdk/error_response.h"
 #include "ksvrsdk/event/event.h"
 #include "ksvrsdk/http.h"
+#include "ksvrsdk/json_codec.h"
 #include "ksvrsdk/notification/notification.h"
 #include "ksvrsdk/password/password.h"
 #include "ksvrsdk/path_part.h"
@@ -52,12 +53,40 @@ class ResultTarget {
     });
   }
 
+  // Into for a listing page whose items are the array member `key` of `T` (read there with
+  // ReadRecords into `items`): each item is decoded while the answer is parsed, so that the page
+  // never exists as one JSON tree. Same result and errors as Into.
+  template <class T, class Item>
+  static ResultTarget IntoListing(T* record, const char* key, std::vector<Item> T::*items) {
+    auto taken = std::make_shared<std::vector<Item>>();
+    ResultTarget target = Decode([record, items, taken](const nlohmann::json& j) -> base::Status {
+      auto r = T::FromJSON(j);
+      if (!r.ok()) return r.error();
+      *record = std::move(r).value();
+      (*record).*items = std::move(*taken);
+      return base::Ok();
+    });
+    auto take = [taken](const nlohmann::json& item) {
+      auto r = Item::FromJSON(item);
+      if (r.ok()) taken->push_back(std::move(r).value());
+      return r.ok();
+    };
+    auto restart = [taken] { taken->clear(); };
+    auto expect = [taken](size_t count) { taken->reserve(count); };
+    target.streamed_ = StreamedArray{key, take, restart, expect};
+    return target;
+  }
+
   std::string* sink() const { return sink_; }
   const Decoder& decoder() const { return decoder_; }
+  // The array member whose items the decoder takes while the answer is parsed; none: the
+  // decoder gets the whole document.
+  const std::optional<StreamedArray>& streamed() const { return streamed_; }
 
  private:
   std::string* sink_ = nullptr;
   Decoder decoder_;
+  std::optional<StreamedArray> streamed_;
 };
 
 using Payload = std::optional<nlohmann::ordered_json>;
@@ -65,7 +94,7 @@ using Payload = std::optional<nlohmann::ordered_json>;
 struct ClientOptions {
   Sleeper sleeper;                       // default: really sleeps, until Stop at the latest
   std::shared_ptr<Transport> transport;  // default: NewHTTPTransport(transport_options)
-  TransportOptions transport_options;
+  TransportOptions transport_options;    // its answer_budget also holds the decoding of answers
   // The rate budget and the retries of answers that say "not now"; its time_limit is taken from
   // transport_options.request_timeout.
   RateLimitOptions rate_limit;
@@ -94,6 +123,8 @@ class Client {
 
   base::Result<HTTPRequest> NewRequest(const std::string& method, const std::string& uri,
                                        const Payload& payload) const;
+  // Returns the response without its body once the body has been decoded into `result` (so
+  // that it is not kept after use).
   Outcome Do(const std::string& method, const std::string& uri, const Payload& payload,
              const ResultTarget& result) const;
   Outcome Get(const std::string& uri, const ResultTarget& result) const;
@@ -121,6 +152,8 @@ class Client {
 
   Sleeper sleeper_;
   std::shared_ptr<Transport> transport_;
+  // The decoding of answers reserves its working memory here, beside their bodies.
+  std::shared_ptr<AnswerBudget> answer_budget_;
   std::shared_ptr<StopSignal> stop_ = std::make_shared<StopSignal>();
 };
 

@@ -23,10 +23,11 @@ inline constexpr std::chrono::seconds kRetryPause{5};
 // One page: refused before sending when `key_check` failed, else a GET of `uri` decoded as
 // `List`, whose member `items` holds the page's items and `Resultinfo` its place in the listing.
 // A `List` with `static base::Result<List> Decode(std::string_view)` is decoded from the answer
-// text, any other through its FromJSON.
+// text; any other through its FromJSON, item by item while the answer is parsed when `items_key`
+// names the answer's array of items, else as one JSON tree.
 template <class List, class Item>
 Page<Item> FetchPage(const Client& client, const base::Status& key_check, const std::string& uri,
-                     std::vector<Item> List::*items) {
+                     const char* items_key, std::vector<Item> List::*items) {
   Page<Item> page;
   if (!key_check.ok()) {
     page.outcome.status = key_check;
@@ -43,6 +44,8 @@ Page<Item> FetchPage(const Client& client, const base::Status& key_check, const 
       return page;
     }
     list = std::move(decoded).value();
+  } else if (items_key != nullptr) {
+    page.outcome = client.Get(uri, ResultTarget::IntoListing(&list, items_key, items));
   } else {
     page.outcome = client.Get(uri, ResultTarget::Into(&list));
   }
@@ -75,7 +78,12 @@ Listing<T> WalkPages(const Client& client, Fetch fetch, std::string_view log_tag
       return listing;
     }
     base::Log(fmt::format("{}ResultInfo: {}\n", log_tag, page.info.String()));
-    for (T& item : page.items) listing.items.push_back(std::move(item));
+    if (listing.items.empty()) {
+      listing.items = std::move(page.items);
+    } else {
+      listing.items.reserve(listing.items.size() + page.items.size());
+      for (T& item : page.items) listing.items.push_back(std::move(item));
+    }
     int64_t next = 0;
     if (__builtin_add_overflow(page.info.ReturnedCount, page.info.Offset, &next)) {
       next = page.info.ReturnedCount > 0 ? INT64_MAX : INT64_MIN;

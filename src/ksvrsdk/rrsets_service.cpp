@@ -21,7 +21,7 @@ std::optional<Outcome> refused(const RRSetKey& key) {
 }  // namespace
 
 Page<RRSet> RRSetsService::SelectWithOffset(const RRSetKey& key, int64_t offset) const {
-  return FetchPage(client_, key.Validate(), key.QueryURI(offset), &RRSetListDTO::Rrsets);
+  return FetchPage(client_, key.Validate(), key.QueryURI(offset), "rrsets", &RRSetListDTO::Rrsets);
 }
 
 Listing<RRSet> RRSetsService::Select(const RRSetKey& key) const {

@@ -21,7 +21,7 @@ base::Result<ResponsePtr> TasksService::FindResultByTask(const Task& task) const
 Outcome TasksService::Delete(const TaskID& id) const { return client_.Delete(id.URI(), {}); }
 
 Page<Task> TasksService::SelectWithOffset(const std::string& query, int64_t offset) const {
-  return FetchPage(client_, base::Ok(), TasksQueryURI(query, offset), &TaskListDTO::Tasks);
+  return FetchPage(client_, base::Ok(), TasksQueryURI(query, offset), "tasks", &TaskListDTO::Tasks);
 }
 
 Listing<Task> TasksService::Select(const std::string& query) const {

@@ -1,6 +1,14 @@
 #include "faults.h"
 
+#include <algorithm>
+
 namespace emulator {
+namespace {
+
+// Enough for answers beyond any size limit of the client.
+constexpr std::int64_t kMaxRepeatTimes = 100'000'000;
+
+}  // namespace
 
 std::optional<Fault> ParseFault(const Json& object, std::string& error) {
   if (!object.is_object()) {
@@ -8,7 +16,7 @@ std::optional<Fault> ParseFault(const Json& object, std::string& error) {
     return std::nullopt;
   }
   Fault fault;
-  for (const char* key : {"method", "path", "suffix", "body"}) {
+  for (const char* key : {"method", "path", "suffix", "body", "repeat", "tail"}) {
     auto it = object.find(key);
     if (it != object.end() && !it->is_string()) {
       error = std::string(key) + " must be a string";
@@ -19,6 +27,8 @@ std::optional<Fault> ParseFault(const Json& object, std::string& error) {
   fault.path = object.value("path", std::string());
   fault.suffix = object.value("suffix", std::string());
   fault.body = object.value("body", std::string());
+  fault.repeat = object.value("repeat", std::string());
+  fault.tail = object.value("tail", std::string());
   auto count = IntMember(object, "count", 1);
   auto status = IntMember(object, "status", 0);
   auto delay = IntMember(object, "delay_ms", 0);
@@ -30,6 +40,12 @@ std::optional<Fault> ParseFault(const Json& object, std::string& error) {
     error = "status must be an HTTP status code";
     return std::nullopt;
   }
+  auto repeat_times = IntMember(object, "repeat_times", 0);
+  if (!repeat_times || *repeat_times < 0 || *repeat_times > kMaxRepeatTimes) {
+    error = "repeat_times must be between 0 and " + std::to_string(kMaxRepeatTimes);
+    return std::nullopt;
+  }
+  fault.repeat_times = *repeat_times;
   if (!delay || *delay < 0 || *delay > 600000) {
     error = "delay_ms must be between 0 and 600000";
     return std::nullopt;
@@ -64,6 +80,34 @@ std::optional<Fault> ParseFault(const Json& object, std::string& error) {
   fault.drop_after = drop_after != object.end() && drop_after->get<bool>();
   fault.carry_out = object.value("carry_out", false);
   return fault;
+}
+
+std::size_t FaultBodySize(const Fault& fault) {
+  const auto times = static_cast<std::size_t>(fault.repeat_times);
+  const std::size_t repeated = times == 0 ? 0 : times * (fault.repeat.size() + 1) - 1;
+  return fault.body.size() + repeated + fault.tail.size();
+}
+
+std::string FaultBodyPart(const Fault& fault, std::size_t offset, std::size_t max) {
+  const std::size_t end = std::min(FaultBodySize(fault), offset + max);
+  const std::size_t tail_start = FaultBodySize(fault) - fault.tail.size();
+  const std::size_t unit = fault.repeat.size() + 1;  // an item and its comma
+  std::string out;
+  for (std::size_t pos = offset; pos < end; pos = offset + out.size()) {
+    if (pos < fault.body.size()) {
+      out.append(fault.body, pos, end - pos);
+    } else if (pos < tail_start) {
+      const std::size_t within = (pos - fault.body.size()) % unit;
+      if (within < fault.repeat.size()) {
+        out.append(fault.repeat, within, std::min(end, tail_start) - pos);
+      } else {
+        out.push_back(',');
+      }
+    } else {
+      out.append(fault.tail, pos - tail_start, end - pos);
+    }
+  }
+  return out;
 }
 
 std::optional<Fault> Faults::Take(const std::string& method, const std::string& path) {

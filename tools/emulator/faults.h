@@ -20,6 +20,11 @@ struct Fault {
   std::int64_t count = 1;
   int status = 0;  // 0: after the delay, the normal answer
   std::string body;
+  // A long answer without holding it: `body`, then `repeat` `repeat_times` times joined by ",",
+  // then `tail`, made while it is sent.
+  std::string repeat;
+  std::int64_t repeat_times = 0;
+  std::string tail;
   Headers headers;  // sent with `status`
   std::int64_t delay_ms = 0;
   bool drop = false;  // close the connection without an answer
@@ -31,6 +36,10 @@ struct Fault {
 
 // Reads a fault from its admin JSON; nullopt and `error` when a member is wrong.
 std::optional<Fault> ParseFault(const Json& object, std::string& error);
+
+// The length of the answer body of a fault, and up to `max` of its bytes from `offset` on.
+std::size_t FaultBodySize(const Fault& fault);
+std::string FaultBodyPart(const Fault& fault, std::size_t offset, std::size_t max);
 
 class Faults {
  public:

@@ -1,5 +1,6 @@
 #include "router.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -86,8 +87,17 @@ void serveWithFault(State& state, const httplib::Request& req, const Segments& s
       serveApi(state, req, segments, carried_out);
     }
     res.status = fault->status;
-    const bool json = ParseJson(fault->body).has_value();
-    res.set_content(fault->body, json ? "application/json" : "text/plain");
+    if (fault->repeat_times > 0) {
+      res.set_content_provider(
+          FaultBodySize(*fault), "application/json",
+          [fault = *fault](size_t offset, size_t length, httplib::DataSink& sink) {
+            const std::string part = FaultBodyPart(fault, offset, std::min<size_t>(length, 65536));
+            return sink.write(part.data(), part.size());
+          });
+    } else {
+      const bool json = ParseJson(fault->body).has_value();
+      res.set_content(fault->body, json ? "application/json" : "text/plain");
+    }
     for (const auto& [name, value] : fault->headers) res.set_header(name, value);
     return;
   }

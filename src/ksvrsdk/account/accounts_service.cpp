@@ -6,7 +6,7 @@
 namespace ksvrsdk {
 
 Page<Account> AccountsService::Select() const {
-  return FetchPage(client_, base::Ok(), AccountKey{}.URI(), &AccountListDTO::Accounts);
+  return FetchPage(client_, base::Ok(), AccountKey{}.URI(), "accounts", &AccountListDTO::Accounts);
 }
 
 Found<Account> AccountsService::Find(const AccountKey& key) const {

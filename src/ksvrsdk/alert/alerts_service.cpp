@@ -11,7 +11,7 @@ Listing<ProbeAlertDataDTO> AlertsService::Select(const RRSetKey& key) const {
 }
 
 Page<ProbeAlertDataDTO> AlertsService::SelectWithOffset(const RRSetKey& key, int64_t offset) const {
-  return FetchPage(client_, CheckRRSetKeyParts(key), key.AlertsQueryURI(offset),
+  return FetchPage(client_, CheckRRSetKeyParts(key), key.AlertsQueryURI(offset), "alerts",
                    &ProbeAlertDataListDTO::Alerts);
 }
 

@@ -21,7 +21,7 @@ base::Status CheckKey(const Key& key) {
 template <class List, class Item, class Key>
 Page<Item> SelectWithOffset(const Client& client, const Key& key, const std::string& query,
                             int64_t offset, std::vector<Item> List::*items) {
-  return FetchPage(client, CheckKey(key), key.QueryURI(query, offset), items);
+  return FetchPage(client, CheckKey(key), key.QueryURI(query, offset), nullptr, items);
 }
 
 template <class Item, class Key>

@@ -20,7 +20,7 @@ Listing<EventInfoDTO> EventsService::Select(const RRSetKey& key, const std::stri
 
 Page<EventInfoDTO> EventsService::SelectWithOffset(const RRSetKey& key, const std::string& query,
                                                    int64_t offset) const {
-  return FetchPage(client_, CheckRRSetKeyParts(key), key.EventsQueryURI(query, offset),
+  return FetchPage(client_, CheckRRSetKeyParts(key), key.EventsQueryURI(query, offset), "events",
                    &EventInfoListDTO::Events);
 }
 

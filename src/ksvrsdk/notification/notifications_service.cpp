@@ -27,9 +27,10 @@ Page<NotificationDTO> NotificationsService::SelectWithOffset(const RRSetKey& key
                                                              int64_t offset) const {
   const base::Status key_check = CheckRRSetKeyParts(key);
   Page<NotificationDTO> page =
-      FetchPage(client_, key_check, key.NotificationsQueryURI(query, offset),
+      FetchPage(client_, key_check, key.NotificationsQueryURI(query, offset), "notifications",
                 &NotificationListDTO::Notifications);
-  if (key_check.ok()) base::Log(fmt::format("DEBUG - ResultInfo: {}\n", page.info.String()));
+  if (key_check.ok()) base::Log(fmt::format("DEBUG - ResultInfo: {}
+", page.info.String()));
   return page;
 }
 

@@ -24,7 +24,7 @@ base::Result<Payload> payloadOf(const ProbeInfoDTO& probe) {
 }  // namespace
 
 Page<ProbeInfoDTO> ProbesService::Select(const RRSetKey& key, const std::string& query) const {
-  return FetchPage(client_, CheckRRSetKeyParts(key), key.ProbesQueryURI(query),
+  return FetchPage(client_, CheckRRSetKeyParts(key), key.ProbesQueryURI(query), nullptr,
                    &ProbeListDTO::Probes);
 }
 

@@ -76,7 +76,7 @@ class FakeServiceTest : public ::testing::Test {
       if (IsTokenRequest(r)) return Answer(token_status_, token_answer_);
       return service(r);
     });
-    ClientOptions options;
+    ClientOptions options = options_;
     options.transport = transport_;
     options.sleeper = [this](std::chrono::milliseconds d) {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -101,6 +101,7 @@ class FakeServiceTest : public ::testing::Test {
     return pauses_.size();
   }
 
+  ClientOptions options_;  // what Start builds the client with, besides the transport and sleeper
   int token_status_ = 200;
   std::string token_answer_ =
       R"({"access_token":"tok-123","token_type":"bearer","expires_in":3600})";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ksvrsdk/json_codec.h"
+#include "ksvrsdk/ksvrsdk.h"
 #include "ksvrsdk/rrset.h"
 #include "ksvrsdk/task.h"
 
@@ -122,6 +123,60 @@ TEST(DecodeJSONTest, Pages) {
   EXPECT_FALSE(TaskListDTO::FromJSON(nlohmann::json::parse(R"({"tasks":{}})")).ok());
   EXPECT_FALSE(
       RRSetListDTO::FromJSON(nlohmann::json::parse(R"({"resultInfo":{"offset":"0"}})")).ok());
+}
+
+// A listing page decoded item by item while it is parsed gives what decoding the whole tree
+// gives: the same records, or the same first error.
+TEST(DecodeJSONTest, StreamedPagesDecodeAsWholeOnes) {
+  const auto whole = [](const std::string& body) -> base::Result<RRSetListDTO> {
+    auto doc = DecodeOneJSONValue(body);
+    if (!doc.ok()) return doc.error();
+    return RRSetListDTO::FromJSON(*doc);
+  };
+  const auto streamed = [](const std::string& body) -> base::Result<RRSetListDTO> {
+    RRSetListDTO list;
+    const ResultTarget target = ResultTarget::IntoListing(&list, "rrsets", &RRSetListDTO::Rrsets);
+    auto doc = DecodeOneJSONValue(body, *target.streamed());
+    if (!doc.ok()) return doc.error();
+    if (auto decoded = target.decoder()(*doc); !decoded.ok()) return decoded.error();
+    return list;
+  };
+  const std::string bodies[] = {
+      R"({"zoneName":"z.","rrsets":[{"ownerName":"a","rdata":["1"]},{"ownerName":"b"}],)"
+      R"("resultInfo":{"totalCount":2,"offset":0,"returnedCount":2}})",
+      R"({"rrsets":[]})",
+      R"({"rrsets":null})",
+      R"({})",
+      R"(null)",
+      R"([{"rrsets":[{"ownerName":"a"}]}])",
+      R"({"rrsets":{"ownerName":"a"}})",
+      R"({"rrsets":[{"ownerName":"a"}],"rrsets":[{"ownerName":"b"}]})",
+      R"({"rrsets":[{"ownerName":"a"}],"rrsets":null})",
+      R"({"rrsets":[{"ttl":"x"}],"rrsets":[{"ownerName":"b"}]})",
+      R"({"rrsets":[{"ownerName":"b"}],"rrsets":[{"ttl":"x"}]})",
+      R"({"rrsets":[{"ownerName":"a"},{"ttl":"x"},{"rdata":[1]}]})",
+      R"({"rrsets":[7,{"ownerName":"a"}]})",
+      R"({"rrsets":[null,[],{"ownerName":"a"}]})",
+      R"({"zoneName":5,"rrsets":[{"ttl":"x"}]})",
+      R"({"rrsets":[{"ttl":"x"}],"resultInfo":{"offset":"0"}})",
+      R"({"rrsets":[{"ownerName":"a","profile":{"rrsets":[1,{"x":[2]}]}}],"queryInfo":{"q":"r"}})",
+      R"({"extra":{"rrsets":[1]},"rrsets":[{"ownerName":"a"}]})",
+      R"({"rrsets":[{"ownerName":"a"},)",
+      R"({"rrsets":[{"ownerName":"a"}]} trailing)",
+      R"({"rrsets":[{"ownerName":"a"}]}})",
+      "",
+      R"({"rrsets":[{"profile":)" + std::string(997, '[') + std::string(997, ']') + "}]}",
+  };
+  for (const std::string& body : bodies) {
+    const auto a = whole(body);
+    const auto b = streamed(body);
+    ASSERT_EQ(a.ok(), b.ok()) << body;
+    if (!a.ok()) {
+      EXPECT_EQ(b.error().message(), a.error().message()) << body;
+      continue;
+    }
+    EXPECT_EQ(b->ToJSON().dump(), a->ToJSON().dump()) << body;
+  }
 }
 
 }  // namespace
