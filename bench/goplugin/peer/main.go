@@ -23,6 +23,7 @@ import (
 	"google.golang.org/grpc"
 
 	"kestovar-bench/rawcodec"
+	"kestovar-bench/serveprovider"
 )
 
 // Field numbers of the tfplugin5 messages used here.
@@ -308,16 +309,4 @@ func (peerPlugin) GRPCClient(context.Context, *plugin.GRPCBroker, *grpc.ClientCo
 	return nil, nil
 }
 
-func main() {
-	plugin.Serve(&plugin.ServeConfig{
-		HandshakeConfig: plugin.HandshakeConfig{
-			ProtocolVersion:  5,
-			MagicCookieKey:   "TF_PLUGIN_MAGIC_COOKIE",
-			MagicCookieValue: "d602bf8f470bc67ca7faa0386276bbdd4330efaf76d1a219cb4d6991ca9872b2",
-		},
-		Plugins: plugin.PluginSet{"provider": peerPlugin{}},
-		GRPCServer: func(opts []grpc.ServerOption) *grpc.Server {
-			return grpc.NewServer(append(opts, grpc.CustomCodec(rawcodec.Codec{}))...)
-		},
-	})
-}
+func main() { serveprovider.Serve(peerPlugin{}) }
