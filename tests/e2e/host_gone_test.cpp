@@ -121,11 +121,14 @@ resource "kestovar_record" "www" {
                    {"delay_ms", std::chrono::milliseconds(kStall).count()}});
   auto host = StartTerraform({"apply", "-auto-approve", "-input=false", "-no-color"});
   ASSERT_TRUE(host->started());
+  auto createSent = [&] {
+    return workspace_.TraceLog().find("HTTP Request: &{Method:POST URL:") != std::string::npos;
+  };
   const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (workspace_.TraceLog().find("HTTP Request: &{Method:POST URL:") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
+  while (!createSent() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(20ms);
   }
+  ASSERT_TRUE(createSent()) << workspace_.TraceLog();
   // The log line comes just before the request goes out.
   std::this_thread::sleep_for(300ms);
   const std::vector<pid_t> providers = providersOf(host->pid());
@@ -133,8 +136,8 @@ resource "kestovar_record" "www" {
   const size_t answered_before = emulator_.Admin("GET", "/__admin/requests").size();
 
   host->Kill(SIGKILL);
-  host->Wait(10s);
   const auto killed = std::chrono::steady_clock::now();
+  host->Wait(10s);
   auto allEnded = [&] {
     for (pid_t pid : providers) {
       if (!ended(pid)) return false;
