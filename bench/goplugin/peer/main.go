@@ -26,7 +26,7 @@ import (
 	"kestovar-bench/serveprovider"
 )
 
-// Field numbers of the tfplugin5 messages used here.
+// The fields of a DynamicValue.
 const (
 	dynamicMsgpack = 1
 	dynamicJSON    = 2
