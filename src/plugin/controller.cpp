@@ -56,8 +56,11 @@ grpc::Status HealthService::Check(grpc::ServerContext*,
 grpc::Status StdioService::StreamStdio(grpc::ServerContext* context, const google::protobuf::Empty*,
                                        grpc::ServerWriter<StdioData>*) {
   // Cancellation is only observable by polling; shutdown wakes the wait at once.
-  while (!context->IsCancelled()) {
-    if (signal_->WaitFor(std::chrono::milliseconds(100))) break;
+  while (!signal_->WaitFor(std::chrono::milliseconds(100))) {
+    if (context->IsCancelled()) {
+      if (host_gone_) host_gone_();
+      return grpc::Status::CANCELLED;
+    }
   }
   return grpc::Status::OK;
 }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include "goplugin.grpc.pb.h"
@@ -75,14 +76,20 @@ class HealthService final : public ::grpc::health::v1::Health::Service {
                      ::grpc::health::v1::HealthCheckResponse* resp) override;
 };
 
+// The host opens this stream once, right after it connects, and keeps it for the life of its
+// connection: gRPC cancels it when the host's end of the connection closes. `host_gone` (when
+// set) is called when the stream is cancelled before a shutdown was requested: the host went
+// without closing the plug-in.
 class StdioService final : public ::plugin::GRPCStdio::Service {
  public:
-  explicit StdioService(ShutdownSignal* signal) : signal_(signal) {}
+  StdioService(ShutdownSignal* signal, std::function<void()> host_gone)
+      : signal_(signal), host_gone_(std::move(host_gone)) {}
   grpc::Status StreamStdio(grpc::ServerContext* context, const google::protobuf::Empty*,
                            grpc::ServerWriter<StdioData>*) override;
 
  private:
   ShutdownSignal* signal_;
+  std::function<void()> host_gone_;
 };
 
 }  // namespace plugin

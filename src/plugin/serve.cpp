@@ -8,9 +8,11 @@
 #include <pthread.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "base/log.h"
@@ -140,7 +142,24 @@ int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) 
   grpc::Server::SetGlobalCallbacks(calls);
   ProviderService provider_service(std::move(provider));
   ControllerService controller(&shutdown);
-  StdioService stdio(&shutdown);
+  // Without its host the plug-in would live on and might still carry out a stalled change:
+  // the work in flight ends as at the host's Stop, and the process with it. Called once at most:
+  // it ends the process, whichever of the two signs comes first.
+  const std::string socket_path = *path;
+  std::atomic<bool> ending{false};
+  auto host_gone = [&provider_service, &ending, socket_path](const char* how) {
+    if (ending.exchange(true)) return;
+    base::Logf("[WARN] the host {}: stopping the requests in flight and exiting", how);
+    tfplugin5::Stop::Request request;
+    tfplugin5::Stop::Response response;
+    provider_service.Stop(nullptr, &request, &response);
+    exitNow(socket_path, 1);
+  };
+  // A plug-in in debug mode serves one host command after another, each on a connection of its
+  // own: a connection that closes is not the end there.
+  StdioService stdio(
+      &shutdown,
+      mode.debug ? std::function<void()>() : [host_gone] { host_gone("closed its connection"); });
   HealthService health;
 
   grpc::ServerBuilder builder;
@@ -170,15 +189,7 @@ int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) 
     base::Logf("[ERROR] cannot restrict {} to its owner", *path);
     exitNow(*path, 1);
   }
-  // Without its host the plug-in would live on and might still carry out a stalled change:
-  // the work in flight ends as at the host's Stop, and the process with it.
-  WatchHost(host, [&provider_service, socket_path = *path] {
-    base::Log("[WARN] the host process is gone: stopping the requests in flight and exiting");
-    tfplugin5::Stop::Request request;
-    tfplugin5::Stop::Response response;
-    provider_service.Stop(nullptr, &request, &response);
-    exitNow(socket_path, 1);
-  });
+  WatchHost(host, [host_gone] { host_gone("process is gone"); });
   const std::string announcement =
       mode.debug ? DebugBanner(ReattachValue(mode.provider_addresses, getpid(), *path))
                  : HandshakeLine(version, *path, creds->cert_base64);

@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "kestovar_fixture.h"
 
 namespace {
 
@@ -22,6 +25,26 @@ bool ended(pid_t pid) {
   if (!std::getline(stat, line)) return true;
   const auto close = line.rfind(')');
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// The provider processes that `host` started and that still run.
+std::vector<pid_t> providersOf(pid_t host) {
+  std::vector<pid_t> out;
+  // A child belongs to the thread that started it.
+  const std::filesystem::path tasks = "/proc/" + std::to_string(host) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream children(task.path() / "children");
+    for (pid_t child = 0; children >> child;) {
+      std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+      std::string name;
+      // The kernel keeps the first 15 bytes of the name.
+      if (std::getline(comm, name) && name.rfind("terraform-provi", 0) == 0 && !ended(child)) {
+        out.push_back(child);
+      }
+    }
+  }
+  return out;
 }
 
 std::string readLine(int fd) {
@@ -75,6 +98,67 @@ TEST(HostGone, ThePluginEndsWithinASecondOfItsHost) {
   if (!ended(plugin)) kill(plugin, SIGKILL);
   close(out[0]);
   close(pid_pipe[0]);
+}
+
+class HostKilledMidApply : public e2e::KestovarTest {};
+
+// The real host, killed while the service holds its create: the plug-in ends within a second and
+// sends nothing more (no read-back of the create, no retry), though the service answers later.
+TEST_F(HostKilledMidApply, ThePluginEndsAndSendsNothingMore) {
+  constexpr auto kStall = 2s;
+  workspace_.WriteMain(Main(R"(
+resource "kestovar_record" "www" {
+  zone  = "example.com."
+  name  = "www"
+  type  = "A"
+  ttl   = "300"
+  rdata = ["10.0.0.1"]
+}
+)"));
+  emulator_.Admin("POST", "/__admin/faults",
+                  {{"method", "POST"},
+                   {"path", "/v1/zones/"},
+                   {"delay_ms", std::chrono::milliseconds(kStall).count()}});
+  auto host = StartTerraform({"apply", "-auto-approve", "-input=false", "-no-color"});
+  ASSERT_TRUE(host->started());
+  auto createSent = [&] {
+    return workspace_.TraceLog().find("HTTP Request: &{Method:POST URL:") != std::string::npos;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!createSent() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(createSent()) << workspace_.TraceLog();
+  // The log line comes just before the request goes out.
+  std::this_thread::sleep_for(300ms);
+  const std::vector<pid_t> providers = providersOf(host->pid());
+  ASSERT_FALSE(providers.empty());
+  const size_t answered_before = emulator_.Admin("GET", "/__admin/requests").size();
+
+  host->Kill(SIGKILL);
+  const auto killed = std::chrono::steady_clock::now();
+  host->Wait(10s);
+  auto allEnded = [&] {
+    for (pid_t pid : providers) {
+      if (!ended(pid)) return false;
+    }
+    return true;
+  };
+  while (!allEnded() && std::chrono::steady_clock::now() - killed < 5s) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, 1s);
+  for (pid_t pid : providers) {
+    if (!ended(pid)) kill(pid, SIGKILL);
+  }
+
+  // Past the stall, the only request the service saw after the kill is the stalled create
+  // itself (logged when it is answered).
+  std::this_thread::sleep_until(killed + kStall + 1s);
+  const auto requests = emulator_.Admin("GET", "/__admin/requests");
+  ASSERT_EQ(requests.size(), answered_before + 1) << requests.dump(1);
+  EXPECT_EQ(requests.back()["method"], "POST");
+  EXPECT_EQ(requests.back()["path"], "/v1/zones/example.com./rrsets/A/www");
 }
 
 }  // namespace

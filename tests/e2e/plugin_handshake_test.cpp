@@ -5,6 +5,8 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <future>
@@ -68,12 +70,12 @@ struct Plugin {
   std::shared_ptr<grpc::Channel> channel;
 };
 
-// Starts the test provider as the host does and connects to it.
-void launch(Plugin* plugin, const HostCertificate* host, const std::string& versions,
-            const HostCertificate* present = nullptr) {
+// Starts the test provider as the host does and reads its handshake line.
+void start(Plugin* plugin, const HostCertificate* host, const std::string& versions) {
   testsupport::ProcessOptions options;
   options.argv = {kProvider};
   options.env = testsupport::PluginEnvironment(host ? host->cert_pem : "", versions);
+  options.env["TF_LOG_PROVIDER"] = "WARN";
   options.env["PLUGIN_UNIX_SOCKET_DIR"] = plugin->socket_dir.path();
   options.unset_env = {"PLUGIN_CLIENT_CERT"};
   plugin->child = std::make_unique<ChildProcess>(options);
@@ -83,20 +85,31 @@ void launch(Plugin* plugin, const HostCertificate* host, const std::string& vers
   auto parsed = testsupport::ParseHandshake(*line);
   ASSERT_TRUE(parsed) << *line;
   plugin->handshake = *parsed;
+}
 
+// A channel to the plug-in as the host makes it, presenting `present`'s certificate.
+std::shared_ptr<grpc::Channel> connect(const testsupport::Handshake& handshake, bool tls,
+                                       const HostCertificate* present) {
   std::shared_ptr<grpc::ChannelCredentials> creds = grpc::InsecureChannelCredentials();
   grpc::ChannelArguments args;
-  if (host) {
-    grpc::SslCredentialsOptions tls;
-    tls.pem_root_certs = testsupport::CertificatePEM(parsed->cert_der);
+  if (tls) {
+    grpc::SslCredentialsOptions options;
+    options.pem_root_certs = testsupport::CertificatePEM(handshake.cert_der);
     if (present) {
-      tls.pem_private_key = present->key_pem;
-      tls.pem_cert_chain = present->cert_pem;
+      options.pem_private_key = present->key_pem;
+      options.pem_cert_chain = present->cert_pem;
     }
-    creds = grpc::SslCredentials(tls);
+    creds = grpc::SslCredentials(options);
     args.SetSslTargetNameOverride("localhost");
   }
-  plugin->channel = grpc::CreateCustomChannel("unix:" + parsed->address, creds, args);
+  return grpc::CreateCustomChannel("unix:" + handshake.address, creds, args);
+}
+
+// Starts the test provider as the host does and connects to it.
+void launch(Plugin* plugin, const HostCertificate* host, const std::string& versions,
+            const HostCertificate* present = nullptr) {
+  ASSERT_NO_FATAL_FAILURE(start(plugin, host, versions));
+  plugin->channel = connect(plugin->handshake, host != nullptr, present);
 }
 
 grpc::Status getSchema(const std::shared_ptr<grpc::Channel>& channel,
@@ -246,6 +259,47 @@ TEST(PluginServe, AcceptsOnlyTheHostsCertificate) {
     EXPECT_FALSE(getSchema(plugin.channel, &schema).ok())
         << (present ? "foreign certificate" : "no certificate");
   }
+}
+
+// A host that is killed without closing the plug-in, while the plug-in's parent lives on (as
+// when a wrapper started it): the connection's end is the only sign, and the plug-in must end.
+TEST(PluginServe, EndsWhenTheHostsConnectionCloses) {
+  HostCertificate host = testsupport::GenerateHostCertificate();
+  Plugin plugin;
+  ASSERT_NO_FATAL_FAILURE(start(&plugin, &host, "5,6"));
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  // The host is a child of its own, so that gRPC starts only there, after the fork.
+  const pid_t client = fork();
+  ASSERT_GE(client, 0);
+  if (client == 0) {
+    auto channel = connect(plugin.handshake, true, &host);
+    grpc::ClientContext stdio_ctx;
+    auto stdio = plugin::GRPCStdio::NewStub(channel)->StreamStdio(&stdio_ctx, {});
+    tfplugin5::GetProviderSchema::Response schema;
+    const char connected = getSchema(channel, &schema).ok() ? '1' : '0';
+    (void)!write(ready[1], &connected, 1);
+    while (true) pause();
+  }
+  close(ready[1]);
+  char connected = 0;
+  ASSERT_EQ(read(ready[0], &connected, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(connected, '1');
+  // The stream's handler is running by the time the schema has been answered; a little more for
+  // a loaded machine.
+  std::this_thread::sleep_for(300ms);
+  kill(client, SIGKILL);
+  waitpid(client, nullptr, 0);
+  const auto killed = std::chrono::steady_clock::now();
+  auto r = plugin.child->Wait(5s);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, 1s);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("the host closed its connection: stopping the requests in flight and "
+                       "exiting"),
+            std::string::npos)
+      << r.err;
 }
 
 }  // namespace

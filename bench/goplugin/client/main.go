@@ -15,6 +15,7 @@ import (
 func main() {
 	ours := flag.String("ours", "", "our provider binary")
 	floor := flag.String("floor", "", "the bare Go go-plugin server")
+	peer := flag.String("peer", "", "the bare Go provider that reads each record set with its own GET")
 	runs := flag.Int("runs", 20, "starts per target and mode")
 	tf := flag.String("terraform", "terraform", "the host binary")
 	emulator := flag.String("emulator", "", "kestovar-emulator binary (empty: no terraform runs)")
@@ -24,13 +25,16 @@ func main() {
 	rounds := flag.Int("rounds", 3, "apply and plan rounds")
 	parallelism := flag.Int("parallelism", 10, "terraform -parallelism")
 	latency := flag.Duration("latency", 20*time.Millisecond, "service latency")
+	slowLatency := flag.Duration("slow-latency", 100*time.Millisecond, "the longer service latency of the peer comparison (0: none)")
+	rateLimit := flag.Int("rate-limit", 50, "requests per second of the rate-limited runs (0: none)")
+	burst := flag.Int("burst", 20, "burst of the rate-limited runs")
 	flag.Parse()
 	if *ours == "" || *floor == "" {
 		fmt.Fprintln(os.Stderr, "usage: kbench -ours BIN -floor BIN [-emulator BIN -launcher BIN -shim SO]")
 		os.Exit(2)
 	}
 	// The processes run in other directories: every path is made absolute.
-	for _, p := range []*string{ours, floor, emulator, launcher, shim} {
+	for _, p := range []*string{ours, floor, peer, emulator, launcher, shim} {
 		if *p != "" {
 			abs, err := filepath.Abs(*p)
 			if err != nil {
@@ -57,14 +61,17 @@ func main() {
 		fail(err)
 	}
 	defer func() { emu.Process.Kill(); emu.Wait() }()
-	s := &tfSetup{terraform: *tf, provider: *ours, launcher: *launcher, shim: *shim,
-		records: *records, parallelism: *parallelism, latency: *latency, root: root, emulatorURL: url}
+	s := &tfSetup{terraform: *tf, provider: *ours, peer: *peer, launcher: *launcher, shim: *shim,
+		records: *records, parallelism: *parallelism, latency: *latency, slowLatency: *slowLatency,
+		rateLimit: *rateLimit, burst: *burst, root: root, emulatorURL: url}
 	tr, err := measureTerraform(s, *rounds)
 	if err != nil {
 		emu.Process.Kill()
 		fail(err)
 	}
 	tr.print(s, *rounds, st)
+	tr.printPeer(s, *rounds)
+	tr.printLimited(s)
 }
 
 func fail(err error) {

@@ -19,10 +19,11 @@ import (
 // tfSetup is what the terraform runs need: the host, our provider behind the launcher that
 // measures each of its processes, and a running emulator.
 type tfSetup struct {
-	terraform, provider, launcher, shim string
-	records, parallelism                int
-	latency                             time.Duration
-	root, emulatorURL                   string
+	terraform, provider, peer, launcher, shim string
+	records, parallelism                      int
+	latency, slowLatency                      time.Duration
+	rateLimit, burst                          int
+	root, emulatorURL                         string
 }
 
 // tfRun is one terraform command and what the provider processes it started used.
@@ -30,6 +31,8 @@ type tfRun struct {
 	wall, commandCPU time.Duration
 	requests, grants int
 	processes        []providerProcess
+	exitCode         int
+	output           string
 }
 
 // providerProcess is one line of the launcher's log.
@@ -58,15 +61,66 @@ func (s *tfSetup) admin(method, path, body string) ([]byte, error) {
 	return data, nil
 }
 
-// resetService empties the emulator and gives every service request the configured latency.
-func (s *tfSetup) resetService() error {
+// resetService empties the emulator and gives every service request `latency`.
+func (s *tfSetup) resetService(latency time.Duration) error {
 	if _, err := s.admin("POST", "/__admin/reset", ""); err != nil {
 		return err
 	}
 	fault := fmt.Sprintf(`{"method":"*","path":"/v1/","count":1000000000,"delay_ms":%d}`,
-		s.latency.Milliseconds())
+		latency.Milliseconds())
 	_, err := s.admin("POST", "/__admin/faults", fault)
 	return err
+}
+
+// limitRate turns the emulator's rate-limit mode on: a 429 with "Retry-After: 1" beyond it.
+func (s *tfSetup) limitRate() error {
+	_, err := s.admin("PUT", "/__admin/ratelimit", fmt.Sprintf(
+		`{"requests_per_second":%d,"burst":%d,"retry_after":"1"}`, s.rateLimit, s.burst))
+	return err
+}
+
+func (s *tfSetup) pageSize() (int, error) {
+	data, err := s.admin("GET", "/__admin/config", "")
+	if err != nil {
+		return 0, err
+	}
+	var c struct {
+		PageSize int `json:"page_size"`
+	}
+	err = json.Unmarshal(data, &c)
+	return c.PageSize, err
+}
+
+// requestTraffic is what the emulator's request log shows since it was last emptied.
+type requestTraffic struct {
+	requests, tooMany, busiestSecond int
+}
+
+func (s *tfSetup) traffic() (requestTraffic, error) {
+	var t requestTraffic
+	data, err := s.admin("GET", "/__admin/requests", "")
+	if err != nil {
+		return t, err
+	}
+	var entries []struct {
+		Status int   `json:"status"`
+		TimeMS int64 `json:"time_ms"`
+	}
+	if err := json.Unmarshal(data, &entries); err != nil {
+		return t, err
+	}
+	perSecond := map[int64]int{}
+	for _, e := range entries {
+		t.requests++
+		if e.Status == 429 {
+			t.tooMany++
+		}
+		perSecond[e.TimeMS/1000]++
+		if perSecond[e.TimeMS/1000] > t.busiestSecond {
+			t.busiestSecond = perSecond[e.TimeMS/1000]
+		}
+	}
+	return t, nil
 }
 
 func (s *tfSetup) stats() (requests, grants int, err error) {
@@ -82,8 +136,9 @@ func (s *tfSetup) stats() (requests, grants int, err error) {
 	return st.Requests, st.TokenGrants, err
 }
 
-// workspace writes a configuration of `records` resources: ours or terraform's own floor.
-func (s *tfSetup) workspace(name string, ours bool) (string, error) {
+// workspace writes a configuration of `records` resources: of a kestovar provider (ours or the
+// peer) in `zone`, or of terraform's own floor when `zone` is empty.
+func (s *tfSetup) workspace(name, zone string) (string, error) {
 	dir := filepath.Join(s.root, name)
 	if err := os.MkdirAll(dir, 0o755); err != nil {
 		return "", err
@@ -93,7 +148,7 @@ func (s *tfSetup) workspace(name string, ours bool) (string, error) {
   input = "r${count.index}"
 }
 `, s.records)
-	if ours {
+	if zone != "" {
 		config = fmt.Sprintf(`terraform {
   required_providers {
     kestovar = { source = "kestovar/kestovar" }
@@ -104,13 +159,13 @@ provider "kestovar" {}
 
 resource "kestovar_record" "r" {
   count = %d
-  zone  = "bench.example."
+  zone  = %q
   name  = "r${count.index}"
   type  = "A"
   ttl   = "300"
   rdata = ["192.0.2.1"]
 }
-`, s.records)
+`, s.records, zone)
 	}
 	return dir, ioutil.WriteFile(filepath.Join(dir, "main.tf"), []byte(config), 0o644)
 }
@@ -130,8 +185,18 @@ func (s *tfSetup) cliConfig() (string, error) {
 	return path, ioutil.WriteFile(path, []byte(config), 0o644)
 }
 
-// run runs one terraform command in `dir` and gathers what its provider processes used.
-func (s *tfSetup) run(dir, cliConfig string, args ...string) (tfRun, error) {
+// run runs one terraform command in `dir` with `provider` and gathers what its provider
+// processes used; a command that fails is an error.
+func (s *tfSetup) run(dir, cliConfig, provider string, args ...string) (tfRun, error) {
+	r, err := s.runCommand(dir, cliConfig, provider, args...)
+	if err == nil && r.exitCode != 0 {
+		err = fmt.Errorf("terraform %s in %s: exit code %d\n%s", args[0], dir, r.exitCode, tail(r.output))
+	}
+	return r, err
+}
+
+// runCommand is run that gives a failing command's exit code and output instead of an error.
+func (s *tfSetup) runCommand(dir, cliConfig, provider string, args ...string) (tfRun, error) {
 	var r tfRun
 	log := filepath.Join(s.root, "launcher.log")
 	os.Remove(log)
@@ -153,7 +218,7 @@ func (s *tfSetup) run(dir, cliConfig string, args ...string) (tfRun, error) {
 		"TF_CLI_CONFIG_FILE="+cliConfig,
 		"KESTOVAR_USERNAME=bench", "KESTOVAR_PASSWORD=bench-password",
 		"KESTOVAR_BASEURL="+s.emulatorURL+"/",
-		"KESTOVAR_BENCH_PROVIDER="+s.provider,
+		"KESTOVAR_BENCH_PROVIDER="+provider,
 		"KESTOVAR_BENCH_SHIM="+s.shim,
 		"KESTOVAR_BENCH_LOG="+log)
 	var out bytes.Buffer
@@ -161,8 +226,11 @@ func (s *tfSetup) run(dir, cliConfig string, args ...string) (tfRun, error) {
 	t0 := time.Now()
 	err = cmd.Run()
 	r.wall = time.Since(t0)
-	if err != nil {
-		return r, fmt.Errorf("terraform %s in %s: %v\n%s", args[0], dir, err, tail(out.String()))
+	r.output = out.String()
+	if exit, ok := err.(*exec.ExitError); ok {
+		r.exitCode = exit.ExitCode()
+	} else if err != nil {
+		return r, fmt.Errorf("terraform %s in %s: %v", args[0], dir, err)
 	}
 	ru := cmd.ProcessState.SysUsage().(*syscall.Rusage)
 	r.commandCPU = time.Duration(ru.Utime.Nano() + ru.Stime.Nano())

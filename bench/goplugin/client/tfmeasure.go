@@ -4,56 +4,146 @@ import (
 	"fmt"
 	"os"
 	"path/filepath"
+	"strings"
 	"time"
 )
 
 type tfTable struct {
 	oursApply, oursPlan, floorApply, floorPlan []tfRun
+	// the same at the longer latency, and the peer's at both
+	slowOursApply, slowOursPlan                      []tfRun
+	peerApply, peerPlan, slowPeerApply, slowPeerPlan []tfRun
+	// one apply and plan against the rate-limited service
+	limited  []limitedRun
+	pageSize int
+}
+
+// limitedRun is one command against the rate-limited service.
+type limitedRun struct {
+	name    string
+	run     tfRun
+	traffic requestTraffic
+	errors  int
+}
+
+type tfStep struct {
+	dir, provider string
+	args          []string
+	to            *[]tfRun
+}
+
+// runRounds runs, per round, the steps on a fresh service with `latency` and no state.
+func (s *tfSetup) runRounds(rounds int, latency time.Duration, cli string, steps []tfStep) error {
+	for i := 0; i < rounds; i++ {
+		for _, st := range steps {
+			os.Remove(filepath.Join(st.dir, "terraform.tfstate"))
+			os.Remove(filepath.Join(st.dir, "terraform.tfstate.backup"))
+		}
+		if err := s.resetService(latency); err != nil {
+			return err
+		}
+		for _, st := range steps {
+			r, err := s.run(st.dir, cli, st.provider, st.args...)
+			if err != nil {
+				return err
+			}
+			*st.to = append(*st.to, r)
+		}
+	}
+	return nil
 }
 
 // measureTerraform runs, per round, an apply that creates the records and a plan that refreshes
-// them, for our provider and for terraform_data, interleaved.
+// them, for our provider, terraform_data and the peer, interleaved; then ours and the peer at the
+// longer latency; then one apply and plan of ours against the rate-limited service.
 func measureTerraform(s *tfSetup, rounds int) (*tfTable, error) {
 	cli, err := s.cliConfig()
 	if err != nil {
 		return nil, err
 	}
-	oursDir, err := s.workspace("ours", true)
+	oursDir, err := s.workspace("ours", "bench.example.")
 	if err != nil {
 		return nil, err
 	}
-	floorDir, err := s.workspace("floor", false)
+	floorDir, err := s.workspace("floor", "")
 	if err != nil {
 		return nil, err
 	}
+	peerDir, err := s.workspace("peer", "peer.example.")
+	if err != nil {
+		return nil, err
+	}
+	apply := []string{"apply", "-auto-approve"}
+	plan := []string{"plan", "-detailed-exitcode"}
 	t := &tfTable{}
-	for i := 0; i < rounds; i++ {
-		for _, dir := range []string{oursDir, floorDir} {
-			os.Remove(filepath.Join(dir, "terraform.tfstate"))
-			os.Remove(filepath.Join(dir, "terraform.tfstate.backup"))
-		}
-		if err := s.resetService(); err != nil {
+	steps := []tfStep{
+		{oursDir, s.provider, apply, &t.oursApply},
+		{floorDir, s.provider, apply, &t.floorApply},
+		{oursDir, s.provider, plan, &t.oursPlan},
+		{floorDir, s.provider, plan, &t.floorPlan},
+	}
+	slow := []tfStep{
+		{oursDir, s.provider, apply, &t.slowOursApply},
+		{oursDir, s.provider, plan, &t.slowOursPlan},
+	}
+	if s.peer != "" {
+		steps = append(steps, tfStep{peerDir, s.peer, apply, &t.peerApply},
+			tfStep{peerDir, s.peer, plan, &t.peerPlan})
+		slow = append(slow, tfStep{peerDir, s.peer, apply, &t.slowPeerApply},
+			tfStep{peerDir, s.peer, plan, &t.slowPeerPlan})
+	}
+	if err := s.runRounds(rounds, s.latency, cli, steps); err != nil {
+		return nil, err
+	}
+	if t.pageSize, err = s.pageSize(); err != nil {
+		return nil, err
+	}
+	if s.peer != "" && s.slowLatency > 0 {
+		if err := s.runRounds(rounds, s.slowLatency, cli, slow); err != nil {
 			return nil, err
 		}
-		steps := []struct {
-			dir  string
-			args []string
-			to   *[]tfRun
-		}{
-			{oursDir, []string{"apply", "-auto-approve"}, &t.oursApply},
-			{floorDir, []string{"apply", "-auto-approve"}, &t.floorApply},
-			{oursDir, []string{"plan", "-detailed-exitcode"}, &t.oursPlan},
-			{floorDir, []string{"plan", "-detailed-exitcode"}, &t.floorPlan},
-		}
-		for _, st := range steps {
-			r, err := s.run(st.dir, cli, st.args...)
-			if err != nil {
-				return nil, err
-			}
-			*st.to = append(*st.to, r)
+	}
+	if s.rateLimit > 0 {
+		if err := s.measureLimited(t, oursDir, cli); err != nil {
+			return nil, err
 		}
 	}
 	return t, nil
+}
+
+// measureLimited runs an apply and a plan of ours against the rate-limited service; failures
+// are counted, not fatal.
+func (s *tfSetup) measureLimited(t *tfTable, dir, cli string) error {
+	os.Remove(filepath.Join(dir, "terraform.tfstate"))
+	os.Remove(filepath.Join(dir, "terraform.tfstate.backup"))
+	if err := s.resetService(s.latency); err != nil {
+		return err
+	}
+	if err := s.limitRate(); err != nil {
+		return err
+	}
+	for _, c := range []struct {
+		name string
+		args []string
+	}{{"apply", []string{"apply", "-auto-approve"}}, {"plan", []string{"plan", "-detailed-exitcode"}}} {
+		if _, err := s.admin("DELETE", "/__admin/requests", ""); err != nil {
+			return err
+		}
+		r, err := s.runCommand(dir, cli, s.provider, c.args...)
+		if err != nil {
+			return err
+		}
+		traffic, err := s.traffic()
+		if err != nil {
+			return err
+		}
+		errs := strings.Count(r.output, "Error: ")
+		if errs == 0 && r.exitCode != 0 {
+			errs = 1
+		}
+		t.limited = append(t.limited, limitedRun{c.name, r, traffic, errs})
+	}
+	return nil
 }
 
 func medianRuns(runs []tfRun, f func(tfRun) float64) float64 {
@@ -139,5 +229,58 @@ func (t *tfTable) print(s *tfSetup, rounds int, st *startTable) {
 		})
 		floorPeak := st.medianOf("floor", "mtls", func(s startSample) float64 { return float64(s.peakRSS) / 1024 })
 		row("  peak RSS of a provider process vs Go floor", peak, floorPeak, "MiB", "<= 1.00x")
+	}
+}
+
+func wallSeconds(r tfRun) float64 { return ms(r.wall) / 1000 }
+
+func requestCount(r tfRun) float64 { return float64(r.requests) }
+
+// printPeer compares ours with the bare Go provider that reads each record set with its own GET,
+// and checks the plan's requests against one grant plus the zone's listing pages plus 10.
+func (t *tfTable) printPeer(s *tfSetup, rounds int) {
+	if s.peer == "" {
+		return
+	}
+	header(fmt.Sprintf("%d kestovar_record vs a bare Go provider reading each record set with its own GET, -parallelism=%d (medians of %d rounds)",
+		s.records, s.parallelism, rounds), "peer")
+	for _, c := range []struct {
+		name       string
+		latency    time.Duration
+		ours, peer []tfRun
+		target     string
+	}{
+		{"plan wall", s.latency, t.oursPlan, t.peerPlan, "<= 0.60x"},
+		{"plan wall", s.slowLatency, t.slowOursPlan, t.slowPeerPlan, "<= 0.60x"},
+		{"apply wall", s.latency, t.oursApply, t.peerApply, ""},
+		{"apply wall", s.slowLatency, t.slowOursApply, t.slowPeerApply, ""},
+	} {
+		if len(c.ours) == 0 {
+			continue
+		}
+		row(fmt.Sprintf("%s, latency %v", c.name, c.latency), medianRuns(c.ours, wallSeconds),
+			medianRuns(c.peer, wallSeconds), "s", c.target)
+	}
+	row("plan requests", medianRuns(t.oursPlan, requestCount), medianRuns(t.peerPlan, requestCount), "", "")
+	pages := (s.records + t.pageSize - 1) / t.pageSize
+	grants := medianRuns(t.oursPlan, func(r tfRun) float64 { return float64(r.grants) })
+	row(fmt.Sprintf("plan requests vs %.0f grant + %d listing pages + 10", grants, pages),
+		medianRuns(t.oursPlan, requestCount), grants+float64(pages)+10, "", "<= 1.00x")
+}
+
+// printLimited shows the apply and plan against the rate-limited service: errors, and the
+// busiest second of the emulator's request log against the limit plus the burst.
+func (t *tfTable) printLimited(s *tfSetup) {
+	if len(t.limited) == 0 {
+		return
+	}
+	header(fmt.Sprintf("%d kestovar_record against the emulator limited to %d requests/s, burst %d, latency %v",
+		s.records, s.rateLimit, s.burst, s.latency), "limit")
+	for _, l := range t.limited {
+		row(l.name+": busiest second of the request log", float64(l.traffic.busiestSecond),
+			float64(s.rateLimit+s.burst), "req", "<= 1.00x")
+		fmt.Printf("%-46s %10d %10s %-4s %8s   %s\n", "  errors", l.errors, "", "", "", "0")
+		fmt.Printf("%-46s %10.2f s (%d requests, %d answered 429, exit code %d)\n", "  wall",
+			wallSeconds(l.run), l.traffic.requests, l.traffic.tooMany, l.run.exitCode)
 	}
 }

@@ -9,6 +9,7 @@ import (
 	"google.golang.org/grpc"
 
 	"kestovar-bench/rawcodec"
+	"kestovar-bench/serveprovider"
 )
 
 type providerServer interface{}
@@ -42,16 +43,4 @@ func (floorPlugin) GRPCClient(context.Context, *plugin.GRPCBroker, *grpc.ClientC
 	return nil, nil
 }
 
-func main() {
-	plugin.Serve(&plugin.ServeConfig{
-		HandshakeConfig: plugin.HandshakeConfig{
-			ProtocolVersion:  5,
-			MagicCookieKey:   "TF_PLUGIN_MAGIC_COOKIE",
-			MagicCookieValue: "d602bf8f470bc67ca7faa0386276bbdd4330efaf76d1a219cb4d6991ca9872b2",
-		},
-		Plugins: plugin.PluginSet{"provider": floorPlugin{}},
-		GRPCServer: func(opts []grpc.ServerOption) *grpc.Server {
-			return grpc.NewServer(append(opts, grpc.CustomCodec(rawcodec.Codec{}))...)
-		},
-	})
-}
+func main() { serveprovider.Serve(floorPlugin{}) }
