@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "kestovar_fixture.h"
+#include "fixture/kestovar_fixture.h"
 
 namespace {
 
