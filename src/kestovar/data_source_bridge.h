@@ -7,8 +7,8 @@
 
 #include "base/result.h"
 #include "ksvrsdk/ksvrsdk.h"
-#include "schema/resource.h"
-#include "schema/resource_data.h"
+#include "schema/framework/resource.h"
+#include "schema/framework/resource_data.h"
 
 namespace kestovar {
 

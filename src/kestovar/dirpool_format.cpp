@@ -6,7 +6,7 @@
 
 #include "base/gofmt.h"
 #include "kestovar/go_format.h"
-#include "schema/set.h"
+#include "schema/framework/set.h"
 
 namespace kestovar {
 namespace {

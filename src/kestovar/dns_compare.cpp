@@ -5,7 +5,7 @@
 #include <cctype>
 #include <sstream>
 
-#include "schema/validators.h"
+#include "schema/framework/validators.h"
 
 namespace kestovar {
 

@@ -12,7 +12,7 @@
 #include "base/gofmt.h"
 #include "kestovar/config_values.h"
 #include "kestovar/dns_compare.h"
-#include "schema/validators.h"
+#include "schema/framework/validators.h"
 
 namespace kestovar {
 

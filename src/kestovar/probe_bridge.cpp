@@ -11,7 +11,7 @@
 #include "kestovar/common.h"
 #include "kestovar/dns_compare.h"
 #include "kestovar/go_format.h"
-#include "schema/string_hash.h"
+#include "schema/framework/string_hash.h"
 
 namespace kestovar {
 

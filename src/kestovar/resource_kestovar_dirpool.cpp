@@ -11,7 +11,7 @@
 #include "kestovar/dirpool_format.h"
 #include "kestovar/dns_forms.h"
 #include "kestovar/resource_kestovar_tcpool.h"
-#include "schema/string_hash.h"
+#include "schema/framework/string_hash.h"
 
 namespace kestovar {
 

@@ -7,7 +7,7 @@
 #include "kestovar/common.h"
 #include "kestovar/keyed_change.h"
 #include "ksvrsdk/change_verdict.h"
-#include "schema/import.h"
+#include "schema/framework/import.h"
 
 namespace kestovar {
 namespace {

@@ -8,8 +8,8 @@
 #include "kestovar/common.h"
 #include "kestovar/keyed_change.h"
 #include "ksvrsdk/change_verdict.h"
-#include "schema/import.h"
-#include "schema/validators.h"
+#include "schema/framework/import.h"
+#include "schema/framework/validators.h"
 
 namespace kestovar {
 namespace {

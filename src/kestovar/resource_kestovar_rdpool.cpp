@@ -8,7 +8,7 @@
 #include "kestovar/dns_forms.h"
 #include "kestovar/go_format.h"
 #include "ksvrsdk/profile.h"
-#include "schema/validators.h"
+#include "schema/framework/validators.h"
 
 namespace kestovar {
 

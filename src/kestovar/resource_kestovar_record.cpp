@@ -9,7 +9,7 @@
 #include "kestovar/config_checks.h"
 #include "kestovar/dns_forms.h"
 #include "kestovar/go_format.h"
-#include "schema/validators.h"
+#include "schema/framework/validators.h"
 
 namespace kestovar {
 

@@ -9,7 +9,7 @@
 #include "kestovar/config_checks.h"
 #include "kestovar/dns_forms.h"
 #include "kestovar/go_format.h"
-#include "schema/string_hash.h"
+#include "schema/framework/string_hash.h"
 
 namespace kestovar {
 

@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "plugin/convert.h"
-#include "schema/diagnostics.h"
+#include "schema/host/diagnostics.h"
 
 namespace plugin {
 
