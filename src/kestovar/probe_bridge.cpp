@@ -642,11 +642,10 @@ base::Status writeProbeAttributes(const ksvrsdk::ProbeInfoDTO& p, schema::Resour
         base::GoQuote(d.Id()), base::GoQuote(p.ID), problem));
   }
   d.SetId(p.ID);
-  (void)d.Set("pool_record", p.PoolRecord);
-  (void)d.Set("interval", p.Interval);
-  (void)d.Set("agents", agents);
-  (void)d.Set("threshold", p.Threshold);
-  return base::Ok();
+  return d.SetAll({{"pool_record", p.PoolRecord},
+                   {"interval", p.Interval},
+                   {"agents", agents},
+                   {"threshold", p.Threshold}});
 }
 
 base::Result<const ksvrsdk::ProbeDetailsDTO*> detailsOf(const ksvrsdk::ProbeInfoDTO& p) {

@@ -60,7 +60,7 @@ struct groupKind {
   // Whether the group the service holds is the one sent (members in any order).
   std::function<bool(const Group& found, const Group& sent)> same;
   std::function<Group(const schema::ResourceData&)> make;
-  std::function<void(const Group&, schema::ResourceData&)> populate;
+  std::function<base::Status(const Group&, schema::ResourceData&)> populate;
 };
 
 ksvrsdk::DirectionalPoolKey keyOf(const schema::ResourceData& d, const std::string& kind) {
@@ -88,7 +88,7 @@ base::Status readGroup(const groupKind<Group>& k, schema::ResourceData& d,
     }
     return found.outcome.error().WithPrefix("not found: ");
   }
-  k.populate(found.item, d);
+  return k.populate(found.item, d);
   return base::Ok();
 }
 
@@ -181,8 +181,7 @@ schema::Resource resourceKestovarGeoGroup() {
                  stringsOfSet(d.GetSet("codes")).value_or(std::vector<std::string>{})};
   };
   k.populate = [](const Group& g, schema::ResourceData& d) {
-    (void)d.Set("description", g.Description);
-    (void)d.Set("codes", makeSetFromStrings(g.Codes));
+    return d.SetAll({{"description", g.Description}, {"codes", makeSetFromStrings(g.Codes)}});
   };
   return groupResource(std::move(r), std::move(k));
 }
@@ -249,13 +248,12 @@ schema::Resource resourceKestovarIPGroup() {
     return g;
   };
   k.populate = [](const Group& g, schema::ResourceData& d) {
-    (void)d.Set("description", g.Description);
     Datum::List ips;
     for (const auto& ip : g.IPs) {
       ips.emplace_back(Datum::Map{
           {"start", ip.Start}, {"end", ip.End}, {"cidr", ip.CIDR}, {"address", ip.Address}});
     }
-    (void)d.Set("ips", ips);
+    return d.SetAll({{"description", g.Description}, {"ips", ips}});
   };
   return groupResource(std::move(r), std::move(k));
 }

@@ -12,7 +12,7 @@
 namespace plugin {
 
 template <class Response, class Body>
-grpc::Status answer(Response* resp, Body&& body) {
+grpc::Status Answer(Response* resp, Body&& body) {
   schema::Diagnostics diags;
   try {
     body(diags);

@@ -109,9 +109,9 @@ base::Result<Token> parseGrant(const Response& response) {
     return base::Error("oauth2: cannot parse token response: not a JSON object");
   }
   Token token;
-  for (base::Status s : {ReadString(*body, "token", "access_token", &token.AccessToken),
-                         ReadString(*body, "token", "token_type", &token.TokenType),
-                         ReadString(*body, "token", "refresh_token", &token.RefreshToken)}) {
+  for (const base::Status& s : {ReadString(*body, "token", "access_token", &token.AccessToken),
+                                ReadString(*body, "token", "token_type", &token.TokenType),
+                                ReadString(*body, "token", "refresh_token", &token.RefreshToken)}) {
     if (!s.ok()) return base::Error("oauth2: cannot parse token response: " + s.error().message());
   }
   if (token.AccessToken.empty()) return base::Error("oauth2: server response missing access_token");

@@ -39,23 +39,23 @@ bool Datum::IsZero() const {
 }
 
 const std::string& Datum::AsString() const {
-  static const std::string empty;
-  return kind_ == Kind::kString ? *string_ : empty;
+  static const std::string kEmpty;
+  return kind_ == Kind::kString ? *string_ : kEmpty;
 }
 
 const Datum::List& Datum::AsList() const {
-  static const List empty;
-  return kind_ == Kind::kList ? *list_ : empty;
+  static const List kEmpty;
+  return kind_ == Kind::kList ? *list_ : kEmpty;
 }
 
 const Datum::Map& Datum::AsMap() const {
-  static const Map empty;
-  return kind_ == Kind::kMap ? *map_ : empty;
+  static const Map kEmpty;
+  return kind_ == Kind::kMap ? *map_ : kEmpty;
 }
 
 const Set& Datum::AsSet() const {
-  static const Set empty;
-  return kind_ == Kind::kSet ? *set_ : empty;
+  static const Set kEmpty;
+  return kind_ == Kind::kSet ? *set_ : kEmpty;
 }
 
 bool Datum::operator==(const Datum& other) const {

@@ -31,7 +31,7 @@ Value planBlocks(const Schema& s, const Value& config, const Value& prior, const
   if (config.IsUnknown()) return config;
   const SchemaMap& inner = s.elem.resource->schema;
   Type element = ObjectType(inner);
-  const auto& priorElements = prior.IsKnown() ? prior.Elements() : std::vector<Value>{};
+  const auto& prior_elements = prior.IsKnown() ? prior.Elements() : std::vector<Value>{};
   std::vector<Value> planned;
   const auto& elements = config.IsKnown() ? config.Elements() : std::vector<Value>{};
   if (s.type == ValueType::kList) {
@@ -41,18 +41,18 @@ Value planBlocks(const Schema& s, const Value& config, const Value& prior, const
         planned.push_back(ce);
         continue;
       }
-      bool matched = i < priorElements.size() && priorElements[i].IsKnown();
-      planned.push_back(planObjectAt(inner, ce, matched ? priorElements[i] : Value::Null(element),
+      bool matched = i < prior_elements.size() && prior_elements[i].IsKnown();
+      planned.push_back(planObjectAt(inner, ce, matched ? prior_elements[i] : Value::Null(element),
                                      matched, path.Index(static_cast<int64_t>(i)), diags));
     }
     return Value::List(element, std::move(planned));
   }
   Set codes(s.set);
-  std::map<std::string, const Value*> priorByCode;  // the first prior element of each code
-  for (const auto& pe : priorElements) {
-    if (pe.IsKnown()) priorByCode.emplace(codes.Code(Datum(ObjectToDatum(inner, pe))), &pe);
+  std::map<std::string, const Value*> prior_by_code;  // the first prior element of each code
+  for (const auto& pe : prior_elements) {
+    if (pe.IsKnown()) prior_by_code.emplace(codes.Code(Datum(ObjectToDatum(inner, pe))), &pe);
   }
-  std::set<std::string> plannedCodes;
+  std::set<std::string> planned_codes;
   for (const auto& ce : elements) {
     if (!ce.IsKnown()) {
       planned.push_back(ce);
@@ -66,9 +66,9 @@ Value planBlocks(const Schema& s, const Value& config, const Value& prior, const
     const Value* match = nullptr;
     if (fresh.IsWhollyKnown()) {
       std::string code = codes.Code(Datum(ObjectToDatum(inner, fresh)));
-      if (!plannedCodes.insert(code).second) continue;
-      auto it = priorByCode.find(code);
-      if (it != priorByCode.end()) match = it->second;
+      if (!planned_codes.insert(code).second) continue;
+      auto it = prior_by_code.find(code);
+      if (it != prior_by_code.end()) match = it->second;
     }
     planned.push_back(match ? planObjectAt(inner, ce, *match, true, path, diags)
                             : planObjectAt(inner, ce, Value::Null(element), false, path, diags));
@@ -80,8 +80,8 @@ Value planValue(const Schema& s, const Value& config, const Value& prior, bool h
                 const Path& path, Diagnostics& diags) {
   if (s.IsBlock()) return planBlocks(s, config, prior, path, diags);
   Type type = s.HostType();
-  bool computedOnly = s.computed && !s.optional;
-  if (computedOnly) return has_prior ? prior : Value::Unknown(type);
+  bool computed_only = s.computed && !s.optional;
+  if (computed_only) return has_prior ? prior : Value::Unknown(type);
   if (!config.IsNull()) return config;
   if (s.HasDefault()) {
     auto d = s.ResolveDefault();

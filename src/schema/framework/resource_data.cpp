@@ -97,6 +97,13 @@ base::Status ResourceData::Set(const std::string& key, const Datum& value) {
   return base::Ok();
 }
 
+base::Status ResourceData::SetAll(std::initializer_list<std::pair<std::string, Datum>> attributes) {
+  for (const auto& [key, value] : attributes) {
+    if (auto st = Set(key, value); !st.ok()) return st;
+  }
+  return base::Ok();
+}
+
 bool ResourceData::HasChange(const std::string& key) const {
   return lookup(key, prior_, false) != Get(key);
 }

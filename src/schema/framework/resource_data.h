@@ -2,6 +2,7 @@
 // identifier. Reads see what the operation wrote, else the values the host handed over.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,8 +37,13 @@ class ResourceData {
   schema::Set GetSet(const std::string& key) const { return Get(key).AsSet(); }
 
   // Writes a top-level attribute; an error when the attribute does not exist or the value does
-  // not fit its kind (a list is accepted for a set; nil clears the attribute).
-  base::Status Set(const std::string& key, const Datum& value);
+  // not fit its kind (a list is accepted for a set; nil clears the attribute). Resource code
+  // writes only attributes of its own schema, with values of their kinds, so an error here is a
+  // fault of that code: pass it on, so that the operation fails with it.
+  [[nodiscard]] base::Status Set(const std::string& key, const Datum& value);
+  // Writes each attribute in turn as Set does, up to the first error.
+  [[nodiscard]] base::Status SetAll(
+      std::initializer_list<std::pair<std::string, Datum>> attributes);
 
   // Whether the value at `key` differs between the prior state and now.
   bool HasChange(const std::string& key) const;

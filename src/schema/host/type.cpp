@@ -6,8 +6,8 @@ namespace schema {
 namespace {
 
 const std::map<std::string, Type>& noAttributes() {
-  static const std::map<std::string, Type> empty;
-  return empty;
+  static const std::map<std::string, Type> kEmpty;
+  return kEmpty;
 }
 
 nlohmann::json toJSONValue(const Type& t) {
@@ -99,8 +99,8 @@ Type Type::Object(std::map<std::string, Type> attributes) {
 }
 
 const Type& Type::element() const {
-  static const Type dynamic;
-  return element_ ? *element_ : dynamic;
+  static const Type kDynamic;
+  return element_ ? *element_ : kDynamic;
 }
 
 const std::map<std::string, Type>& Type::attributes() const {
@@ -111,13 +111,13 @@ std::string Type::ToJSON() const { return toJSONValue(*this).dump(); }
 
 base::Result<Type> Type::FromJSON(std::string_view json) {
   // Stop building the document as soon as it nests deeper than any accepted type could.
-  bool tooDeep = false;
-  auto limitDepth = [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-    if (depth > 2 * kMaxTypeDepth + 2) tooDeep = true;
-    return !tooDeep;
+  bool too_deep = false;
+  auto limit_depth = [&too_deep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+    if (depth > 2 * kMaxTypeDepth + 2) too_deep = true;
+    return !too_deep;
   };
-  auto j = nlohmann::json::parse(json, limitDepth, false);
-  if (tooDeep) return base::Error("type expression nested too deeply");
+  auto j = nlohmann::json::parse(json, limit_depth, false);
+  if (too_deep) return base::Error("type expression nested too deeply");
   if (j.is_discarded()) return base::Error("type expression is not valid JSON");
   return fromJSONValue(j, 0);
 }

@@ -131,11 +131,11 @@ Value Value::Object(std::map<std::string, Value> attributes) {
 bool Value::IsWhollyKnown() const {
   if (state_ == State::kUnknown) return false;
   if (state_ == State::kNull) return true;
-  if (auto* e = std::get_if<Elements_>(&data_)) {
+  if (auto* e = std::get_if<SharedElements>(&data_)) {
     return std::all_of((*e)->begin(), (*e)->end(),
                        [](const Value& v) { return v.IsWhollyKnown(); });
   }
-  if (auto* m = std::get_if<Entries_>(&data_)) {
+  if (auto* m = std::get_if<SharedEntries>(&data_)) {
     return std::all_of((*m)->begin(), (*m)->end(),
                        [](const auto& kv) { return kv.second.IsWhollyKnown(); });
   }
@@ -143,15 +143,15 @@ bool Value::IsWhollyKnown() const {
 }
 
 const std::string& Value::AsString() const {
-  static const std::string empty;
+  static const std::string kEmpty;
   auto* s = std::get_if<std::string>(&data_);
-  return s ? *s : empty;
+  return s ? *s : kEmpty;
 }
 
 const Number& Value::AsNumber() const {
-  static const Number zero;
+  static const Number kZero;
   auto* n = std::get_if<Number>(&data_);
-  return n ? *n : zero;
+  return n ? *n : kZero;
 }
 
 bool Value::AsBool() const {
@@ -160,15 +160,15 @@ bool Value::AsBool() const {
 }
 
 const std::vector<Value>& Value::Elements() const {
-  static const std::vector<Value> empty;
-  auto* e = std::get_if<Elements_>(&data_);
-  return e ? **e : empty;
+  static const std::vector<Value> kEmpty;
+  auto* e = std::get_if<SharedElements>(&data_);
+  return e ? **e : kEmpty;
 }
 
 const std::map<std::string, Value>& Value::Entries() const {
-  static const std::map<std::string, Value> empty;
-  auto* m = std::get_if<Entries_>(&data_);
-  return m ? **m : empty;
+  static const std::map<std::string, Value> kEmpty;
+  auto* m = std::get_if<SharedEntries>(&data_);
+  return m ? **m : kEmpty;
 }
 
 const Value* Value::Attribute(const std::string& name) const {
@@ -182,14 +182,15 @@ bool Value::operator==(const Value& other) const {
   if (state_ != other.state_ || type_ != other.type_) return false;
   if (state_ != State::kKnown) return true;
   if (data_.index() != other.data_.index()) return false;
-  if (auto* e = std::get_if<Elements_>(&data_)) {
+  if (auto* e = std::get_if<SharedElements>(&data_)) {
     const auto& a = **e;
-    const auto& b = *std::get<Elements_>(other.data_);
+    const auto& b = *std::get<SharedElements>(other.data_);
     if (a.size() != b.size()) return false;
     if (type_.kind() == TypeKind::kSet) return containsAll(a, b) && containsAll(b, a);
     return a == b;
   }
-  if (auto* m = std::get_if<Entries_>(&data_)) return **m == *std::get<Entries_>(other.data_);
+  if (auto* m = std::get_if<SharedEntries>(&data_))
+    return **m == *std::get<SharedEntries>(other.data_);
   return data_ == other.data_;
 }
 

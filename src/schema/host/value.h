@@ -53,14 +53,14 @@ class Value {
 
  private:
   enum class State { kNull, kUnknown, kKnown };
-  using Elements_ = std::shared_ptr<const std::vector<Value>>;
-  using Entries_ = std::shared_ptr<const std::map<std::string, Value>>;
+  using SharedElements = std::shared_ptr<const std::vector<Value>>;
+  using SharedEntries = std::shared_ptr<const std::map<std::string, Value>>;
 
   Value(Type type, State state) : type_(std::move(type)), state_(state) {}
 
   Type type_;
   State state_;
-  std::variant<std::monostate, std::string, Number, bool, Elements_, Entries_> data_;
+  std::variant<std::monostate, std::string, Number, bool, SharedElements, SharedEntries> data_;
 };
 
 }  // namespace schema

@@ -80,6 +80,15 @@ TEST(ResourceData, SetRejectsValuesThatDoNotFitTheKind) {
   EXPECT_EQ(d.Get("probe.0.agents"), Datum(Datum::List{}));
 }
 
+TEST(ResourceData, SetAllWritesInTurnUpToTheFirstError) {
+  ResourceData d(pool(), Value());
+  auto status = d.SetAll({{"zone", "z"}, {"missing", "x"}, {"ttl", 5}});
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message(), "Invalid address to set: \"missing\"");
+  EXPECT_EQ(d.GetString("zone"), "z");
+  EXPECT_FALSE(d.GetOk("ttl").second);
+}
+
 TEST(ResourceData, StateKeepsNullsForZeroWritesAndPlannedValuesWhenEqual) {
   Value planned =
       Obj(PoolSchema(),
