@@ -262,14 +262,12 @@ base::Status resourceKestovarTcpoolRead(schema::ResourceData& d, const schema::M
       !st.ok()) {
     return st;
   }
-  if (auto st =
-          profile->BackupRecord
-              ? d.SetAll({{"backup_record_rdata", profile->BackupRecord->RData},
-                          {"backup_record_failover_delay", profile->BackupRecord->FailoverDelay}})
-              : clearBackupRecord(d);
-      !st.ok()) {
-    return st;
-  }
+  auto backup =
+      profile->BackupRecord
+          ? d.SetAll({{"backup_record_rdata", profile->BackupRecord->RData},
+                      {"backup_record_failover_delay", profile->BackupRecord->FailoverDelay}})
+          : clearBackupRecord(d);
+  if (!backup.ok()) return backup;
 
   auto rdata =
       makeSetFromRdata(rrset.RData.value_or(std::vector<std::string>{}), profile->RDataInfo);
