@@ -48,7 +48,7 @@ schema::ImportForm groupImportForm() {
 
 // What one kind brings: its service, its group record and the conversions of its members.
 template <class Group>
-struct groupKind {
+struct GroupKind {
   std::string type_name;  // "kestovar_geo_group"
   std::string kind;       // "geo", as in the path
   std::function<ksvrsdk::Found<Group>(const ksvrsdk::Client&, const ksvrsdk::DirectionalPoolKey&)>
@@ -74,7 +74,7 @@ base::Status checkKey(const ksvrsdk::DirectionalPoolKey& key) {
 }
 
 template <class Group>
-base::Status readGroup(const groupKind<Group>& k, schema::ResourceData& d,
+base::Status readGroup(const GroupKind<Group>& k, schema::ResourceData& d,
                        const schema::Meta& meta) {
   auto client = clientOf(meta);
   if (!client.ok()) return client.error();
@@ -94,7 +94,7 @@ base::Status readGroup(const groupKind<Group>& k, schema::ResourceData& d,
 
 // One change of a group with the keyed change rules.
 template <class Group>
-KeyedChange groupChange(const groupKind<Group>& k, schema::ResourceData& d,
+KeyedChange groupChange(const GroupKind<Group>& k, schema::ResourceData& d,
                         const schema::Meta& meta, const ksvrsdk::Client& client,
                         const std::string& operation, const Group& sent) {
   const auto key = keyOf(d, k.kind);
@@ -118,7 +118,7 @@ KeyedChange groupChange(const groupKind<Group>& k, schema::ResourceData& d,
 }
 
 template <class Group>
-schema::Resource groupResource(schema::Resource r, groupKind<Group> k) {
+schema::Resource groupResource(schema::Resource r, GroupKind<Group> k) {
   schema::SetImport(r, groupImportForm());
   r.read = [k](schema::ResourceData& d, const schema::Meta& meta) { return readGroup(k, d, meta); };
   using Op = base::Status (*)(const KeyedChange&);
@@ -159,7 +159,7 @@ schema::Resource resourceKestovarGeoGroup() {
                                                           "as country codes (`DE`, `FR`).",
                                            .elem = schema::ElemOf(ValueType::kString),
                                            .set = schema::HashStringElement});
-  groupKind<Group> k;
+  GroupKind<Group> k;
   k.type_name = "kestovar_geo_group";
   k.kind = "geo";
   k.find = [](const ksvrsdk::Client& c, const ksvrsdk::DirectionalPoolKey& key) {
@@ -218,7 +218,7 @@ schema::Resource resourceKestovarIPGroup() {
                                          .description = "The group's ranges, networks and "
                                                         "addresses, one block each, in order.",
                                          .elem = schema::ElemOf(std::move(entry))});
-  groupKind<Group> k;
+  GroupKind<Group> k;
   k.type_name = "kestovar_ip_group";
   k.kind = "ip";
   k.find = [](const ksvrsdk::Client& c, const ksvrsdk::DirectionalPoolKey& key) {

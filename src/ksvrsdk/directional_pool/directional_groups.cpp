@@ -15,11 +15,11 @@ nlohmann::ordered_json ipAddrJSON(const IPAddrDTO& ip) {
 }
 
 // The IPAddrDTO decoder, a record type of its own for ReadRecords.
-struct ipAddrRecord {
+struct IpAddrRecord {
   IPAddrDTO ip;
 
-  static base::Result<ipAddrRecord> FromJSON(const nlohmann::json& j) {
-    ipAddrRecord r;
+  static base::Result<IpAddrRecord> FromJSON(const nlohmann::json& j) {
+    IpAddrRecord r;
     for (const base::Status& s :
          {ExpectObject(j, "IPAddrDTO"), ReadString(j, "IPAddrDTO", "start", &r.ip.Start),
           ReadString(j, "IPAddrDTO", "end", &r.ip.End),
@@ -59,13 +59,13 @@ base::Result<AccountLevelIPDirectionalGroupDTO> AccountLevelIPDirectionalGroupDT
     const nlohmann::json& j) {
   constexpr const char* kRecord = "AccountLevelIPDirectionalGroupDTO";
   AccountLevelIPDirectionalGroupDTO g;
-  std::vector<ipAddrRecord> ips;
+  std::vector<IpAddrRecord> ips;
   for (const base::Status& s : {ExpectObject(j, kRecord), ReadString(j, kRecord, "name", &g.Name),
                                 ReadString(j, kRecord, "description", &g.Description),
                                 ReadRecords(j, kRecord, "ips", "[]IPAddrDTO", &ips)}) {
     if (!s.ok()) return s.error();
   }
-  for (ipAddrRecord& r : ips) g.IPs.push_back(std::move(r.ip));
+  for (IpAddrRecord& r : ips) g.IPs.push_back(std::move(r.ip));
   return g;
 }
 

@@ -22,23 +22,23 @@ std::optional<std::string> canonicalDecimal(std::string_view s) {
   size_t i = 0;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
   std::string digits;
-  long long pointPos = -1;
+  long long point_pos = -1;
   size_t start = i;
   for (; i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.'); ++i) {
     if (s[i] == '.') {
-      if (pointPos >= 0) return std::nullopt;
-      pointPos = static_cast<long long>(digits.size());
+      if (point_pos >= 0) return std::nullopt;
+      point_pos = static_cast<long long>(digits.size());
     } else {
       digits.push_back(s[i]);
     }
   }
   if (digits.empty() || i == start) return std::nullopt;
-  if (pointPos < 0) pointPos = static_cast<long long>(digits.size());
+  if (point_pos < 0) point_pos = static_cast<long long>(digits.size());
   if (i < s.size()) {
     if (s[i] != 'e' && s[i] != 'E') return std::nullopt;
     ++i;
-    bool expNeg = false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) expNeg = s[i++] == '-';
+    bool exp_neg = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) exp_neg = s[i++] == '-';
     if (i >= s.size()) return std::nullopt;
     long long exp = 0;
     for (; i < s.size(); ++i) {
@@ -46,29 +46,29 @@ std::optional<std::string> canonicalDecimal(std::string_view s) {
       exp = exp * 10 + (s[i] - '0');
       if (exp > kMaxExponent) return std::nullopt;
     }
-    pointPos += expNeg ? -exp : exp;
+    point_pos += exp_neg ? -exp : exp;
   }
   // Place the point: pad with zeros where it falls outside the digits.
-  if (pointPos < 0) {
-    digits.insert(0, static_cast<size_t>(-pointPos), '0');
-    pointPos = 0;
+  if (point_pos < 0) {
+    digits.insert(0, static_cast<size_t>(-point_pos), '0');
+    point_pos = 0;
   }
-  if (pointPos > static_cast<long long>(digits.size())) {
-    digits.append(static_cast<size_t>(pointPos) - digits.size(), '0');
+  if (point_pos > static_cast<long long>(digits.size())) {
+    digits.append(static_cast<size_t>(point_pos) - digits.size(), '0');
   }
-  std::string intPart = digits.substr(0, static_cast<size_t>(pointPos));
-  std::string fracPart = digits.substr(static_cast<size_t>(pointPos));
-  size_t nz = intPart.find_first_not_of('0');
-  intPart = nz == std::string::npos ? "0" : intPart.substr(nz);
-  size_t last = fracPart.find_last_not_of('0');
-  fracPart = last == std::string::npos ? "" : fracPart.substr(0, last + 1);
+  std::string int_part = digits.substr(0, static_cast<size_t>(point_pos));
+  std::string frac_part = digits.substr(static_cast<size_t>(point_pos));
+  size_t nz = int_part.find_first_not_of('0');
+  int_part = nz == std::string::npos ? "0" : int_part.substr(nz);
+  size_t last = frac_part.find_last_not_of('0');
+  frac_part = last == std::string::npos ? "" : frac_part.substr(0, last + 1);
   // Appended piece by piece: GCC 12 reports a false -Wrestrict for inserting at the front.
   std::string out;
-  if (negative && (intPart != "0" || !fracPart.empty())) out.push_back('-');
-  out += intPart;
-  if (!fracPart.empty()) {
+  if (negative && (int_part != "0" || !frac_part.empty())) out.push_back('-');
+  out += int_part;
+  if (!frac_part.empty()) {
     out.push_back('.');
-    out += fracPart;
+    out += frac_part;
   }
   return out;
 }
