@@ -158,16 +158,16 @@ base::Status decodeInto(const json& source, R* target) {
 
 }  // namespace
 
-base::Status decodeProfile(const json& source, TCPoolProfile* target) {
+base::Status DecodeProfile(const json& source, TCPoolProfile* target) {
   return decodeInto(source, target);
 }
-base::Status decodeProfile(const json& source, RDPoolProfile* target) {
+base::Status DecodeProfile(const json& source, RDPoolProfile* target) {
   return decodeInto(source, target);
 }
-base::Status decodeProfile(const json& source, SBPoolProfile* target) {
+base::Status DecodeProfile(const json& source, SBPoolProfile* target) {
   return decodeInto(source, target);
 }
-base::Status decodeProfile(const json& source, DirPoolProfile* target) {
+base::Status DecodeProfile(const json& source, DirPoolProfile* target) {
   return decodeInto(source, target);
 }
 

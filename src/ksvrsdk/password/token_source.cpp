@@ -129,9 +129,9 @@ base::Result<Token> parseGrant(const Response& response) {
   return token;
 }
 
-class tokenSource : public TokenSource {
+class GrantTokenSource : public TokenSource {
  public:
-  tokenSource(std::shared_ptr<const Config> conf, std::shared_ptr<Transport> transport)
+  GrantTokenSource(std::shared_ptr<const Config> conf, std::shared_ptr<Transport> transport)
       : conf_(std::move(conf)), transport_(std::move(transport)) {
     base::AddLogSecret(conf_->Password);
     base::AddLogSecret(formEscape(conf_->Password));
@@ -160,6 +160,7 @@ class tokenSource : public TokenSource {
     return parseGrant(answer);
   }
 
+ private:
   std::shared_ptr<const Config> conf_;
   std::shared_ptr<Transport> transport_;
 };
@@ -168,7 +169,7 @@ class tokenSource : public TokenSource {
 
 std::unique_ptr<TokenSource> NewGrantTokenSource(std::shared_ptr<const Config> conf,
                                                  std::shared_ptr<Transport> transport) {
-  return std::make_unique<tokenSource>(std::move(conf), std::move(transport));
+  return std::make_unique<GrantTokenSource>(std::move(conf), std::move(transport));
 }
 
 }  // namespace ksvrsdk::password

@@ -90,26 +90,26 @@ Value keepBase(Value v, const Value& base) {
 Value listToValue(const Schema& s, const Datum::List& items, const Value& base, Type element) {
   std::vector<Value> elements;
   elements.reserve(items.size());
-  const auto& baseElements = base.IsKnown() ? base.Elements() : std::vector<Value>{};
+  const auto& base_elements = base.IsKnown() ? base.Elements() : std::vector<Value>{};
   for (size_t i = 0; i < items.size(); ++i) {
-    Value b = i < baseElements.size() ? baseElements[i] : elementBase(base, element);
+    Value b = i < base_elements.size() ? base_elements[i] : elementBase(base, element);
     elements.push_back(elemToValue(s, items[i], b));
   }
   return Value::List(std::move(element), std::move(elements));
 }
 
 Value setToValue(const Schema& s, const Set& set, const Value& base, Type element) {
-  std::map<std::string, Value> baseByCode;
+  std::map<std::string, Value> base_by_code;
   if (base.IsKnown()) {
     for (const auto& be : base.Elements()) {
-      baseByCode.emplace(set.Code(elemToDatum(s, be)), be);
+      base_by_code.emplace(set.Code(elemToDatum(s, be)), be);
     }
   }
   std::vector<Value> elements;
   for (const auto& [code, d] : set.elements()) {
-    auto it = baseByCode.find(code);
+    auto it = base_by_code.find(code);
     elements.push_back(
-        elemToValue(s, d, it == baseByCode.end() ? elementBase(base, element) : it->second));
+        elemToValue(s, d, it == base_by_code.end() ? elementBase(base, element) : it->second));
   }
   return Value::Set(std::move(element), std::move(elements));
 }
