@@ -32,8 +32,8 @@ std::string_view envOrEmpty(const char* name) {
 }
 
 LogLevel hostLevel() {
-  static const LogLevel level = HostLogLevel(envOrEmpty("TF_LOG"), envOrEmpty("TF_LOG_PROVIDER"));
-  return level;
+  static const LogLevel kLevel = HostLogLevel(envOrEmpty("TF_LOG"), envOrEmpty("TF_LOG_PROVIDER"));
+  return kLevel;
 }
 
 bool equalsUpper(std::string_view a, std::string_view upper) {

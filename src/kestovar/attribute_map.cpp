@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ksvrsdk/profile_values.h"
-#include "schema/set.h"
+#include "schema/framework/set.h"
 
 namespace kestovar::attribute_map {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "base/result.h"
 #include "ksvrsdk/profile_fields.h"
-#include "schema/datum.h"
+#include "schema/framework/datum.h"
 
 namespace kestovar {
 

@@ -19,8 +19,8 @@
 #include "base/result.h"
 #include "kestovar/common.h"
 #include "ksvrsdk/change_verdict.h"
-#include "schema/resource.h"
-#include "schema/resource_data.h"
+#include "schema/framework/resource.h"
+#include "schema/framework/resource_data.h"
 
 namespace kestovar {
 

@@ -10,11 +10,11 @@
 
 #include "base/result.h"
 #include "ksvrsdk/ksvrsdk.h"
-#include "schema/datum.h"
-#include "schema/import.h"
-#include "schema/resource.h"
-#include "schema/resource_data.h"
-#include "schema/set.h"
+#include "schema/framework/datum.h"
+#include "schema/framework/import.h"
+#include "schema/framework/resource.h"
+#include "schema/framework/resource_data.h"
+#include "schema/framework/set.h"
 
 namespace kestovar {
 

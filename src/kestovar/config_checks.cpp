@@ -9,7 +9,7 @@
 #include "kestovar/config_values.h"
 #include "kestovar/pool_checks.h"
 #include "kestovar/record_checks.h"
-#include "schema/validators.h"
+#include "schema/framework/validators.h"
 
 namespace kestovar {
 

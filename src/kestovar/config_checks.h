@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "schema/diagnostics.h"
-#include "schema/value.h"
+#include "schema/host/diagnostics.h"
+#include "schema/host/value.h"
 
 namespace kestovar {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "schema/value.h"
+#include "schema/host/value.h"
 
 namespace kestovar {
 

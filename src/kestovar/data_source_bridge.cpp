@@ -65,10 +65,10 @@ schema::SchemaMap poolRecordInputs(const std::string& items) {
   };
 }
 
-ksvrsdk::RRSetKey poolRecordKeyOf(schema::ResourceData& d) {
+base::Result<ksvrsdk::RRSetKey> poolRecordKeyOf(schema::ResourceData& d) {
   std::string type = d.GetString("type");
   if (type.empty()) type = "A";
-  (void)d.Set("type", type);
+  if (auto st = d.Set("type", type); !st.ok()) return st.error();
   return ksvrsdk::RRSetKey{d.GetString("zone"), type, d.GetString("name")};
 }
 

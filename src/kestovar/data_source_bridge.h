@@ -7,8 +7,8 @@
 
 #include "base/result.h"
 #include "ksvrsdk/ksvrsdk.h"
-#include "schema/resource.h"
-#include "schema/resource_data.h"
+#include "schema/framework/resource.h"
+#include "schema/framework/resource_data.h"
 
 namespace kestovar {
 
@@ -39,7 +39,7 @@ schema::Schema keyInput(std::string description);
 // lists; `type` may be left out for "A".
 schema::SchemaMap poolRecordInputs(const std::string& items);
 // The record set those attributes address; writes "A" when no type was given.
-ksvrsdk::RRSetKey poolRecordKeyOf(schema::ResourceData& d);
+base::Result<ksvrsdk::RRSetKey> poolRecordKeyOf(schema::ResourceData& d);
 
 // The strings as a list datum.
 schema::Datum stringList(const std::vector<std::string>& items);

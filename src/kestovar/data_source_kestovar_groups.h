@@ -2,7 +2,7 @@
 // account's directional groups over all pages, optionally only those whose name holds a query.
 #pragma once
 
-#include "schema/resource.h"
+#include "schema/framework/resource.h"
 
 namespace kestovar {
 

@@ -41,7 +41,9 @@ base::Status readPoolItems(schema::ResourceData& d, const schema::Meta& meta,
                            Object object) {
   auto client = clientOf(meta);
   if (!client.ok()) return client.error();
-  const ksvrsdk::RRSetKey key = poolRecordKeyOf(d);
+  auto addressed = poolRecordKeyOf(d);
+  if (!addressed.ok()) return addressed.error();
+  const ksvrsdk::RRSetKey& key = *addressed;
   if (auto st = checkRecordSetKey(key); !st.ok()) return st.error().WithPrefix(type_name + ": ");
   base::Logf("[INFO] {} data source read: {}", type_name, key.URI());
   auto listing = list(**client, key);

@@ -2,7 +2,7 @@
 // kestovar_events and kestovar_notifications.
 #pragma once
 
-#include "schema/resource.h"
+#include "schema/framework/resource.h"
 
 namespace kestovar {
 

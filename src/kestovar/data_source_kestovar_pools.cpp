@@ -7,7 +7,7 @@
 #include "kestovar/resource_kestovar_dirpool.h"
 #include "kestovar/resource_kestovar_rdpool.h"
 #include "kestovar/resource_kestovar_tcpool.h"
-#include "schema/data_source.h"
+#include "schema/framework/data_source.h"
 
 namespace kestovar {
 namespace {

@@ -2,7 +2,7 @@
 // only, with every attribute of its resource type, read by that type's own read.
 #pragma once
 
-#include "schema/resource.h"
+#include "schema/framework/resource.h"
 
 namespace kestovar {
 

@@ -97,7 +97,7 @@ base::Status dataSourceKestovarRecordRead(schema::ResourceData& d, const schema:
   }
   schema::Datum::Map object = recordSetObject(**found, key.Zone);
   for (const char* attribute : {"rdata", "ttl", "hostname", "pool"}) {
-    (void)d.Set(attribute, object[attribute]);
+    if (auto st = d.Set(attribute, object[attribute]); !st.ok()) return st;
   }
   d.SetId(fmt::format("{}.{}/{}", key.Name, key.Zone, key.Type));
   return base::Ok();

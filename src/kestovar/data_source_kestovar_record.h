@@ -3,8 +3,8 @@
 #pragma once
 
 #include "base/result.h"
-#include "schema/resource.h"
-#include "schema/resource_data.h"
+#include "schema/framework/resource.h"
+#include "schema/framework/resource_data.h"
 
 namespace kestovar {
 

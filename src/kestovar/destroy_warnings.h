@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "schema/provider.h"
+#include "schema/framework/provider.h"
 
 namespace kestovar {
 

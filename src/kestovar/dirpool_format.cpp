@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/gofmt.h"
-#include "schema/set.h"
+#include "schema/framework/set.h"
 
 namespace kestovar {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "kestovar/common.h"
 #include "ksvrsdk/profile.h"
-#include "schema/datum.h"
+#include "schema/framework/datum.h"
 
 namespace kestovar {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "base/dns_name.h"
-#include "schema/validators.h"
+#include "schema/framework/validators.h"
 
 namespace kestovar {
 
@@ -101,8 +101,8 @@ std::optional<std::string> canonicalCAA(std::string_view rdata) {
   if (f.size() < 3) return std::nullopt;
   auto flags = ParseUnsigned(f[0], 255);
   if (!flags) return std::nullopt;
-  size_t tagAt = text.find(f[1], f[0].size());
-  std::string value = trim(std::string_view(text).substr(tagAt + f[1].size()));
+  size_t tag_at = text.find(f[1], f[0].size());
+  std::string value = trim(std::string_view(text).substr(tag_at + f[1].size()));
   std::string tag = f[1];
   for (char& c : tag) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return fmt::format("{} {} {}", *flags, tag, TxtContent(value));
@@ -196,10 +196,10 @@ std::optional<std::array<uint8_t, 16>> ParseIPv6(std::string_view text) {
 std::optional<std::vector<std::string>> ParseTxtStrings(std::string_view text) {
   std::vector<std::string> strings;
   size_t i = 0;
-  auto skipBlanks = [&] {
+  auto skip_blanks = [&] {
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   };
-  skipBlanks();
+  skip_blanks();
   if (i == text.size()) return std::nullopt;
   while (i < text.size()) {
     if (text[i] != '"') return std::nullopt;
@@ -227,7 +227,7 @@ std::optional<std::vector<std::string>> ParseTxtStrings(std::string_view text) {
     ++i;  // the closing quote
     strings.push_back(std::move(s));
     size_t before = i;
-    skipBlanks();
+    skip_blanks();
     if (i < text.size() && i == before) return std::nullopt;  // `"a""b"` needs a blank between
   }
   return strings;

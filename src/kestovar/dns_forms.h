@@ -3,7 +3,7 @@
 // configured when the service answers in its own form.
 #pragma once
 
-#include "schema/schema.h"
+#include "schema/framework/schema.h"
 
 namespace kestovar {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "schema/identity.h"
+#include "schema/host/identity.h"
 
 namespace kestovar {
 

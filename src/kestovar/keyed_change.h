@@ -18,8 +18,8 @@
 #include "base/result.h"
 #include "ksvrsdk/found.h"
 #include "ksvrsdk/http.h"
-#include "schema/resource.h"
-#include "schema/resource_data.h"
+#include "schema/framework/resource.h"
+#include "schema/framework/resource_data.h"
 
 namespace kestovar {
 

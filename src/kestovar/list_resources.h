@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "schema/list_resource.h"
+#include "schema/framework/list_resource.h"
 
 namespace kestovar {
 

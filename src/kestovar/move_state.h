@@ -4,7 +4,7 @@
 // values); the next apply rewrites the record set once, in place, as its new type.
 #pragma once
 
-#include "schema/move_state.h"
+#include "schema/framework/move_state.h"
 
 namespace kestovar {
 

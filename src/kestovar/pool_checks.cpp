@@ -12,7 +12,7 @@
 #include "base/gofmt.h"
 #include "kestovar/config_values.h"
 #include "kestovar/dns_compare.h"
-#include "schema/validators.h"
+#include "schema/framework/validators.h"
 
 namespace kestovar {
 
@@ -84,10 +84,10 @@ std::optional<Range> rangeOf(const Value& block) {
     return Range{*a, *a, text("address"), ""};
   }
   if (text("start").empty() || text("end").empty()) return std::nullopt;
-  int endBits = 0;
+  int end_bits = 0;
   auto low = parseAddress(text("start"), &bits);
-  auto high = parseAddress(text("end"), &endBits);
-  if (!low || !high || bits != endBits || *high < *low) return std::nullopt;
+  auto high = parseAddress(text("end"), &end_bits);
+  if (!low || !high || bits != end_bits || *high < *low) return std::nullopt;
   return Range{*low, *high, text("start") + "-" + text("end"), ""};
 }
 
@@ -106,19 +106,19 @@ std::vector<std::pair<Value, std::string>> groupHolders(const Value& config) {
 }
 
 void regionCodesInTwoGroups(const Value& config, schema::Diagnostics& out) {
-  std::map<std::string, std::vector<std::string>> groupsOfCode;
+  std::map<std::string, std::vector<std::string>> groups_of_code;
   for (const auto& [holder, label] : groupHolders(config)) {
     for (const auto& geo : KnownElements(AttributeOf(holder, "geo_info"))) {
       std::string group = groupLabel("geo", geo, label);
       for (const auto& code : KnownElements(AttributeOf(geo, "codes"))) {
-        auto& groups = groupsOfCode[UpperASCII(code.AsString())];
+        auto& groups = groups_of_code[UpperASCII(code.AsString())];
         if (std::find(groups.begin(), groups.end(), group) == groups.end()) {
           groups.push_back(group);
         }
       }
     }
   }
-  for (const auto& [code, groups] : groupsOfCode) {
+  for (const auto& [code, groups] : groups_of_code) {
     if (groups.size() < 2) continue;
     out.push_back(schema::WarningDiagnostic(
         fmt::format("kestovar_dirpool: the region code {} is in {} geo groups", code,
@@ -207,7 +207,7 @@ void failoverWithoutBackup(const Value& config, const std::vector<Value>& record
       path));
 }
 
-void everyRecordInactive(const Value& config, const std::vector<Value>& records, bool hasBackup,
+void everyRecordInactive(const Value& config, const std::vector<Value>& records, bool has_backup,
                          schema::Diagnostics& out) {
   if (records.empty() || records.size() != ElementCount(AttributeOf(config, "rdata"))) return;
   for (const auto& block : records) {
@@ -218,7 +218,7 @@ void everyRecordInactive(const Value& config, const std::vector<Value>& records,
       "kestovar_tcpool: every record is forced inactive",
       fmt::format("All {} records of the pool have state INACTIVE, so the pool answers only with "
                   "its backup record{}.",
-                  records.size(), hasBackup ? "" : ", and it has none"),
+                  records.size(), has_backup ? "" : ", and it has none"),
       Path::Root("rdata")));
 }
 
@@ -236,10 +236,10 @@ schema::Diagnostics TcpoolWarnings(const Value& config) {
   schema::Diagnostics out;
   const Value* backup = AttributeOf(config, "backup_record_rdata");
   if (backup == nullptr || backup->IsUnknown()) return out;
-  const bool hasBackup = !backup->AsString().empty();
+  const bool has_backup = !backup->AsString().empty();
   const auto records = KnownElements(AttributeOf(config, "rdata"));
-  if (!hasBackup) failoverWithoutBackup(config, records, out);
-  everyRecordInactive(config, records, hasBackup, out);
+  if (!has_backup) failoverWithoutBackup(config, records, out);
+  everyRecordInactive(config, records, has_backup, out);
   return out;
 }
 

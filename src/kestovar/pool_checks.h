@@ -3,8 +3,8 @@
 // never fail over or never answers.
 #pragma once
 
-#include "schema/diagnostics.h"
-#include "schema/value.h"
+#include "schema/host/diagnostics.h"
+#include "schema/host/value.h"
 
 namespace kestovar {
 

@@ -10,7 +10,7 @@
 #include "kestovar/change_rules.h"
 #include "kestovar/common.h"
 #include "kestovar/dns_compare.h"
-#include "schema/string_hash.h"
+#include "schema/framework/string_hash.h"
 
 namespace kestovar {
 
@@ -129,7 +129,7 @@ base::Error unconfirmedListingFailed(const probeResource& r, const base::Error& 
 // unconfirmed (its create may still be under way at the service) for the delete of its
 // replacement to look again.
 base::Status readUnconfirmedProbe(const ksvrsdk::Client& client, const probeResource& r,
-                                  schema::ResourceData& d, const probeKind& kind) {
+                                  schema::ResourceData& d, const ProbeKind& kind) {
   auto claim = claimProbe(client, r, probesBeforeOf(d));
   if (!claim.ok() && ksvrsdk::IsNotFound(claim.error())) {
     d.SetId("");  // the record set is gone, and its probes with it
@@ -170,7 +170,7 @@ base::Status checkIdentifier(const probeResource& r) {
 }
 
 // The shared read of `kind`, as the change rules run it.
-schema::CrudFunc readOf(const probeKind& kind) {
+schema::CrudFunc readOf(const ProbeKind& kind) {
   return [&kind](schema::ResourceData& d, const schema::Meta& meta) {
     return probeRead(d, meta, kind);
   };
@@ -186,7 +186,7 @@ std::string probeNamed(const probeResource& r) { return "the probe " + r.Key().U
 base::Status adoptCreatedProbe(const ksvrsdk::Client& client, const probeResource& r,
                                const std::vector<std::string>& before, const base::Error& cause,
                                schema::ResourceData& d, const schema::Meta& meta,
-                               const probeKind& kind) {
+                               const ProbeKind& kind) {
   auto claim = claimProbe(client, r, before);
   if (claim.ok() && claim->kind == Claim::Kind::kOurs) {
     d.SetId(claim->ids.front());
@@ -224,7 +224,7 @@ base::Status adoptCreatedProbe(const ksvrsdk::Client& client, const probeResourc
 // An update whose outcome is unknown: the probe holding what was sent confirms it.
 base::Status settleUnknownProbeUpdate(const ksvrsdk::Client& client, const probeResource& r,
                                       const base::Error& cause, schema::ResourceData& d,
-                                      const schema::Meta& meta, const probeKind& kind) {
+                                      const schema::Meta& meta, const ProbeKind& kind) {
   ksvrsdk::Found<ksvrsdk::ProbeInfoDTO> found = client.Probes.Find(r.Key());
   if (found.outcome.ok() && looksLike(found.item, r) && sameDetails(found.item, r)) {
     warnChangeConfirmed(d, kind.type_name, "update", cause,
@@ -235,7 +235,7 @@ base::Status settleUnknownProbeUpdate(const ksvrsdk::Client& client, const probe
                              probeNamed(r));
 }
 
-base::Error configError(const probeKind& kind, const base::Error& error) {
+base::Error configError(const ProbeKind& kind, const base::Error& error) {
   return error.WithPrefix(fmt::format("Could not load {} configuration: ", kind.type_name));
 }
 
@@ -486,7 +486,7 @@ std::string probeIdentifierProblem(const std::string& id) {
   return "";
 }
 
-base::Status probeCreate(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind) {
+base::Status probeCreate(schema::ResourceData& d, const schema::Meta& meta, const ProbeKind& kind) {
   auto client = clientOf(meta);
   if (!client.ok()) return client.error();
   auto r = kind.make(d);
@@ -522,7 +522,7 @@ base::Status probeCreate(schema::ResourceData& d, const schema::Meta& meta, cons
   return readBackAfterChange(d, meta, readOf(kind), kind.type_name, "created", probeNamed(*r));
 }
 
-base::Status probeRead(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind) {
+base::Status probeRead(schema::ResourceData& d, const schema::Meta& meta, const ProbeKind& kind) {
   auto client = clientOf(meta);
   if (!client.ok()) return client.error();
   auto r = kind.make(d);
@@ -551,7 +551,7 @@ base::Status probeRead(schema::ResourceData& d, const schema::Meta& meta, const 
   return kind.populate(found.item, d);
 }
 
-base::Status probeUpdate(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind) {
+base::Status probeUpdate(schema::ResourceData& d, const schema::Meta& meta, const ProbeKind& kind) {
   auto client = clientOf(meta);
   if (!client.ok()) return client.error();
   auto r = kind.make(d);
@@ -582,7 +582,7 @@ base::Status probeUpdate(schema::ResourceData& d, const schema::Meta& meta, cons
   return readBackAfterChange(d, meta, readOf(kind), kind.type_name, "updated", probeNamed(*r));
 }
 
-base::Status probeDelete(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind) {
+base::Status probeDelete(schema::ResourceData& d, const schema::Meta& meta, const ProbeKind& kind) {
   auto client = clientOf(meta);
   if (!client.ok()) return client.error();
   auto r = kind.make(d);
@@ -641,11 +641,10 @@ base::Status writeProbeAttributes(const ksvrsdk::ProbeInfoDTO& p, schema::Resour
         base::GoQuote(d.Id()), base::GoQuote(p.ID), problem));
   }
   d.SetId(p.ID);
-  (void)d.Set("pool_record", p.PoolRecord);
-  (void)d.Set("interval", p.Interval);
-  (void)d.Set("agents", agents);
-  (void)d.Set("threshold", p.Threshold);
-  return base::Ok();
+  return d.SetAll({{"pool_record", p.PoolRecord},
+                   {"interval", p.Interval},
+                   {"agents", agents},
+                   {"threshold", p.Threshold}});
 }
 
 base::Result<const ksvrsdk::ProbeDetailsDTO*> detailsOf(const ksvrsdk::ProbeInfoDTO& p) {

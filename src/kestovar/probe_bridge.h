@@ -13,11 +13,11 @@
 
 #include "base/result.h"
 #include "ksvrsdk/ksvrsdk.h"
-#include "schema/datum.h"
-#include "schema/import.h"
-#include "schema/resource.h"
-#include "schema/resource_data.h"
-#include "schema/set.h"
+#include "schema/framework/datum.h"
+#include "schema/framework/import.h"
+#include "schema/framework/resource.h"
+#include "schema/framework/resource_data.h"
+#include "schema/framework/set.h"
 
 namespace kestovar {
 
@@ -95,7 +95,7 @@ extern const char kUnconfirmedProbeID[];
 schema::ImportForm probeImportForm(const std::string& details_block);
 
 // What a probe resource type brings to the shared operations.
-struct probeKind {
+struct ProbeKind {
   std::string type_name;  // "kestovar_probe_ping"
   ksvrsdk::ProbeType type;
   std::function<base::Result<probeResource>(const schema::ResourceData&)> make;
@@ -107,16 +107,16 @@ struct probeKind {
 // unknown outcome, the new probe is looked up among the record set's probes: the one probe that
 // was not there before and holds what was sent is taken (the create succeeds with a warning);
 // otherwise the create fails and the probe is kept as kUnconfirmedProbeID.
-base::Status probeCreate(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind);
+base::Status probeCreate(schema::ResourceData& d, const schema::Meta& meta, const ProbeKind& kind);
 // Read: a missing probe clears the identifier; a probe of another type is an error naming the
 // type to use. An unconfirmed probe takes the identifier of the one new probe like it, if there
 // is exactly one.
-base::Status probeRead(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind);
+base::Status probeRead(schema::ResourceData& d, const schema::Meta& meta, const ProbeKind& kind);
 // Update: PUT the whole probe, then read. Without a details block the details go back as the
 // service holds them.
-base::Status probeUpdate(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind);
+base::Status probeUpdate(schema::ResourceData& d, const schema::Meta& meta, const ProbeKind& kind);
 // Delete: an unconfirmed probe deletes the one new probe like it; none is nothing to delete.
-base::Status probeDelete(schema::ResourceData& d, const schema::Meta& meta, const probeKind& kind);
+base::Status probeDelete(schema::ResourceData& d, const schema::Meta& meta, const ProbeKind& kind);
 
 // The first step of every populate function: the identifier from the answer's "id" and the
 // plain attributes pool_record, interval, agents (as given) and threshold. Fails, leaving the

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "base/result.h"
-#include "schema/provider.h"
-#include "schema/resource_data.h"
+#include "schema/framework/provider.h"
+#include "schema/framework/resource_data.h"
 
 namespace kestovar {
 

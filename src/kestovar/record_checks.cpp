@@ -71,8 +71,8 @@ std::vector<Finding> checkCAA(std::string_view rdata) {
         error("is not CAA data: flags 0 to 255, a tag and a value, as in "
               "0 issue \"ca.example.net\"")};
   }
-  size_t tagAt = rdata.find(f[1], rdata.find(f[0]) + f[0].size());
-  std::string value(rdata.substr(tagAt + f[1].size()));
+  size_t tag_at = rdata.find(f[1], rdata.find(f[0]) + f[0].size());
+  std::string value(rdata.substr(tag_at + f[1].size()));
   if (value.find('"') != std::string::npos && !ParseTxtStrings(value)) {
     return {error("has a CAA value whose quotes do not close")};
   }

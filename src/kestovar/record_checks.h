@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "schema/diagnostics.h"
+#include "schema/host/diagnostics.h"
 
 namespace kestovar {
 

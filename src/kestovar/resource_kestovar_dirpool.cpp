@@ -11,7 +11,7 @@
 #include "kestovar/dirpool_format.h"
 #include "kestovar/dns_forms.h"
 #include "kestovar/resource_kestovar_tcpool.h"
-#include "schema/string_hash.h"
+#include "schema/framework/string_hash.h"
 
 namespace kestovar {
 
@@ -169,12 +169,12 @@ Datum::List noResponseBlocks(const ksvrsdk::DPRDataInfo& none) {
 // A configured `no_response` follows the service once the two differ, so that a change made at
 // the service shows as drift; while they agree it keeps its configured form. An unconfigured
 // one stays unset, and several blocks are refused before any request.
-void refreshNoResponse(schema::ResourceData& d, const ksvrsdk::DPRDataInfo& service) {
+base::Status refreshNoResponse(schema::ResourceData& d, const ksvrsdk::DPRDataInfo& service) {
   const Datum::List configured = d.GetList("no_response");
-  if (configured.size() != 1) return;
+  if (configured.size() != 1) return base::Ok();
   auto mine = makeDirpoolRdataInfo(configured[0].AsMap());
-  if (mine.ok() && *mine == service) return;
-  (void)d.Set("no_response", noResponseBlocks(service));
+  if (mine.ok() && *mine == service) return base::Ok();
+  return d.Set("no_response", noResponseBlocks(service));
 }
 
 // An import takes `no_response` from the service's profile, so that the imported pool matches
@@ -396,8 +396,9 @@ base::Result<schema::Set> makeSetFromDirpoolRdata(const std::vector<std::string>
 
 base::Status populateResourceFromDirpool(schema::ResourceData& d, const ksvrsdk::RRSet& r) {
   const std::string zone = d.GetString("zone");
-  (void)d.Set("ttl", r.TTL);
-  (void)d.Set("hostname", hostnameOf(r.OwnerName, zone));
+  if (auto st = d.SetAll({{"ttl", r.TTL}, {"hostname", hostnameOf(r.OwnerName, zone)}}); !st.ok()) {
+    return st;
+  }
 
   if (r.Profile.is_null()) {
     return base::Error("RRSet.profile missing: invalid DirPool schema in: " + GoStringRRSet(r));
@@ -408,9 +409,13 @@ base::Status populateResourceFromDirpool(schema::ResourceData& d, const ksvrsdk:
                        "\n");
   }
 
-  (void)d.Set("description", profile->Description);
-  (void)d.Set("conflict_resolve",
-              profile->ConflictResolve.empty() ? std::string("GEO") : profile->ConflictResolve);
+  if (auto st = d.SetAll(
+          {{"description", profile->Description},
+           {"conflict_resolve",
+            profile->ConflictResolve.empty() ? std::string("GEO") : profile->ConflictResolve}});
+      !st.ok()) {
+    return st;
+  }
 
   auto rdata =
       makeSetFromDirpoolRdata(r.RData.value_or(std::vector<std::string>{}), profile->RDataInfo);
@@ -419,8 +424,7 @@ base::Status populateResourceFromDirpool(schema::ResourceData& d, const ksvrsdk:
     return base::Error(fmt::format("rdata set failed: {}, from {}", st.error().message(),
                                    GoSyntaxDatum(Datum(*rdata))));
   }
-  refreshNoResponse(d, profile->NoResponse);
-  return base::Ok();
+  return refreshNoResponse(d, profile->NoResponse);
 }
 
 base::Status resourceKestovarDirpoolCreate(schema::ResourceData& d, const schema::Meta& meta) {

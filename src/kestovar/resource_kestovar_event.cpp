@@ -7,7 +7,7 @@
 #include "kestovar/common.h"
 #include "kestovar/keyed_change.h"
 #include "ksvrsdk/change_verdict.h"
-#include "schema/import.h"
+#include "schema/framework/import.h"
 
 namespace kestovar {
 namespace {
@@ -90,13 +90,12 @@ base::Status readEvent(schema::ResourceData& d, const schema::Meta& meta) {
     return found.outcome.error().WithPrefix("not found: ");
   }
   const ksvrsdk::EventInfoDTO& e = found.item;
-  (void)d.Set("pool_record", e.PoolRecord);
-  (void)d.Set("event_type", e.EventType);
-  (void)d.Set("repeat", e.Repeat);
-  (void)d.Set("notify", e.Notify);
-  (void)d.Set("start", e.Start.IsZero() ? std::string() : e.Start.Format());
-  (void)d.Set("end", e.End.IsZero() ? std::string() : e.End.Format());
-  return base::Ok();
+  return d.SetAll({{"pool_record", e.PoolRecord},
+                   {"event_type", e.EventType},
+                   {"repeat", e.Repeat},
+                   {"notify", e.Notify},
+                   {"start", e.Start.IsZero() ? std::string() : e.Start.Format()},
+                   {"end", e.End.IsZero() ? std::string() : e.End.Format()}});
 }
 
 // The events of the record set now, by identifier, each with whether it holds `sent`.

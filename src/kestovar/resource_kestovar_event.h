@@ -2,7 +2,7 @@
 // itself; the identifier and import text are "ZONE/NAME/TYPE/EVENT_ID".
 #pragma once
 
-#include "schema/resource.h"
+#include "schema/framework/resource.h"
 
 namespace kestovar {
 

@@ -8,8 +8,8 @@
 #include "kestovar/common.h"
 #include "kestovar/keyed_change.h"
 #include "ksvrsdk/request_error.h"
-#include "schema/import.h"
-#include "schema/validators.h"
+#include "schema/framework/import.h"
+#include "schema/framework/validators.h"
 
 namespace kestovar {
 namespace {
@@ -48,7 +48,7 @@ schema::ImportForm groupImportForm() {
 
 // What one kind brings: its service, its group record and the conversions of its members.
 template <class Group>
-struct groupKind {
+struct GroupKind {
   std::string type_name;  // "kestovar_geo_group"
   std::string kind;       // "geo", as in the path
   std::function<ksvrsdk::Found<Group>(const ksvrsdk::Client&, const ksvrsdk::DirectionalPoolKey&)>
@@ -60,7 +60,7 @@ struct groupKind {
   // Whether the group the service holds is the one sent (members in any order).
   std::function<bool(const Group& found, const Group& sent)> same;
   std::function<Group(const schema::ResourceData&)> make;
-  std::function<void(const Group&, schema::ResourceData&)> populate;
+  std::function<base::Status(const Group&, schema::ResourceData&)> populate;
 };
 
 ksvrsdk::DirectionalPoolKey keyOf(const schema::ResourceData& d, const std::string& kind) {
@@ -74,7 +74,7 @@ base::Status checkKey(const ksvrsdk::DirectionalPoolKey& key) {
 }
 
 template <class Group>
-base::Status readGroup(const groupKind<Group>& k, schema::ResourceData& d,
+base::Status readGroup(const GroupKind<Group>& k, schema::ResourceData& d,
                        const schema::Meta& meta) {
   auto client = clientOf(meta);
   if (!client.ok()) return client.error();
@@ -88,13 +88,13 @@ base::Status readGroup(const groupKind<Group>& k, schema::ResourceData& d,
     }
     return found.outcome.error().WithPrefix("not found: ");
   }
-  k.populate(found.item, d);
+  return k.populate(found.item, d);
   return base::Ok();
 }
 
 // One change of a group with the keyed change rules.
 template <class Group>
-KeyedChange groupChange(const groupKind<Group>& k, schema::ResourceData& d,
+KeyedChange groupChange(const GroupKind<Group>& k, schema::ResourceData& d,
                         const schema::Meta& meta, const ksvrsdk::Client& client,
                         const std::string& operation, const Group& sent) {
   const auto key = keyOf(d, k.kind);
@@ -118,7 +118,7 @@ KeyedChange groupChange(const groupKind<Group>& k, schema::ResourceData& d,
 }
 
 template <class Group>
-schema::Resource groupResource(schema::Resource r, groupKind<Group> k) {
+schema::Resource groupResource(schema::Resource r, GroupKind<Group> k) {
   schema::SetImport(r, groupImportForm());
   r.read = [k](schema::ResourceData& d, const schema::Meta& meta) { return readGroup(k, d, meta); };
   using Op = base::Status (*)(const KeyedChange&);
@@ -159,7 +159,7 @@ schema::Resource resourceKestovarGeoGroup() {
                                                           "as country codes (`DE`, `FR`).",
                                            .elem = schema::ElemOf(ValueType::kString),
                                            .set = schema::HashStringElement});
-  groupKind<Group> k;
+  GroupKind<Group> k;
   k.type_name = "kestovar_geo_group";
   k.kind = "geo";
   k.find = [](const ksvrsdk::Client& c, const ksvrsdk::DirectionalPoolKey& key) {
@@ -181,8 +181,7 @@ schema::Resource resourceKestovarGeoGroup() {
                  stringsOfSet(d.GetSet("codes")).value_or(std::vector<std::string>{})};
   };
   k.populate = [](const Group& g, schema::ResourceData& d) {
-    (void)d.Set("description", g.Description);
-    (void)d.Set("codes", makeSetFromStrings(g.Codes));
+    return d.SetAll({{"description", g.Description}, {"codes", makeSetFromStrings(g.Codes)}});
   };
   return groupResource(std::move(r), std::move(k));
 }
@@ -219,7 +218,7 @@ schema::Resource resourceKestovarIPGroup() {
                                          .description = "The group's ranges, networks and "
                                                         "addresses, one block each, in order.",
                                          .elem = schema::ElemOf(std::move(entry))});
-  groupKind<Group> k;
+  GroupKind<Group> k;
   k.type_name = "kestovar_ip_group";
   k.kind = "ip";
   k.find = [](const ksvrsdk::Client& c, const ksvrsdk::DirectionalPoolKey& key) {
@@ -249,13 +248,12 @@ schema::Resource resourceKestovarIPGroup() {
     return g;
   };
   k.populate = [](const Group& g, schema::ResourceData& d) {
-    (void)d.Set("description", g.Description);
     Datum::List ips;
     for (const auto& ip : g.IPs) {
       ips.emplace_back(Datum::Map{
           {"start", ip.Start}, {"end", ip.End}, {"cidr", ip.CIDR}, {"address", ip.Address}});
     }
-    (void)d.Set("ips", ips);
+    return d.SetAll({{"description", g.Description}, {"ips", ips}});
   };
   return groupResource(std::move(r), std::move(k));
 }

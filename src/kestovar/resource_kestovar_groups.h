@@ -3,7 +3,7 @@
 // directional pools refer to. Identifier and import text "ACCOUNT/NAME".
 #pragma once
 
-#include "schema/resource.h"
+#include "schema/framework/resource.h"
 
 namespace kestovar {
 

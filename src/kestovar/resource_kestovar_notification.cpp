@@ -8,7 +8,7 @@
 #include "kestovar/common.h"
 #include "kestovar/keyed_change.h"
 #include "ksvrsdk/request_error.h"
-#include "schema/import.h"
+#include "schema/framework/import.h"
 
 namespace kestovar {
 namespace {
@@ -45,12 +45,12 @@ ksvrsdk::NotificationDTO notificationOf(const schema::ResourceData& d) {
 
 // The same pool records with the same flags, in any order.
 bool holdsWhatWasSent(ksvrsdk::NotificationDTO found, ksvrsdk::NotificationDTO sent) {
-  auto byRecord = [](const ksvrsdk::NotificationPoolRecord& a,
-                     const ksvrsdk::NotificationPoolRecord& b) {
+  auto by_record = [](const ksvrsdk::NotificationPoolRecord& a,
+                      const ksvrsdk::NotificationPoolRecord& b) {
     return a.PoolRecord < b.PoolRecord;
   };
-  std::sort(found.PoolRecords.begin(), found.PoolRecords.end(), byRecord);
-  std::sort(sent.PoolRecords.begin(), sent.PoolRecords.end(), byRecord);
+  std::sort(found.PoolRecords.begin(), found.PoolRecords.end(), by_record);
+  std::sort(sent.PoolRecords.begin(), sent.PoolRecords.end(), by_record);
   return found.PoolRecords == sent.PoolRecords;
 }
 

@@ -3,7 +3,7 @@
 // "ZONE/NAME/TYPE/EMAIL".
 #pragma once
 
-#include "schema/resource.h"
+#include "schema/framework/resource.h"
 
 namespace kestovar {
 

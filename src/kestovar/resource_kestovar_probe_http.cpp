@@ -12,10 +12,10 @@ namespace {
 
 using schema::ValueType;
 
-const probeKind& httpKind() {
-  static const probeKind kind{"kestovar_probe_http", ksvrsdk::kProbeTypeHTTP, makeHTTPProbeResource,
-                              populateResourceDataFromHTTPProbe};
-  return kind;
+const ProbeKind& httpKind() {
+  static const ProbeKind kKind{"kestovar_probe_http", ksvrsdk::kProbeTypeHTTP,
+                               makeHTTPProbeResource, populateResourceDataFromHTTPProbe};
+  return kKind;
 }
 
 schema::Resource transactionBlock() {

@@ -8,9 +8,9 @@
 #include "base/result.h"
 #include "kestovar/probe_bridge.h"
 #include "ksvrsdk/ksvrsdk.h"
-#include "schema/datum.h"
-#include "schema/resource.h"
-#include "schema/resource_data.h"
+#include "schema/framework/datum.h"
+#include "schema/framework/resource.h"
+#include "schema/framework/resource_data.h"
 
 namespace kestovar {
 

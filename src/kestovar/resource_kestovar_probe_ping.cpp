@@ -11,10 +11,10 @@ namespace {
 
 using schema::ValueType;
 
-const probeKind& pingKind() {
-  static const probeKind kind{"kestovar_probe_ping", ksvrsdk::kProbeTypePING, makePingProbeResource,
-                              populateResourceDataFromPingProbe};
-  return kind;
+const ProbeKind& pingKind() {
+  static const ProbeKind kKind{"kestovar_probe_ping", ksvrsdk::kProbeTypePING,
+                               makePingProbeResource, populateResourceDataFromPingProbe};
+  return kKind;
 }
 
 std::vector<std::string> stringsOf(const schema::Datum::List& items) {

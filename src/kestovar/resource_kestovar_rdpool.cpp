@@ -8,7 +8,7 @@
 #include "kestovar/config_checks.h"
 #include "kestovar/dns_forms.h"
 #include "ksvrsdk/profile.h"
-#include "schema/validators.h"
+#include "schema/framework/validators.h"
 
 namespace kestovar {
 
@@ -93,7 +93,9 @@ base::Status resourceKestovarRdpoolRead(schema::ResourceData& d, const schema::M
   }
   const ksvrsdk::RRSet& rrset = **found;
 
-  (void)d.Set("hostname", hostnameOf(rrset.OwnerName, d.GetString("zone")));
+  if (auto st = d.Set("hostname", hostnameOf(rrset.OwnerName, d.GetString("zone"))); !st.ok()) {
+    return st;
+  }
 
   if (rrset.Profile.is_null()) {
     return base::Error("RRSet.profile missing: invalid RDPool schema in: " + GoStringRRSet(rrset));
@@ -104,9 +106,11 @@ base::Status resourceKestovarRdpoolRead(schema::ResourceData& d, const schema::M
                        "\n");
   }
 
-  (void)d.Set("ttl", rrset.TTL);
-  (void)d.Set("description", profile->Description);
-  (void)d.Set("order", profile->Order);
+  if (auto st = d.SetAll(
+          {{"ttl", rrset.TTL}, {"description", profile->Description}, {"order", profile->Order}});
+      !st.ok()) {
+    return st;
+  }
 
   if (auto st =
           d.Set("rdata", makeSetFromStrings(rrset.RData.value_or(std::vector<std::string>{})));

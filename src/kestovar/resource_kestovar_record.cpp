@@ -8,7 +8,7 @@
 #include "kestovar/change_rules.h"
 #include "kestovar/config_checks.h"
 #include "kestovar/dns_forms.h"
-#include "schema/validators.h"
+#include "schema/framework/validators.h"
 
 namespace kestovar {
 
@@ -105,7 +105,7 @@ base::Status populateResourceDataFromRRSet(const ksvrsdk::RRSet& rrset, schema::
   const std::string zone = d.GetString("zone");
   const std::string type = d.GetString("type");
 
-  (void)d.Set("ttl", std::to_string(rrset.TTL));
+  if (auto st = d.Set("ttl", std::to_string(rrset.TTL)); !st.ok()) return st;
 
   std::vector<std::string> rdata = rrset.RData.value_or(std::vector<std::string>{});
   if (type == "TXT") {
@@ -122,8 +122,7 @@ base::Status populateResourceDataFromRRSet(const ksvrsdk::RRSet& rrset, schema::
     return base::Error("kestovar_record.rdata set failed: " + GoSyntaxError(st.error()));
   }
 
-  (void)d.Set("hostname", hostnameOf(rrset.OwnerName, zone));
-  return base::Ok();
+  return d.Set("hostname", hostnameOf(rrset.OwnerName, zone));
 }
 
 base::Status resourceKestovarRecordCreate(schema::ResourceData& d, const schema::Meta& meta) {

@@ -4,8 +4,8 @@
 #include "base/result.h"
 #include "kestovar/common.h"
 #include "ksvrsdk/ksvrsdk.h"
-#include "schema/resource.h"
-#include "schema/resource_data.h"
+#include "schema/framework/resource.h"
+#include "schema/framework/resource_data.h"
 
 namespace kestovar {
 

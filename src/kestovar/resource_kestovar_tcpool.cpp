@@ -9,7 +9,7 @@
 #include "kestovar/change_rules.h"
 #include "kestovar/config_checks.h"
 #include "kestovar/dns_forms.h"
-#include "schema/string_hash.h"
+#include "schema/framework/string_hash.h"
 
 namespace kestovar {
 
@@ -82,10 +82,10 @@ int64_t intOf(const schema::Datum::Map& block, const std::string& name) {
 // The service's profile has no backup record: the state stops claiming one, so a lost backup
 // record shows as drift. The failover delay goes with the record; a delay configured without a
 // record was never sent and stays as configured.
-void clearBackupRecord(schema::ResourceData& d) {
-  if (d.GetString("backup_record_rdata").empty()) return;
-  (void)d.Set("backup_record_rdata", schema::Datum());
-  (void)d.Set("backup_record_failover_delay", schema::Datum());
+base::Status clearBackupRecord(schema::ResourceData& d) {
+  if (d.GetString("backup_record_rdata").empty()) return base::Ok();
+  return d.SetAll({{"backup_record_rdata", schema::Datum()},
+                   {"backup_record_failover_delay", schema::Datum()}});
 }
 
 }  // namespace
@@ -240,8 +240,11 @@ base::Status resourceKestovarTcpoolRead(schema::ResourceData& d, const schema::M
   }
   const ksvrsdk::RRSet& rrset = **found;
 
-  (void)d.Set("ttl", rrset.TTL);
-  (void)d.Set("hostname", hostnameOf(rrset.OwnerName, d.GetString("zone")));
+  if (auto st = d.SetAll(
+          {{"ttl", rrset.TTL}, {"hostname", hostnameOf(rrset.OwnerName, d.GetString("zone"))}});
+      !st.ok()) {
+    return st;
+  }
 
   if (rrset.Profile.is_null()) {
     return base::Error("RRSet.profile missing: invalid TCPool schema in: " + GoStringRRSet(rrset));
@@ -252,16 +255,19 @@ base::Status resourceKestovarTcpoolRead(schema::ResourceData& d, const schema::M
                        "\n");
   }
 
-  (void)d.Set("description", profile->Description);
-  (void)d.Set("run_probes", profile->RunProbes);
-  (void)d.Set("act_on_probes", profile->ActOnProbes);
-  (void)d.Set("max_to_lb", profile->MaxToLB);
-  if (profile->BackupRecord) {
-    (void)d.Set("backup_record_rdata", profile->BackupRecord->RData);
-    (void)d.Set("backup_record_failover_delay", profile->BackupRecord->FailoverDelay);
-  } else {
-    clearBackupRecord(d);
+  if (auto st = d.SetAll({{"description", profile->Description},
+                          {"run_probes", profile->RunProbes},
+                          {"act_on_probes", profile->ActOnProbes},
+                          {"max_to_lb", profile->MaxToLB}});
+      !st.ok()) {
+    return st;
   }
+  auto backup =
+      profile->BackupRecord
+          ? d.SetAll({{"backup_record_rdata", profile->BackupRecord->RData},
+                      {"backup_record_failover_delay", profile->BackupRecord->FailoverDelay}})
+          : clearBackupRecord(d);
+  if (!backup.ok()) return backup;
 
   auto rdata =
       makeSetFromRdata(rrset.RData.value_or(std::vector<std::string>{}), profile->RDataInfo);

@@ -11,10 +11,10 @@
 #include "base/result.h"
 #include "kestovar/common.h"
 #include "ksvrsdk/profile.h"
-#include "schema/datum.h"
-#include "schema/resource.h"
-#include "schema/resource_data.h"
-#include "schema/set.h"
+#include "schema/framework/datum.h"
+#include "schema/framework/resource.h"
+#include "schema/framework/resource_data.h"
+#include "schema/framework/set.h"
 
 namespace kestovar {
 

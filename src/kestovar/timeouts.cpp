@@ -6,7 +6,7 @@
 
 #include "base/gofmt.h"
 #include "ksvrsdk/operation_deadline.h"
-#include "schema/resource_data.h"
+#include "schema/framework/resource_data.h"
 
 namespace kestovar {
 

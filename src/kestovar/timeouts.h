@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "schema/resource.h"
+#include "schema/framework/resource.h"
 
 namespace kestovar {
 

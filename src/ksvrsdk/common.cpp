@@ -12,10 +12,10 @@ nlohmann::ordered_json QueryInfo::ToJSON() const {
 
 base::Result<QueryInfo> QueryInfo::FromJSON(const nlohmann::json& j) {
   QueryInfo q;
-  for (base::Status s : {ExpectObject(j, "QueryInfo"), ReadString(j, "QueryInfo", "q", &q.Q),
-                         ReadString(j, "QueryInfo", "sort", &q.Sort),
-                         ReadBool(j, "QueryInfo", "reverse", &q.Reverse),
-                         ReadInt64(j, "QueryInfo", "limit", &q.Limit)}) {
+  for (const base::Status& s : {ExpectObject(j, "QueryInfo"), ReadString(j, "QueryInfo", "q", &q.Q),
+                                ReadString(j, "QueryInfo", "sort", &q.Sort),
+                                ReadBool(j, "QueryInfo", "reverse", &q.Reverse),
+                                ReadInt64(j, "QueryInfo", "limit", &q.Limit)}) {
     if (!s.ok()) return s.error();
   }
   return q;
@@ -27,7 +27,7 @@ nlohmann::ordered_json ResultInfo::ToJSON() const {
 
 base::Result<ResultInfo> ResultInfo::FromJSON(const nlohmann::json& j) {
   ResultInfo r;
-  for (base::Status s :
+  for (const base::Status& s :
        {ExpectObject(j, "ResultInfo"), ReadInt64(j, "ResultInfo", "totalCount", &r.TotalCount),
         ReadInt64(j, "ResultInfo", "offset", &r.Offset),
         ReadInt64(j, "ResultInfo", "returnedCount", &r.ReturnedCount)}) {

@@ -25,12 +25,12 @@ constexpr size_t kDecodingBytesPerByte = 3;
 // service answering every poll with 202 cannot nest waits without end.
 thread_local bool t_waiting_for_task = false;
 
-class waitScope {
+class WaitScope {
  public:
-  waitScope() { t_waiting_for_task = true; }
-  ~waitScope() { t_waiting_for_task = false; }
-  waitScope(const waitScope&) = delete;
-  waitScope& operator=(const waitScope&) = delete;
+  WaitScope() { t_waiting_for_task = true; }
+  ~WaitScope() { t_waiting_for_task = false; }
+  WaitScope(const WaitScope&) = delete;
+  WaitScope& operator=(const WaitScope&) = delete;
 };
 
 // "<METHOD> <url>: <status>: " of the request that `response` answers.
@@ -82,7 +82,7 @@ int pollsAllowed() {
 // service's refusal. A status other than the four known ones counts as a poll and pauses like
 // "PENDING".
 Outcome waitForTask(const Client& client, const ResponsePtr& accepted) {
-  waitScope scope;
+  WaitScope scope;
   const TaskID id{accepted->Header("X-Task-Id")};
   base::Log(fmt::format("[DEBUG] Received Async Task {}..  will retry...\n", id.id));
   if (auto valid = ValidatePathPart("task id", id.id); !valid.ok()) {

@@ -18,7 +18,7 @@ std::string answerText(const ResponsePtr& response) {
 
 base::Result<ErrorResponse> ErrorResponse::FromJSON(const nlohmann::json& j) {
   ErrorResponse e;
-  for (base::Status s :
+  for (const base::Status& s :
        {ExpectObject(j, "ErrorResponse"), ReadInt64(j, "ErrorResponse", "errorCode", &e.ErrorCode),
         ReadString(j, "ErrorResponse", "errorMessage", &e.ErrorMessage),
         ReadString(j, "ErrorResponse", "error", &e.ErrorStr),

@@ -35,7 +35,7 @@ namespace {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
-using tcp = asio::ip::tcp;
+using Tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using boost::system::error_code;
 
@@ -99,8 +99,8 @@ std::string hostPort(const std::string& host, const std::string& port) {
 // One connection: its I/O context, the socket and, for https, the TLS stream over it.
 struct Connection {
   asio::io_context context{1};
-  tcp::socket socket{context};
-  std::unique_ptr<asio::ssl::stream<tcp::socket&>> tls;
+  Tcp::socket socket{context};
+  std::unique_ptr<asio::ssl::stream<Tcp::socket&>> tls;
   beast::flat_buffer buffer;  // answer bytes read beyond the last message
   std::string key;            // the origin and proxy it is connected for
   bool reused = false;
@@ -280,7 +280,7 @@ class HTTPTransport : public Transport {
       const asio::ip::address address = asio::ip::make_address(text, ec);
       const auto port_number = static_cast<unsigned short>(std::strtoul(port.c_str(), nullptr, 10));
       if (ec) continue;
-      const tcp::endpoint endpoint(address, port_number);
+      const Tcp::endpoint endpoint(address, port_number);
       bool done = false;
       error_code result;
       conn->socket.async_connect(endpoint, [&](const error_code& e) {
@@ -362,7 +362,7 @@ class HTTPTransport : public Transport {
   base::Status handshake(Connection& conn, const Target& t, Clock::time_point deadline) {
     auto context = tlsContext();
     if (!context.ok()) return notSent(context.error().message());
-    conn.tls = std::make_unique<asio::ssl::stream<tcp::socket&>>(conn.socket, *tls_);
+    conn.tls = std::make_unique<asio::ssl::stream<Tcp::socket&>>(conn.socket, *tls_);
     SSL* ssl = conn.tls->native_handle();
     X509_VERIFY_PARAM* check = SSL_get0_param(ssl);
     error_code ec;

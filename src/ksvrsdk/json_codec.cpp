@@ -60,10 +60,10 @@ const nlohmann::json* member(const nlohmann::json& object, const char* key) {
 // answer nested deeply enough would overflow the stack; such documents are refused while parsing.
 constexpr size_t kMaxDepth = 1000;
 
-class boundedDOMParser : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+class BoundedDOMParser : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
  public:
   using Base = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
-  explicit boundedDOMParser(nlohmann::json& root) : Base(root) {}
+  explicit BoundedDOMParser(nlohmann::json& root) : Base(root) {}
 
   bool start_object(size_t size) { return ++depth_ <= kMaxDepth && Base::start_object(size); }
   bool end_object() {
@@ -320,7 +320,7 @@ std::string EncodeJSON(const nlohmann::ordered_json& document) {
 
 base::Result<nlohmann::json> DecodeOneJSONValue(std::string_view body) {
   nlohmann::json value;
-  boundedDOMParser parser(value);
+  BoundedDOMParser parser(value);
   if (auto parsed = parseOneValue(body, parser); !parsed.ok()) return parsed.error();
   return value;
 }

@@ -11,18 +11,18 @@ namespace ksvrsdk {
 
 // A new RawProfile from the profile's fields by their JSON keys; fields written only when not
 // zero are left out when zero. Never fails.
-RawProfile encodeProfile(const TCPoolProfile& value);
-RawProfile encodeProfile(const RDPoolProfile& value);
-RawProfile encodeProfile(const SBPoolProfile& value);
-RawProfile encodeProfile(const DirPoolProfile& value);
+RawProfile EncodeProfile(const TCPoolProfile& value);
+RawProfile EncodeProfile(const RDPoolProfile& value);
+RawProfile EncodeProfile(const SBPoolProfile& value);
+RawProfile EncodeProfile(const DirPoolProfile& value);
 
 // Fills *target from the generic object `source`: members are matched to fields by JSON key,
 // exactly or else ignoring letter case; members no field takes, and values that do not convert
 // to their field's type, are errors. Decoding goes on past errors and gathers them into one
 // "%d error(s) decoding:\n\n%s" error; *target keeps whatever was filled.
-base::Status decodeProfile(const nlohmann::json& source, TCPoolProfile* target);
-base::Status decodeProfile(const nlohmann::json& source, RDPoolProfile* target);
-base::Status decodeProfile(const nlohmann::json& source, SBPoolProfile* target);
-base::Status decodeProfile(const nlohmann::json& source, DirPoolProfile* target);
+base::Status DecodeProfile(const nlohmann::json& source, TCPoolProfile* target);
+base::Status DecodeProfile(const nlohmann::json& source, RDPoolProfile* target);
+base::Status DecodeProfile(const nlohmann::json& source, SBPoolProfile* target);
+base::Status DecodeProfile(const nlohmann::json& source, DirPoolProfile* target);
 
 }  // namespace ksvrsdk

@@ -40,7 +40,7 @@ class Decoder {
   std::vector<std::string>& errors() { return errors_; }
 
   template <ProfileRecord R>
-  void decodeRecord(const std::string& path, const json& value, R& out) {
+  void DecodeRecord(const std::string& path, const json& value, R& out) {
     if (!value.is_object()) {
       fail(fmt::format("'{}' expected a map, got '{}'", path, GoKind(value)));
       return;
@@ -82,7 +82,7 @@ class Decoder {
 
   template <ProfileRecord R>
   void decode(const std::string& path, const json& value, R& out, std::string_view) {
-    decodeRecord(path, value, out);
+    DecodeRecord(path, value, out);
   }
 
   // A reference gets a new record of its own, set only when it decodes without error.
@@ -90,7 +90,7 @@ class Decoder {
   void decode(const std::string& path, const json& value, std::optional<R>& out, std::string_view) {
     R record;
     size_t before = errors_.size();
-    decodeRecord(path, value, record);
+    DecodeRecord(path, value, record);
     if (errors_.size() == before) out = std::move(record);
   }
 
@@ -146,7 +146,7 @@ template <ProfileRecord R>
 base::Status decodeInto(const json& source, R* target) {
   if (source.is_null()) return base::Ok();
   Decoder decoder;
-  decoder.decodeRecord("", source, *target);
+  decoder.DecodeRecord("", source, *target);
   std::vector<std::string>& errors = decoder.errors();
   if (errors.empty()) return base::Ok();
   if (!source.is_object()) return base::Error(errors.front());
@@ -158,16 +158,16 @@ base::Status decodeInto(const json& source, R* target) {
 
 }  // namespace
 
-base::Status decodeProfile(const json& source, TCPoolProfile* target) {
+base::Status DecodeProfile(const json& source, TCPoolProfile* target) {
   return decodeInto(source, target);
 }
-base::Status decodeProfile(const json& source, RDPoolProfile* target) {
+base::Status DecodeProfile(const json& source, RDPoolProfile* target) {
   return decodeInto(source, target);
 }
-base::Status decodeProfile(const json& source, SBPoolProfile* target) {
+base::Status DecodeProfile(const json& source, SBPoolProfile* target) {
   return decodeInto(source, target);
 }
-base::Status decodeProfile(const json& source, DirPoolProfile* target) {
+base::Status DecodeProfile(const json& source, DirPoolProfile* target) {
   return decodeInto(source, target);
 }
 

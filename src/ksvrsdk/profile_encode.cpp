@@ -66,14 +66,14 @@ nlohmann::json encodeValue(const R& record) {
 
 }  // namespace
 
-RawProfile encodeProfile(const TCPoolProfile& value) { return encodeValue(value); }
-RawProfile encodeProfile(const RDPoolProfile& value) { return encodeValue(value); }
-RawProfile encodeProfile(const SBPoolProfile& value) { return encodeValue(value); }
-RawProfile encodeProfile(const DirPoolProfile& value) { return encodeValue(value); }
+RawProfile EncodeProfile(const TCPoolProfile& value) { return encodeValue(value); }
+RawProfile EncodeProfile(const RDPoolProfile& value) { return encodeValue(value); }
+RawProfile EncodeProfile(const SBPoolProfile& value) { return encodeValue(value); }
+RawProfile EncodeProfile(const DirPoolProfile& value) { return encodeValue(value); }
 
-RawProfile TCPoolProfile::RawProfile() const { return encodeProfile(*this); }
-RawProfile RDPoolProfile::RawProfile() const { return encodeProfile(*this); }
-RawProfile SBPoolProfile::RawProfile() const { return encodeProfile(*this); }
-RawProfile DirPoolProfile::RawProfile() const { return encodeProfile(*this); }
+RawProfile TCPoolProfile::RawProfile() const { return EncodeProfile(*this); }
+RawProfile RDPoolProfile::RawProfile() const { return EncodeProfile(*this); }
+RawProfile SBPoolProfile::RawProfile() const { return EncodeProfile(*this); }
+RawProfile DirPoolProfile::RawProfile() const { return EncodeProfile(*this); }
 
 }  // namespace ksvrsdk

@@ -29,7 +29,7 @@ base::Result<P> typedProfile(const RawProfile& profile, std::string_view schema,
     return base::Error(fmt::format("incorrect JSON-LD @context for {} {}", name, *context));
   }
   P typed;
-  base::Status decoded = decodeProfile(profile, &typed);
+  base::Status decoded = DecodeProfile(profile, &typed);
   if (!decoded.ok()) return decoded.error();
   return typed;
 }

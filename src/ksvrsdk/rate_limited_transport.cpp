@@ -15,9 +15,9 @@ std::string seconds(std::chrono::milliseconds d) {
   return fmt::format("{:.1f} s", static_cast<double>(d.count()) / 1000.0);
 }
 
-class rateLimitedTransport : public Transport {
+class RateLimitedTransport : public Transport {
  public:
-  rateLimitedTransport(std::shared_ptr<Transport> inner, RateLimitOptions options,
+  RateLimitedTransport(std::shared_ptr<Transport> inner, RateLimitOptions options,
                        StoppableWait wait)
       : inner_(std::move(inner)), options_(std::move(options)), wait_(std::move(wait)) {
     if (!options_.budget) options_.budget = std::make_shared<RateBudget>();
@@ -95,7 +95,7 @@ class rateLimitedTransport : public Transport {
 
 std::shared_ptr<Transport> NewRateLimitedTransport(std::shared_ptr<Transport> inner,
                                                    RateLimitOptions options, StoppableWait wait) {
-  return std::make_shared<rateLimitedTransport>(std::move(inner), std::move(options),
+  return std::make_shared<RateLimitedTransport>(std::move(inner), std::move(options),
                                                 std::move(wait));
 }
 

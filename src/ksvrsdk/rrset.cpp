@@ -16,7 +16,7 @@ nlohmann::ordered_json RRSet::ToJSON() const {
 base::Result<RRSet> RRSet::FromJSON(const nlohmann::json& j) {
   RRSet r;
   std::vector<std::string> rdata;
-  for (base::Status s :
+  for (const base::Status& s :
        {ExpectObject(j, "RRSet"), ReadString(j, "RRSet", "ownerName", &r.OwnerName),
         ReadString(j, "RRSet", "rrtype", &r.RRType), ReadInt64(j, "RRSet", "ttl", &r.TTL),
         ReadStrings(j, "RRSet", "rdata", &rdata)}) {
@@ -42,7 +42,7 @@ nlohmann::ordered_json RRSetListDTO::ToJSON() const {
 
 base::Result<RRSetListDTO> RRSetListDTO::FromJSON(const nlohmann::json& j) {
   RRSetListDTO list;
-  for (base::Status s :
+  for (const base::Status& s :
        {ExpectObject(j, "RRSetListDTO"), ReadString(j, "RRSetListDTO", "zoneName", &list.ZoneName),
         ReadRecords(j, "RRSetListDTO", "rrsets", "[]RRSet", &list.Rrsets),
         ReadRecord(j, "queryInfo", &list.Queryinfo),

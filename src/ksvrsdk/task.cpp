@@ -24,10 +24,10 @@ nlohmann::ordered_json Task::ToJSON() const {
 
 base::Result<Task> Task::FromJSON(const nlohmann::json& j) {
   Task t;
-  for (base::Status s : {ExpectObject(j, "Task"), ReadString(j, "Task", "taskId", &t.TaskID),
-                         ReadString(j, "Task", "taskStatusCode", &t.TaskStatusCode),
-                         ReadString(j, "Task", "message", &t.Message),
-                         ReadString(j, "Task", "resultUri", &t.ResultURI)}) {
+  for (const base::Status& s : {ExpectObject(j, "Task"), ReadString(j, "Task", "taskId", &t.TaskID),
+                                ReadString(j, "Task", "taskStatusCode", &t.TaskStatusCode),
+                                ReadString(j, "Task", "message", &t.Message),
+                                ReadString(j, "Task", "resultUri", &t.ResultURI)}) {
     if (!s.ok()) return s.error();
   }
   return t;
@@ -41,10 +41,10 @@ nlohmann::ordered_json TaskListDTO::ToJSON() const {
 
 base::Result<TaskListDTO> TaskListDTO::FromJSON(const nlohmann::json& j) {
   TaskListDTO list;
-  for (base::Status s : {ExpectObject(j, "TaskListDTO"),
-                         ReadRecords(j, "TaskListDTO", "tasks", "[]Task", &list.Tasks),
-                         ReadRecord(j, "queryInfo", &list.Queryinfo),
-                         ReadRecord(j, "resultInfo", &list.Resultinfo)}) {
+  for (const base::Status& s : {ExpectObject(j, "TaskListDTO"),
+                                ReadRecords(j, "TaskListDTO", "tasks", "[]Task", &list.Tasks),
+                                ReadRecord(j, "queryInfo", &list.Queryinfo),
+                                ReadRecord(j, "resultInfo", &list.Resultinfo)}) {
     if (!s.ok()) return s.error();
   }
   return list;

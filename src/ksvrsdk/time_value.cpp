@@ -55,9 +55,9 @@ int daysInMonth(int64_t year, int month) {
 int64_t floorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
 
 // Reads RFC 3339 text left to right; each step names what it expected when it fails.
-class rfc3339Reader {
+class Rfc3339Reader {
  public:
-  explicit rfc3339Reader(std::string_view text) : text_(text) {}
+  explicit Rfc3339Reader(std::string_view text) : text_(text) {}
 
   bool Digits(int count, int64_t* out) {
     int64_t value = 0;
@@ -103,7 +103,7 @@ base::Error parseError(std::string_view text, std::string_view reason) {
 }  // namespace
 
 base::Result<Time> Time::Parse(std::string_view text) {
-  rfc3339Reader in(text);
+  Rfc3339Reader in(text);
   int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   if (!in.Digits(4, &year) || !in.Char('-') || !in.Digits(2, &month) || !in.Char('-') ||
       !in.Digits(2, &day)) {

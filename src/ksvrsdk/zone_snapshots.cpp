@@ -57,7 +57,7 @@ std::shared_ptr<const ZoneSnapshots::Snapshot> ZoneSnapshots::snapshotOf(
   std::optional<std::promise<std::shared_ptr<const Snapshot>>> mine;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    zoneState& state = zones_[qualified];
+    ZoneState& state = zones_[qualified];
     if (state.changed) return nullptr;
     if (!state.listing.valid()) {
       mine.emplace();
@@ -97,7 +97,7 @@ std::optional<std::vector<RRSet>> ZoneSnapshots::All(const RRSetsService& rrsets
 
 void ZoneSnapshots::Changed(const std::string& zone) {
   std::lock_guard<std::mutex> lock(mutex_);
-  zoneState& state = zones_[qualifiedZone(zone)];
+  ZoneState& state = zones_[qualifiedZone(zone)];
   state.changed = true;
   state.listing = {};
 }

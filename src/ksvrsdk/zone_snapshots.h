@@ -35,7 +35,7 @@ class ZoneSnapshots {
     std::vector<RRSet> in_order;                     // as the listing gave them
     std::unordered_map<std::string, size_t> by_key;  // "<type> <qualified owner name>"
   };
-  struct zoneState {
+  struct ZoneState {
     std::shared_future<std::shared_ptr<const Snapshot>> listing;  // null snapshot: failed
     bool changed = false;
   };
@@ -48,7 +48,7 @@ class ZoneSnapshots {
                                                   const std::string& qualified);
 
   std::mutex mutex_;
-  std::map<std::string, zoneState> zones_;
+  std::map<std::string, ZoneState> zones_;
 };
 
 }  // namespace ksvrsdk

@@ -7,12 +7,12 @@
 #include <exception>
 
 #include "plugin/convert.h"
-#include "schema/diagnostics.h"
+#include "schema/host/diagnostics.h"
 
 namespace plugin {
 
 template <class Response, class Body>
-grpc::Status answer(Response* resp, Body&& body) {
+grpc::Status Answer(Response* resp, Body&& body) {
   schema::Diagnostics diags;
   try {
     body(diags);

@@ -3,9 +3,9 @@
 
 #include <google/protobuf/repeated_field.h>
 
-#include "schema/diagnostics.h"
-#include "schema/path.h"
-#include "schema/protocol.h"
+#include "schema/host/diagnostics.h"
+#include "schema/host/path.h"
+#include "schema/host/protocol.h"
 #include "tfplugin5.pb.h"
 
 namespace plugin {

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "base/result.h"
-#include "schema/type.h"
-#include "schema/value.h"
+#include "schema/host/type.h"
+#include "schema/host/value.h"
 #include "tfplugin5.pb.h"
 
 namespace plugin {

@@ -118,7 +118,7 @@ grpc::Status ProviderService::GetSchema(grpc::ServerContext*,
 grpc::Status ProviderService::PrepareProviderConfig(
     grpc::ServerContext*, const tfplugin5::PrepareProviderConfig::Request* req,
     tfplugin5::PrepareProviderConfig::Response* resp) {
-  return answer(resp, [&](Diagnostics& diags) {
+  return Answer(resp, [&](Diagnostics& diags) {
     Value config;
     if (!decode(req->config(), provider_type_, "provider configuration", &config, &diags)) return;
     auto r = provider_->PrepareProviderConfig(config);
@@ -135,7 +135,7 @@ grpc::Status ProviderService::PrepareProviderConfig(
 grpc::Status ProviderService::ValidateResourceTypeConfig(
     grpc::ServerContext*, const tfplugin5::ValidateResourceTypeConfig::Request* req,
     tfplugin5::ValidateResourceTypeConfig::Response* resp) {
-  return answer(resp, [&](Diagnostics& diags) {
+  return Answer(resp, [&](Diagnostics& diags) {
     const Type* type = resourceType(req->type_name(), &diags);
     Value config;
     if (type == nullptr || !decode(req->config(), *type, "configuration", &config, &diags)) return;
@@ -146,7 +146,7 @@ grpc::Status ProviderService::ValidateResourceTypeConfig(
 grpc::Status ProviderService::ValidateDataSourceConfig(
     grpc::ServerContext*, const tfplugin5::ValidateDataSourceConfig::Request* req,
     tfplugin5::ValidateDataSourceConfig::Response* resp) {
-  return answer(resp, [&](Diagnostics& diags) {
+  return Answer(resp, [&](Diagnostics& diags) {
     const Type* type = dataSourceType(req->type_name(), &diags);
     Value config;
     if (type == nullptr || !decode(req->config(), *type, "configuration", &config, &diags)) return;
@@ -157,7 +157,7 @@ grpc::Status ProviderService::ValidateDataSourceConfig(
 grpc::Status ProviderService::UpgradeResourceState(
     grpc::ServerContext*, const tfplugin5::UpgradeResourceState::Request* req,
     tfplugin5::UpgradeResourceState::Response* resp) {
-  return answer(resp, [&](Diagnostics& diags) {
+  return Answer(resp, [&](Diagnostics& diags) {
     const Type* type = resourceType(req->type_name(), &diags);
     if (type == nullptr) return;
     const auto& raw = req->raw_state();
@@ -185,7 +185,7 @@ grpc::Status ProviderService::UpgradeResourceState(
 grpc::Status ProviderService::Configure(grpc::ServerContext*,
                                         const tfplugin5::Configure::Request* req,
                                         tfplugin5::Configure::Response* resp) {
-  return answer(resp, [&](Diagnostics& diags) {
+  return Answer(resp, [&](Diagnostics& diags) {
     Value config;
     if (!decode(req->config(), provider_type_, "provider configuration", &config, &diags)) return;
     append(&diags, provider_->Configure(req->terraform_version(), config));
@@ -195,7 +195,7 @@ grpc::Status ProviderService::Configure(grpc::ServerContext*,
 grpc::Status ProviderService::ReadResource(grpc::ServerContext*,
                                            const tfplugin5::ReadResource::Request* req,
                                            tfplugin5::ReadResource::Response* resp) {
-  return answer(resp, [&](Diagnostics& diags) {
+  return Answer(resp, [&](Diagnostics& diags) {
     const Type* type = resourceType(req->type_name(), &diags);
     schema::ReadResourceRequest r{req->type_name(), Value(), req->private_()};
     if (type == nullptr ||
@@ -214,7 +214,7 @@ grpc::Status ProviderService::ReadResource(grpc::ServerContext*,
 grpc::Status ProviderService::PlanResourceChange(grpc::ServerContext*,
                                                  const tfplugin5::PlanResourceChange::Request* req,
                                                  tfplugin5::PlanResourceChange::Response* resp) {
-  return answer(resp, [&](Diagnostics& diags) {
+  return Answer(resp, [&](Diagnostics& diags) {
     const Type* type = resourceType(req->type_name(), &diags);
     schema::PlanResourceChangeRequest r;
     r.type_name = req->type_name();
@@ -240,7 +240,7 @@ grpc::Status ProviderService::PlanResourceChange(grpc::ServerContext*,
 grpc::Status ProviderService::ApplyResourceChange(
     grpc::ServerContext*, const tfplugin5::ApplyResourceChange::Request* req,
     tfplugin5::ApplyResourceChange::Response* resp) {
-  return answer(resp, [&](Diagnostics& diags) {
+  return Answer(resp, [&](Diagnostics& diags) {
     const Type* type = resourceType(req->type_name(), &diags);
     schema::ApplyResourceChangeRequest r;
     r.type_name = req->type_name();
@@ -264,7 +264,7 @@ grpc::Status ProviderService::ApplyResourceChange(
 grpc::Status ProviderService::ImportResourceState(
     grpc::ServerContext*, const tfplugin5::ImportResourceState::Request* req,
     tfplugin5::ImportResourceState::Response* resp) {
-  return answer(resp, [&](Diagnostics& diags) {
+  return Answer(resp, [&](Diagnostics& diags) {
     if (resourceType(req->type_name(), &diags) == nullptr) return;
     const std::string id = importTextOf(*req, &diags);
     if (id.empty()) return;
@@ -286,7 +286,7 @@ grpc::Status ProviderService::ImportResourceState(
 grpc::Status ProviderService::ReadDataSource(grpc::ServerContext*,
                                              const tfplugin5::ReadDataSource::Request* req,
                                              tfplugin5::ReadDataSource::Response* resp) {
-  return answer(resp, [&](Diagnostics& diags) {
+  return Answer(resp, [&](Diagnostics& diags) {
     const Type* type = dataSourceType(req->type_name(), &diags);
     Value config;
     if (type == nullptr || !decode(req->config(), *type, "configuration", &config, &diags)) return;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "schema/protocol.h"
+#include "schema/host/protocol.h"
 #include "tfplugin5.grpc.pb.h"
 
 namespace plugin {

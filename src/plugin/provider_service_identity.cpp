@@ -87,7 +87,7 @@ grpc::Status ProviderService::GetResourceIdentitySchemas(
 grpc::Status ProviderService::UpgradeResourceIdentity(
     grpc::ServerContext*, const tfplugin5::UpgradeResourceIdentity::Request* req,
     tfplugin5::UpgradeResourceIdentity::Response* resp) {
-  return answer(resp, [&](Diagnostics& diags) {
+  return Answer(resp, [&](Diagnostics& diags) {
     auto it = identities_.find(req->type_name());
     if (it == identities_.end()) {
       diags.push_back(ErrorDiagnostic(
@@ -119,7 +119,7 @@ grpc::Status ProviderService::UpgradeResourceIdentity(
 grpc::Status ProviderService::ValidateListResourceConfig(
     grpc::ServerContext*, const tfplugin5::ValidateListResourceConfig::Request* req,
     tfplugin5::ValidateListResourceConfig::Response* resp) {
-  return answer(resp, [&](Diagnostics& diags) {
+  return Answer(resp, [&](Diagnostics& diags) {
     auto it = list_types_.find(req->type_name());
     if (it == list_types_.end()) {
       diags = provider_->ValidateListResourceConfig(req->type_name(), schema::Value());

@@ -42,7 +42,7 @@ void ProviderService::moveState(const tfplugin5::MoveResourceState::Request& req
 grpc::Status ProviderService::MoveResourceState(grpc::ServerContext*,
                                                 const tfplugin5::MoveResourceState::Request* req,
                                                 tfplugin5::MoveResourceState::Response* resp) {
-  return answer(resp, [&](Diagnostics& diags) { moveState(*req, resp, &diags); });
+  return Answer(resp, [&](Diagnostics& diags) { moveState(*req, resp, &diags); });
 }
 
 }  // namespace plugin

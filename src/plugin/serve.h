@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "schema/protocol.h"
+#include "schema/host/protocol.h"
 
 namespace plugin {
 

@@ -12,8 +12,8 @@
 #include "kestovar/resource_kestovar_dirpool.h"
 #include "ksvrsdk/json_codec.h"
 #include "ksvrsdk/rrset.h"
-#include "schema/convert.h"
-#include "schema/value.h"
+#include "schema/framework/convert.h"
+#include "schema/host/value.h"
 
 namespace {
 

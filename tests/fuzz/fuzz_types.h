@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "schema/type.h"
+#include "schema/host/type.h"
 
 namespace fuzz {
 

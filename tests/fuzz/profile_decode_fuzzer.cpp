@@ -14,9 +14,9 @@ namespace {
 template <class P>
 void roundTrip(const nlohmann::json& source) {
   P decoded;
-  if (!ksvrsdk::decodeProfile(source, &decoded).ok()) return;
+  if (!ksvrsdk::DecodeProfile(source, &decoded).ok()) return;
   P again;
-  if (!ksvrsdk::decodeProfile(ksvrsdk::encodeProfile(decoded), &again).ok() ||
+  if (!ksvrsdk::DecodeProfile(ksvrsdk::EncodeProfile(decoded), &again).ok() ||
       !(again == decoded)) {
     __builtin_trap();
   }

@@ -9,7 +9,7 @@
 #include "ksvrsdk/ksvrsdk.h"
 #include "plugin/dynamic_value.h"
 #include "plugin/provider_service.h"
-#include "schema/identity.h"
+#include "schema/host/identity.h"
 #include "support/emulator.h"
 #include "tfplugin5.grpc.pb.h"
 

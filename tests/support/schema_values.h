@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
-#include "schema/convert.h"
-#include "schema/schema.h"
-#include "schema/value.h"
+#include "schema/framework/convert.h"
+#include "schema/framework/schema.h"
+#include "schema/host/value.h"
 
 namespace testsupport {
 

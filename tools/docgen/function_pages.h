@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "schema/function.h"
+#include "schema/host/function.h"
 
 namespace docgen {
 

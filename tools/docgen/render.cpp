@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "function_pages.h"
-#include "schema/resource.h"
+#include "schema/framework/resource.h"
 
 namespace docgen {
 namespace {

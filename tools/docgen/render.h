@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "schema/provider.h"
+#include "schema/framework/provider.h"
 
 namespace docgen {
 

@@ -1,7 +1,7 @@
 // The provider's functions, called as provider::kestovar::NAME(...) in a configuration.
 #pragma once
 
-#include "schema/function.h"
+#include "schema/host/function.h"
 
 namespace kestovar {
 

@@ -19,7 +19,7 @@ nlohmann::ordered_json Account::ToJSON() const {
 
 base::Result<Account> Account::FromJSON(const nlohmann::json& j) {
   Account a;
-  for (base::Status s :
+  for (const base::Status& s :
        {ExpectObject(j, "Account"), ReadString(j, "Account", "accountName", &a.AccountName),
         ReadString(j, "Account", "accountHolderUserName", &a.AccountHolderUserName),
         ReadString(j, "Account", "ownerUserName", &a.OwnerUserName),
@@ -37,9 +37,10 @@ nlohmann::ordered_json AccountListDTO::ToJSON() const {
 
 base::Result<AccountListDTO> AccountListDTO::FromJSON(const nlohmann::json& j) {
   AccountListDTO list;
-  for (base::Status s : {ExpectObject(j, "AccountListDTO"),
-                         ReadRecords(j, "AccountListDTO", "accounts", "[]Account", &list.Accounts),
-                         ReadRecord(j, "resultInfo", &list.Resultinfo)}) {
+  for (const base::Status& s :
+       {ExpectObject(j, "AccountListDTO"),
+        ReadRecords(j, "AccountListDTO", "accounts", "[]Account", &list.Accounts),
+        ReadRecord(j, "resultInfo", &list.Resultinfo)}) {
     if (!s.ok()) return s.error();
   }
   return list;

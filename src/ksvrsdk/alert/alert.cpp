@@ -24,7 +24,7 @@ nlohmann::ordered_json ProbeAlertDataDTO::ToJSON() const {
 base::Result<ProbeAlertDataDTO> ProbeAlertDataDTO::FromJSON(const nlohmann::json& j) {
   constexpr const char* kRecord = "ProbeAlertDataDTO";
   ProbeAlertDataDTO a;
-  for (base::Status s :
+  for (const base::Status& s :
        {ExpectObject(j, kRecord), ReadString(j, kRecord, "poolRecord", &a.PoolRecord),
         ReadString(j, kRecord, "probeType", &a.ProbeType),
         ReadString(j, kRecord, "probeStatus", &a.ProbeStatus),
@@ -46,10 +46,11 @@ nlohmann::ordered_json ProbeAlertDataListDTO::ToJSON() const {
 base::Result<ProbeAlertDataListDTO> ProbeAlertDataListDTO::FromJSON(const nlohmann::json& j) {
   constexpr const char* kRecord = "ProbeAlertDataListDTO";
   ProbeAlertDataListDTO list;
-  for (base::Status s : {ExpectObject(j, kRecord),
-                         ReadRecords(j, kRecord, "alerts", "[]ProbeAlertDataDTO", &list.Alerts),
-                         ReadRecord(j, "queryInfo", &list.Queryinfo),
-                         ReadRecord(j, "resultInfo", &list.Resultinfo)}) {
+  for (const base::Status& s :
+       {ExpectObject(j, kRecord),
+        ReadRecords(j, kRecord, "alerts", "[]ProbeAlertDataDTO", &list.Alerts),
+        ReadRecord(j, "queryInfo", &list.Queryinfo),
+        ReadRecord(j, "resultInfo", &list.Resultinfo)}) {
     if (!s.ok()) return s.error();
   }
   return list;

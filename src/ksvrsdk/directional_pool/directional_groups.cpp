@@ -15,12 +15,12 @@ nlohmann::ordered_json ipAddrJSON(const IPAddrDTO& ip) {
 }
 
 // The IPAddrDTO decoder, a record type of its own for ReadRecords.
-struct ipAddrRecord {
+struct IpAddrRecord {
   IPAddrDTO ip;
 
-  static base::Result<ipAddrRecord> FromJSON(const nlohmann::json& j) {
-    ipAddrRecord r;
-    for (base::Status s :
+  static base::Result<IpAddrRecord> FromJSON(const nlohmann::json& j) {
+    IpAddrRecord r;
+    for (const base::Status& s :
          {ExpectObject(j, "IPAddrDTO"), ReadString(j, "IPAddrDTO", "start", &r.ip.Start),
           ReadString(j, "IPAddrDTO", "end", &r.ip.End),
           ReadString(j, "IPAddrDTO", "cidr", &r.ip.CIDR),
@@ -41,9 +41,9 @@ base::Result<AccountLevelGeoDirectionalGroupDTO> AccountLevelGeoDirectionalGroup
     const nlohmann::json& j) {
   constexpr const char* kRecord = "AccountLevelGeoDirectionalGroupDTO";
   AccountLevelGeoDirectionalGroupDTO g;
-  for (base::Status s : {ExpectObject(j, kRecord), ReadString(j, kRecord, "name", &g.Name),
-                         ReadString(j, kRecord, "description", &g.Description),
-                         ReadStrings(j, kRecord, "codes", &g.Codes)}) {
+  for (const base::Status& s : {ExpectObject(j, kRecord), ReadString(j, kRecord, "name", &g.Name),
+                                ReadString(j, kRecord, "description", &g.Description),
+                                ReadStrings(j, kRecord, "codes", &g.Codes)}) {
     if (!s.ok()) return s.error();
   }
   return g;
@@ -59,13 +59,13 @@ base::Result<AccountLevelIPDirectionalGroupDTO> AccountLevelIPDirectionalGroupDT
     const nlohmann::json& j) {
   constexpr const char* kRecord = "AccountLevelIPDirectionalGroupDTO";
   AccountLevelIPDirectionalGroupDTO g;
-  std::vector<ipAddrRecord> ips;
-  for (base::Status s : {ExpectObject(j, kRecord), ReadString(j, kRecord, "name", &g.Name),
-                         ReadString(j, kRecord, "description", &g.Description),
-                         ReadRecords(j, kRecord, "ips", "[]IPAddrDTO", &ips)}) {
+  std::vector<IpAddrRecord> ips;
+  for (const base::Status& s : {ExpectObject(j, kRecord), ReadString(j, kRecord, "name", &g.Name),
+                                ReadString(j, kRecord, "description", &g.Description),
+                                ReadRecords(j, kRecord, "ips", "[]IPAddrDTO", &ips)}) {
     if (!s.ok()) return s.error();
   }
-  for (ipAddrRecord& r : ips) g.IPs.push_back(std::move(r.ip));
+  for (IpAddrRecord& r : ips) g.IPs.push_back(std::move(r.ip));
   return g;
 }
 
@@ -80,7 +80,7 @@ base::Result<AccountLevelGeoDirectionalGroupListDTO>
 AccountLevelGeoDirectionalGroupListDTO::FromJSON(const nlohmann::json& j) {
   constexpr const char* kRecord = "AccountLevelGeoDirectionalGroupListDTO";
   AccountLevelGeoDirectionalGroupListDTO list;
-  for (base::Status s :
+  for (const base::Status& s :
        {ExpectObject(j, kRecord), ReadString(j, kRecord, "zoneName", &list.AccountName),
         ReadRecords(j, kRecord, "geoGroups", "[]AccountLevelGeoDirectionalGroupDTO",
                     &list.GeoGroups),
@@ -102,7 +102,7 @@ base::Result<AccountLevelIPDirectionalGroupListDTO> AccountLevelIPDirectionalGro
     const nlohmann::json& j) {
   constexpr const char* kRecord = "AccountLevelIPDirectionalGroupListDTO";
   AccountLevelIPDirectionalGroupListDTO list;
-  for (base::Status s :
+  for (const base::Status& s :
        {ExpectObject(j, kRecord), ReadString(j, kRecord, "zoneName", &list.AccountName),
         ReadRecords(j, kRecord, "ipGroups", "[]AccountLevelIPDirectionalGroupDTO", &list.IPGroups),
         ReadRecord(j, "queryInfo", &list.Queryinfo),

@@ -20,7 +20,7 @@ nlohmann::ordered_json EventInfoDTO::ToJSON() const {
 base::Result<EventInfoDTO> EventInfoDTO::FromJSON(const nlohmann::json& j) {
   constexpr const char* kRecord = "EventInfoDTO";
   EventInfoDTO e;
-  for (base::Status s :
+  for (const base::Status& s :
        {ExpectObject(j, kRecord), ReadString(j, kRecord, "id", &e.ID),
         ReadString(j, kRecord, "poolRecord", &e.PoolRecord),
         ReadString(j, kRecord, "type", &e.EventType), ReadTime(j, kRecord, "start", &e.Start),
@@ -40,7 +40,7 @@ nlohmann::ordered_json EventInfoListDTO::ToJSON() const {
 base::Result<EventInfoListDTO> EventInfoListDTO::FromJSON(const nlohmann::json& j) {
   constexpr const char* kRecord = "EventInfoListDTO";
   EventInfoListDTO list;
-  for (base::Status s :
+  for (const base::Status& s :
        {ExpectObject(j, kRecord), ReadRecords(j, kRecord, "events", "[]EventInfoDTO", &list.Events),
         ReadRecord(j, "queryInfo", &list.Queryinfo),
         ReadRecord(j, "resultInfo", &list.Resultinfo)}) {

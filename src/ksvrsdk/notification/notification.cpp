@@ -19,9 +19,9 @@ nlohmann::ordered_json NotificationInfoDTO::ToJSON() const {
 base::Result<NotificationInfoDTO> NotificationInfoDTO::FromJSON(const nlohmann::json& j) {
   constexpr const char* kRecord = "NotificationInfoDTO";
   NotificationInfoDTO n;
-  for (base::Status s : {ExpectObject(j, kRecord), ReadBool(j, kRecord, "probe", &n.Probe),
-                         ReadBool(j, kRecord, "record", &n.Record),
-                         ReadBool(j, kRecord, "scheduled", &n.Scheduled)}) {
+  for (const base::Status& s : {ExpectObject(j, kRecord), ReadBool(j, kRecord, "probe", &n.Probe),
+                                ReadBool(j, kRecord, "record", &n.Record),
+                                ReadBool(j, kRecord, "scheduled", &n.Scheduled)}) {
     if (!s.ok()) return s.error();
   }
   return n;
@@ -34,7 +34,7 @@ nlohmann::ordered_json NotificationPoolRecord::ToJSON() const {
 base::Result<NotificationPoolRecord> NotificationPoolRecord::FromJSON(const nlohmann::json& j) {
   constexpr const char* kRecord = "NotificationPoolRecord";
   NotificationPoolRecord r;
-  for (base::Status s :
+  for (const base::Status& s :
        {ExpectObject(j, kRecord), ReadString(j, kRecord, "poolRecord", &r.PoolRecord),
         ReadRecord(j, "notification", &r.Notification)}) {
     if (!s.ok()) return s.error();
@@ -49,7 +49,7 @@ nlohmann::ordered_json NotificationDTO::ToJSON() const {
 base::Result<NotificationDTO> NotificationDTO::FromJSON(const nlohmann::json& j) {
   constexpr const char* kRecord = "NotificationDTO";
   NotificationDTO n;
-  for (base::Status s :
+  for (const base::Status& s :
        {ExpectObject(j, kRecord), ReadString(j, kRecord, "email", &n.Email),
         ReadRecords(j, kRecord, "poolRecords", "[]NotificationPoolRecord", &n.PoolRecords)}) {
     if (!s.ok()) return s.error();
@@ -66,7 +66,7 @@ nlohmann::ordered_json NotificationListDTO::ToJSON() const {
 base::Result<NotificationListDTO> NotificationListDTO::FromJSON(const nlohmann::json& j) {
   constexpr const char* kRecord = "NotificationListDTO";
   NotificationListDTO list;
-  for (base::Status s :
+  for (const base::Status& s :
        {ExpectObject(j, kRecord),
         ReadRecords(j, kRecord, "notifications", "[]NotificationDTO", &list.Notifications),
         ReadRecord(j, "queryInfo", &list.Queryinfo),

@@ -13,9 +13,9 @@ using Outcome = base::Result<password::Token>;
 constexpr Clock::duration kShortestFailureHold = std::chrono::seconds(1);
 constexpr Clock::duration kLongestFailureHold = std::chrono::seconds(60);
 
-class reuseTokenSource : public TokenSource {
+class ReuseTokenSource : public TokenSource {
  public:
-  explicit reuseTokenSource(std::unique_ptr<TokenSource> source) : source_(std::move(source)) {}
+  explicit ReuseTokenSource(std::unique_ptr<TokenSource> source) : source_(std::move(source)) {}
 
   base::Result<password::Token> Token() override {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -65,7 +65,7 @@ class reuseTokenSource : public TokenSource {
 }  // namespace
 
 std::shared_ptr<TokenSource> NewReuseTokenSource(std::unique_ptr<TokenSource> source) {
-  return std::make_shared<reuseTokenSource>(std::move(source));
+  return std::make_shared<ReuseTokenSource>(std::move(source));
 }
 
 std::shared_ptr<TokenSource> NewTokenSource(std::shared_ptr<const Config> conf,

@@ -110,9 +110,9 @@ base::Result<Token> parseGrant(const Response& response) {
     return base::Error("oauth2: cannot parse token response: not a JSON object");
   }
   Token token;
-  for (base::Status s : {ReadString(*body, "token", "access_token", &token.AccessToken),
-                         ReadString(*body, "token", "token_type", &token.TokenType),
-                         ReadString(*body, "token", "refresh_token", &token.RefreshToken)}) {
+  for (const base::Status& s : {ReadString(*body, "token", "access_token", &token.AccessToken),
+                                ReadString(*body, "token", "token_type", &token.TokenType),
+                                ReadString(*body, "token", "refresh_token", &token.RefreshToken)}) {
     if (!s.ok()) return base::Error("oauth2: cannot parse token response: " + s.error().message());
   }
   if (token.AccessToken.empty()) return base::Error("oauth2: server response missing access_token");
@@ -130,9 +130,9 @@ base::Result<Token> parseGrant(const Response& response) {
   return token;
 }
 
-class tokenSource : public TokenSource {
+class GrantTokenSource : public TokenSource {
  public:
-  tokenSource(std::shared_ptr<const Config> conf, std::shared_ptr<Transport> transport)
+  GrantTokenSource(std::shared_ptr<const Config> conf, std::shared_ptr<Transport> transport)
       : conf_(std::move(conf)), transport_(std::move(transport)) {
     base::AddLogSecret(conf_->Password);
     base::AddLogSecret(formEscape(conf_->Password));
@@ -161,6 +161,7 @@ class tokenSource : public TokenSource {
     return parseGrant(answer);
   }
 
+ private:
   std::shared_ptr<const Config> conf_;
   std::shared_ptr<Transport> transport_;
 };
@@ -169,7 +170,7 @@ class tokenSource : public TokenSource {
 
 std::unique_ptr<TokenSource> NewGrantTokenSource(std::shared_ptr<const Config> conf,
                                                  std::shared_ptr<Transport> transport) {
-  return std::make_unique<tokenSource>(std::move(conf), std::move(transport));
+  return std::make_unique<GrantTokenSource>(std::move(conf), std::move(transport));
 }
 
 }  // namespace ksvrsdk::password

@@ -40,7 +40,7 @@ std::string goTransaction(const Transaction& t) {
       q(t.Method), q(t.URL), q(t.TransmittedData), b(t.FollowRedirects), goLimits(t.Limits));
 }
 
-struct goDetail {
+struct GoDetail {
   std::string operator()(const std::monostate&) const { return "<nil>"; }
   std::string operator()(const PingProbeDetailsDTO& d) const {
     return fmt::format("ksvrsdk.PingProbeDetailsDTO{{Packets:{}, PacketSize:{}, Limits:{}}}",
@@ -91,7 +91,7 @@ struct goDetail {
 
 }  // namespace
 
-std::string GoStringDetail(const ProbeDetail& detail) { return std::visit(goDetail{}, detail); }
+std::string GoStringDetail(const ProbeDetail& detail) { return std::visit(GoDetail{}, detail); }
 
 std::string ProbeInfoDTO::GoString() const {
   return fmt::format(

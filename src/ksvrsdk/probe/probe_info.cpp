@@ -36,7 +36,7 @@ base::Result<ProbeInfoDTO> ProbeInfoDTO::FromJSON(const nlohmann::json& j, std::
   ProbeInfoDTO p;
   std::vector<std::string> agents;
   const char* r = "ProbeInfoDTO";
-  for (base::Status s :
+  for (const base::Status& s :
        {ExpectObject(j, r), ReadString(j, r, "id", &p.ID),
         ReadString(j, r, "poolRecord", &p.PoolRecord), ReadString(j, r, "type", &p.ProbeType),
         ReadString(j, r, "interval", &p.Interval), ReadStrings(j, r, "agents", &agents),
@@ -66,7 +66,7 @@ base::Result<ProbeListDTO> ProbeListDTO::Decode(std::string_view body) {
   if (!value.ok()) return value.error();
   const nlohmann::json& j = *value;
   ProbeListDTO list;
-  for (base::Status s :
+  for (const base::Status& s :
        {ExpectObject(j, "ProbeListDTO"), ReadRecord(j, "queryInfo", &list.Queryinfo),
         ReadRecord(j, "resultInfo", &list.Resultinfo)}) {
     if (!s.ok()) return s.error();

@@ -9,8 +9,11 @@ namespace {
 constexpr unsigned kCores = 2;
 }
 
+// The linker names these.
+// NOLINTBEGIN(readability-identifier-naming)
 extern "C" unsigned __real_gpr_cpu_current_cpu();
 
 extern "C" unsigned __wrap_gpr_cpu_num_cores() { return kCores; }
 
 extern "C" unsigned __wrap_gpr_cpu_current_cpu() { return __real_gpr_cpu_current_cpu() % kCores; }
+// NOLINTEND(readability-identifier-naming)

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "schema/type.h"
-#include "schema/value.h"
+#include "schema/host/type.h"
+#include "schema/host/value.h"
 
 namespace plugin::wire {
 

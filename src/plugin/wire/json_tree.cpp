@@ -13,7 +13,7 @@ using Kind = JsonNode::Kind;
 // size or precision come through (a double-based parser refuses those beyond its range).
 class Parser {
  public:
-  Parser(std::string_view text, size_t maxDepth) : text_(text), max_depth_(maxDepth) {}
+  Parser(std::string_view text, size_t max_depth) : text_(text), max_depth_(max_depth) {}
 
   base::Result<JsonNode> Document() {
     JsonNode root;
@@ -297,8 +297,8 @@ void dump(const JsonNode& node, std::string& out) {
 
 }  // namespace
 
-base::Result<JsonNode> ParseJSONTree(std::string_view text, size_t maxDepth) {
-  return Parser(text, maxDepth).Document();
+base::Result<JsonNode> ParseJSONTree(std::string_view text, size_t max_depth) {
+  return Parser(text, max_depth).Document();
 }
 
 std::string DumpJSONTree(const JsonNode& node) {

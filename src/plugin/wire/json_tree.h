@@ -25,8 +25,8 @@ struct JsonMember {
   JsonNode value;
 };
 
-// Parses one JSON document; nesting deeper than `maxDepth` arrays and objects is an error.
-base::Result<JsonNode> ParseJSONTree(std::string_view text, size_t maxDepth);
+// Parses one JSON document; nesting deeper than `max_depth` arrays and objects is an error.
+base::Result<JsonNode> ParseJSONTree(std::string_view text, size_t max_depth);
 
 // Compact JSON text of a node (strings in it are valid UTF-8, as parsed).
 std::string DumpJSONTree(const JsonNode& node);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "schema/type.h"
+#include "schema/host/type.h"
 
 namespace plugin::wire {
 

@@ -103,8 +103,8 @@ class Decoder {
   }
 
   // Each element takes at least one byte, so a count beyond the remaining input is a lie.
-  base::Status checkCount(uint64_t count, uint64_t bytesPerEntry) const {
-    if (count * bytesPerEntry > reader_.remaining()) {
+  base::Status checkCount(uint64_t count, uint64_t bytes_per_entry) const {
+    if (count * bytes_per_entry > reader_.remaining()) {
       return base::Error(fmt::format("length {} exceeds the remaining input", count));
     }
     return base::Ok();
@@ -176,12 +176,12 @@ class Decoder {
     if (item.kind != Kind::kArray || item.length != 2) {
       return base::Error("dynamic value must be a two-element array");
     }
-    auto typeItem = reader_.Next();
-    if (!typeItem.ok()) return typeItem.error();
-    if (typeItem->kind != Kind::kBin && typeItem->kind != Kind::kStr) {
-      return expected("type of the dynamic value", *typeItem);
+    auto type_item = reader_.Next();
+    if (!type_item.ok()) return type_item.error();
+    if (type_item->kind != Kind::kBin && type_item->kind != Kind::kStr) {
+      return expected("type of the dynamic value", *type_item);
     }
-    auto type = Type::FromJSON(typeItem->body);
+    auto type = Type::FromJSON(type_item->body);
     if (!type.ok()) return type.error().WithPrefix("dynamic value type: ");
     return value(*type, depth + 1);
   }

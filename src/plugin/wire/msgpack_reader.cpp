@@ -32,8 +32,8 @@ base::Result<MsgpackItem> MsgpackReader::Next() {
   auto code = static_cast<uint8_t>(in_[pos_++]);
   MsgpackItem item;
 
-  auto withLength = [&](Kind kind, int lengthBytes) -> base::Result<MsgpackItem> {
-    auto n = bigEndian(lengthBytes);
+  auto with_length = [&](Kind kind, int length_bytes) -> base::Result<MsgpackItem> {
+    auto n = bigEndian(length_bytes);
     if (!n.ok()) return n.error();
     item.kind = kind;
     if (kind == Kind::kArray || kind == Kind::kMap) {
@@ -55,10 +55,10 @@ base::Result<MsgpackItem> MsgpackReader::Next() {
     item.body = *b;
     return item;
   };
-  auto integer = [&](int bytes, bool isSigned) -> base::Result<MsgpackItem> {
+  auto integer = [&](int bytes, bool is_signed) -> base::Result<MsgpackItem> {
     auto v = bigEndian(bytes);
     if (!v.ok()) return v.error();
-    if (isSigned) {
+    if (is_signed) {
       int shift = 64 - 8 * bytes;  // sign-extend from the item's width
       item.kind = Kind::kInt;
       item.int_value = static_cast<int64_t>(*v << shift) >> shift;
@@ -106,11 +106,11 @@ base::Result<MsgpackItem> MsgpackReader::Next() {
       item.boolean = code == 0xc3;
       return item;
     case 0xc4:
-      return withLength(Kind::kBin, 1);
+      return with_length(Kind::kBin, 1);
     case 0xc5:
-      return withLength(Kind::kBin, 2);
+      return with_length(Kind::kBin, 2);
     case 0xc6:
-      return withLength(Kind::kBin, 4);
+      return with_length(Kind::kBin, 4);
     case 0xc7:
     case 0xc8:
     case 0xc9: {
@@ -159,19 +159,19 @@ base::Result<MsgpackItem> MsgpackReader::Next() {
     case 0xd8:
       return ext(16);
     case 0xd9:
-      return withLength(Kind::kStr, 1);
+      return with_length(Kind::kStr, 1);
     case 0xda:
-      return withLength(Kind::kStr, 2);
+      return with_length(Kind::kStr, 2);
     case 0xdb:
-      return withLength(Kind::kStr, 4);
+      return with_length(Kind::kStr, 4);
     case 0xdc:
-      return withLength(Kind::kArray, 2);
+      return with_length(Kind::kArray, 2);
     case 0xdd:
-      return withLength(Kind::kArray, 4);
+      return with_length(Kind::kArray, 4);
     case 0xde:
-      return withLength(Kind::kMap, 2);
+      return with_length(Kind::kMap, 2);
     case 0xdf:
-      return withLength(Kind::kMap, 4);
+      return with_length(Kind::kMap, 4);
     default:
       return base::Error(fmt::format("invalid msgpack format byte 0x{:02x}", code));
   }

@@ -51,10 +51,10 @@ void MsgpackWriter::Float64(double v) {
   putBigEndian(std::bit_cast<uint64_t>(v), 8);
 }
 
-void MsgpackWriter::header(uint32_t n, uint8_t fixBase, uint32_t fixMax, uint8_t code16,
+void MsgpackWriter::header(uint32_t n, uint8_t fix_base, uint32_t fix_max, uint8_t code16,
                            uint8_t code32) {
-  if (n <= fixMax) {
-    put(static_cast<uint8_t>(fixBase | n));
+  if (n <= fix_max) {
+    put(static_cast<uint8_t>(fix_base | n));
   } else if (n <= 0xffff) {
     put(code16);
     putBigEndian(n, 2);

@@ -28,7 +28,7 @@ class MsgpackWriter {
  private:
   void put(uint8_t b) { out_.push_back(static_cast<char>(b)); }
   void putBigEndian(uint64_t v, int bytes);
-  void header(uint32_t n, uint8_t fixBase, uint32_t fixMax, uint8_t code16, uint8_t code32);
+  void header(uint32_t n, uint8_t fix_base, uint32_t fix_max, uint8_t code16, uint8_t code32);
 
   std::string out_;
 };

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "schema/import.h"
+#include "schema/framework/import.h"
 
 namespace docgen {
 namespace {

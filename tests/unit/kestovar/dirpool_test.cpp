@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pool_fixture.h"
-#include "schema/string_hash.h"
+#include "schema/framework/string_hash.h"
 
 namespace kestovar {
 namespace {

@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "ksvrsdk/profile.h"
-#include "schema/convert.h"
-#include "schema/plan.h"
-#include "schema/resource_data.h"
+#include "schema/framework/convert.h"
+#include "schema/framework/plan.h"
+#include "schema/framework/resource_data.h"
 #include "support/schema_values.h"
 #include "unit/ksvrsdk/fake_service.h"
 

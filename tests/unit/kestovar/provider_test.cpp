@@ -5,7 +5,7 @@
 #include "base/log.h"
 #include "kestovar/config.h"
 #include "kestovar/provider.h"
-#include "schema/config_check.h"
+#include "schema/framework/config_check.h"
 
 namespace kestovar {
 namespace {

@@ -82,7 +82,7 @@ TEST(ProfileDecode, Errors) {
   };
   for (const ErrorCase& c : cases) {
     TCPoolProfile p;
-    base::Status s = decodeProfile(json::parse(c.profile), &p);
+    base::Status s = DecodeProfile(json::parse(c.profile), &p);
     ASSERT_FALSE(s.ok()) << c.name;
     EXPECT_EQ(s.error().message(), c.error) << c.name;
   }
@@ -91,7 +91,7 @@ TEST(ProfileDecode, Errors) {
 TEST(ProfileDecode, NestedErrorPaths) {
   DirPoolProfile p;
   base::Status s =
-      decodeProfile(json::parse(R"({"rdataInfo":[{},{"geoInfo":{"codes":["US",[]],"x":1}}],)"
+      DecodeProfile(json::parse(R"({"rdataInfo":[{},{"geoInfo":{"codes":["US",[]],"x":1}}],)"
                                 R"("noResponse":{"ipInfo":{"ips":[{"cidr":"1/8","port":1}]}}})"),
                     &p);
   ASSERT_FALSE(s.ok());
@@ -133,7 +133,7 @@ TEST(ProfileDecode, ValueConversions) {
   };
   for (const ValueCase& c : cases) {
     TCPoolProfile p;
-    base::Status s = decodeProfile(json::parse(R"({"rdataInfo":[{)" + c.member + "}]}"), &p);
+    base::Status s = DecodeProfile(json::parse(R"({"rdataInfo":[{)" + c.member + "}]}"), &p);
     ASSERT_TRUE(s.ok()) << c.member << ": " << s.error().message();
     ASSERT_EQ(p.RDataInfo.size(), 1u) << c.member;
     EXPECT_EQ(p.RDataInfo[0], c.want) << c.member;
@@ -142,7 +142,7 @@ TEST(ProfileDecode, ValueConversions) {
 
 TEST(ProfileDecode, MemberNamesIgnoringCase) {
   TCPoolProfile p;
-  base::Status s = decodeProfile(
+  base::Status s = DecodeProfile(
       json::parse(R"({"MAXTOLB":3,"bac\u212aupRecord":{"RDATA":"r"},"Description":"d"})"), &p);
   ASSERT_TRUE(s.ok()) << s.error().message();
   EXPECT_EQ(p.MaxToLB, 3);
@@ -154,7 +154,7 @@ TEST(ProfileDecode, MemberNamesIgnoringCase) {
 TEST(ProfileDecode, ListsAndReferences) {
   DirPoolProfile p;
   base::Status s =
-      decodeProfile(json::parse(R"({"rdataInfo":[{"geoInfo":{"name":"a","codes":"US"}},)"
+      DecodeProfile(json::parse(R"({"rdataInfo":[{"geoInfo":{"name":"a","codes":"US"}},)"
                                 R"({"geoInfo":{"name":"b","codes":{}}},{"geoInfo":{"name":"c"}},)"
                                 R"({"ipInfo":{"name":"d","ips":[]}},null],"noResponse":null})"),
                     &p);

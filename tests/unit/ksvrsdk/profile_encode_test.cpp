@@ -121,7 +121,7 @@ TEST(ProfileEncode, DecodesBackToTheSameProfile) {
   tc.RDataInfo = {{"NORMAL", true, 1, 0, 2, 3}, {}};
   tc.BackupRecord = BackupRecord{};
   TCPoolProfile tcBack;
-  ASSERT_TRUE(decodeProfile(encodeProfile(tc), &tcBack).ok());
+  ASSERT_TRUE(DecodeProfile(EncodeProfile(tc), &tcBack).ok());
   EXPECT_EQ(tcBack, tc);
 
   SBPoolProfile sb;
@@ -131,7 +131,7 @@ TEST(ProfileEncode, DecodesBackToTheSameProfile) {
   sb.RDataInfo = {{"x", false, 0, 7, 0, 0}};
   sb.BackupRecords = {{"b", 1}};
   SBPoolProfile sbBack;
-  ASSERT_TRUE(decodeProfile(encodeProfile(sb), &sbBack).ok());
+  ASSERT_TRUE(DecodeProfile(EncodeProfile(sb), &sbBack).ok());
   EXPECT_EQ(sbBack, sb);
 
   DirPoolProfile dir = dirPool();
@@ -142,7 +142,7 @@ TEST(ProfileEncode, DecodesBackToTheSameProfile) {
   ip.IPInfo = IPInfo{"i", true, std::vector<IPAddrDTO>{{"1.1.1.1", "1.1.1.9", "", ""}}};
   dir.RDataInfo = {ip};
   DirPoolProfile dirBack;
-  ASSERT_TRUE(decodeProfile(encodeProfile(dir), &dirBack).ok());
+  ASSERT_TRUE(DecodeProfile(EncodeProfile(dir), &dirBack).ok());
   EXPECT_EQ(dirBack, dir);
 }
 
