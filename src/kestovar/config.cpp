@@ -37,9 +37,9 @@ std::shared_ptr<ksvrsdk::RateBudget> processBudget(int64_t max_per_second) {
 
 // The one answer budget of the process; the limit of the first configuration holds for all.
 std::shared_ptr<ksvrsdk::AnswerBudget> processAnswerBudget(int64_t limit_mib) {
-  static const auto budget = std::make_shared<ksvrsdk::AnswerBudget>(
+  static const auto kBudget = std::make_shared<ksvrsdk::AnswerBudget>(
       static_cast<size_t>(limit_mib) << 20, kAnswerMemoryAdvice);
-  return budget;
+  return kBudget;
 }
 
 std::string lowered(std::string text) {

@@ -68,9 +68,9 @@ base::Status AnswerBudget::take(size_t more, size_t held, std::string_view purpo
 }
 
 std::shared_ptr<AnswerBudget> DefaultAnswerBudget() {
-  static const auto budget = std::make_shared<AnswerBudget>(
+  static const auto kBudget = std::make_shared<AnswerBudget>(
       kDefaultAnswerMemoryLimit, "read fewer answers at once or give the client a larger budget");
-  return budget;
+  return kBudget;
 }
 
 }  // namespace ksvrsdk

@@ -19,6 +19,8 @@
 
 namespace ksvrsdk {
 
+// Boost.Beast's Body concept names the members value_type and reader.
+// NOLINTBEGIN(readability-identifier-naming)
 struct BudgetedBody {
   struct value_type {
     std::string text;
@@ -30,8 +32,8 @@ struct BudgetedBody {
 
   class reader {
    public:
-    template <bool isRequest, class Fields>
-    reader(boost::beast::http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+    template <bool IsRequest, class Fields>
+    reader(boost::beast::http::header<IsRequest, Fields>&, value_type& body) : body_(body) {}
 
     void init(const boost::optional<std::uint64_t>& length, boost::system::error_code& ec) {
       ec = {};
@@ -79,5 +81,6 @@ struct BudgetedBody {
     value_type& body_;
   };
 };
+// NOLINTEND(readability-identifier-naming)
 
 }  // namespace ksvrsdk

@@ -82,7 +82,7 @@ class BoundedDOMParser : public nlohmann::detail::json_sax_dom_parser<nlohmann::
 
 // Builds a JSON tree from parse events, as nlohmann's own parser does (a later duplicate key
 // replaces the earlier member).
-class treeBuilder {
+class TreeBuilder {
  public:
   nlohmann::json root;
 
@@ -124,9 +124,9 @@ class treeBuilder {
 // tree except the items of the streamed member, which are built one at a time and handed over.
 // Depths count open containers: the top-level object is depth 1, its members' containers
 // depth 2, the streamed items' containers depth 3.
-class streamingParser {
+class StreamingParser {
  public:
-  explicit streamingParser(const StreamedArray& streamed) : streamed_(streamed) {}
+  explicit StreamingParser(const StreamedArray& streamed) : streamed_(streamed) {}
 
   nlohmann::json& document() { return document_.root; }
 
@@ -184,7 +184,7 @@ class streamingParser {
       item_.open(std::move(container));
     } else if (streaming_ && depth_ == 3) {
       item_open_ = true;
-      item_ = treeBuilder();
+      item_ = TreeBuilder();
       item_.open(std::move(container));
     } else {
       streaming_ = array && depth_ == 2 && at_streamed_key_;
@@ -218,8 +218,8 @@ class streamingParser {
   }
 
   const StreamedArray& streamed_;
-  treeBuilder document_;
-  treeBuilder item_;
+  TreeBuilder document_;
+  TreeBuilder item_;
   size_t depth_ = 0;
   bool at_streamed_key_ = false;  // the last key of the top-level object is the streamed one
   bool streaming_ = false;        // inside the streamed array
@@ -228,9 +228,9 @@ class streamingParser {
 };
 
 // The most items that an occurrence of the streamed member holds, from the parse events alone.
-class itemCounter {
+class ItemCounter {
  public:
-  explicit itemCounter(const std::string& key) : key_(key) {}
+  explicit ItemCounter(const std::string& key) : key_(key) {}
 
   size_t most() const { return most_; }
 
@@ -328,7 +328,7 @@ base::Result<nlohmann::json> DecodeOneJSONValue(std::string_view body) {
 base::Result<nlohmann::json> DecodeOneJSONValue(std::string_view body,
                                                 const StreamedArray& streamed) {
   if (streamed.expect) {
-    itemCounter counter(streamed.key);
+    ItemCounter counter(streamed.key);
     try {
       nlohmann::json::sax_parse(body, &counter, nlohmann::json::input_format_t::json, false);
     } catch (const nlohmann::json::exception&) {
@@ -336,7 +336,7 @@ base::Result<nlohmann::json> DecodeOneJSONValue(std::string_view body,
     }
     streamed.expect(counter.most());
   }
-  streamingParser parser(streamed);
+  StreamingParser parser(streamed);
   if (auto parsed = parseOneValue(body, parser); !parsed.ok()) return parsed.error();
   return std::move(parser.document());
 }

@@ -68,8 +68,9 @@ class ResultTarget {
     });
     auto take = [taken](const nlohmann::json& item) {
       auto r = Item::FromJSON(item);
-      if (r.ok()) taken->push_back(std::move(r).value());
-      return r.ok();
+      const bool ok = r.ok();
+      if (ok) taken->push_back(std::move(r).value());
+      return ok;
     };
     auto restart = [taken] { taken->clear(); };
     auto expect = [taken](size_t count) { taken->reserve(count); };
