@@ -19,10 +19,10 @@ import (
 // tfSetup is what the terraform runs need: the host, our provider behind the launcher that
 // measures each of its processes, and a running emulator.
 type tfSetup struct {
-	terraform, provider, launcher, shim string
-	records, parallelism                int
-	latency                             time.Duration
-	root, emulatorURL                   string
+	terraform, provider, launcher string
+	records, parallelism          int
+	latency                       time.Duration
+	root, emulatorURL             string
 }
 
 // tfRun is one terraform command and what the provider processes it started used.
@@ -34,10 +34,10 @@ type tfRun struct {
 
 // providerProcess is one line of the launcher's log.
 type providerProcess struct {
-	cpu             time.Duration
-	maxRSS          int64 // KiB
-	threads, tcp    int
-	madeConnections bool
+	cpu, launcherCPU time.Duration
+	maxRSS           int64 // KiB
+	threads, tcp     int
+	madeConnections  bool
 }
 
 func (s *tfSetup) admin(method, path, body string) ([]byte, error) {
@@ -154,7 +154,6 @@ func (s *tfSetup) run(dir, cliConfig string, args ...string) (tfRun, error) {
 		"KESTOVAR_USERNAME=bench", "KESTOVAR_PASSWORD=bench-password",
 		"KESTOVAR_BASEURL="+s.emulatorURL+"/",
 		"KESTOVAR_BENCH_PROVIDER="+s.provider,
-		"KESTOVAR_BENCH_SHIM="+s.shim,
 		"KESTOVAR_BENCH_LOG="+log)
 	var out bytes.Buffer
 	cmd.Stdout, cmd.Stderr = &out, &out
@@ -172,6 +171,10 @@ func (s *tfSetup) run(dir, cliConfig string, args ...string) (tfRun, error) {
 	}
 	r.requests, r.grants = req1-req0, grants1-grants0
 	r.processes, err = readLauncherLog(log)
+	// The launchers' sampling is the bench's work, not the command's.
+	for _, p := range r.processes {
+		r.commandCPU -= p.launcherCPU
+	}
 	return r, err
 }
 
@@ -182,8 +185,8 @@ func tail(s string) string {
 	return s
 }
 
-// readLauncherLog reads "cpu_us=N maxrss_kib=N threads=N tcp=N" lines; a missing log means
-// the command started no provider.
+// readLauncherLog reads "cpu_us=N maxrss_kib=N threads=N tcp=N launcher_cpu_us=N" lines; a
+// missing log means the command started no provider.
 func readLauncherLog(path string) ([]providerProcess, error) {
 	f, err := os.Open(path)
 	if os.IsNotExist(err) {
@@ -206,6 +209,8 @@ func readLauncherLog(path string) ([]providerProcess, error) {
 			switch kv[0] {
 			case "cpu_us":
 				p.cpu = time.Duration(v) * time.Microsecond
+			case "launcher_cpu_us":
+				p.launcherCPU = time.Duration(v) * time.Microsecond
 			case "maxrss_kib":
 				p.maxRSS = v
 			case "threads":
