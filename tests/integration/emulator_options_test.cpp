@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 testsupport::ProcessResult runEmulator(std::vector<std::string> args,
                                        std::map<std::string, std::string> env = {}) {
   testsupport::ProcessOptions options;
-  options.argv = {KESTOVAR_EMULATOR_PATH};
+  options.argv = testsupport::BuiltProgram(KESTOVAR_EMULATOR_PATH);
   options.argv.insert(options.argv.end(), args.begin(), args.end());
   options.env = std::move(env);
   options.unset_env = {"KESTOVAR_USERNAME", "KESTOVAR_PASSWORD"};
@@ -61,7 +61,8 @@ TEST(EmulatorOptions, HelpVersionAndBadOptions) {
 // Starts the emulator, reads its port, stops it with SIGTERM and returns its standard error.
 std::string startUpLog(std::vector<std::string> args, std::map<std::string, std::string> env) {
   testsupport::ProcessOptions options;
-  options.argv = {KESTOVAR_EMULATOR_PATH, "--port", "0"};
+  options.argv = testsupport::BuiltProgram(KESTOVAR_EMULATOR_PATH);
+  options.argv.insert(options.argv.end(), {"--port", "0"});
   options.argv.insert(options.argv.end(), args.begin(), args.end());
   options.env = std::move(env);
   options.unset_env = {"KESTOVAR_USERNAME", "KESTOVAR_PASSWORD"};

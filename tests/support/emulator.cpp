@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "support/process.h"
+
 extern char** environ;
 
 namespace testsupport {
@@ -64,7 +66,8 @@ int parsePort(const std::string& line) {
 
 int spawn(const std::string& binary, const std::vector<std::string>& args, int stdout_fd,
           int read_end) {
-  std::vector<std::string> words{binary, "--port", "0"};
+  std::vector<std::string> words = BuiltProgram(binary);
+  words.insert(words.end(), {"--port", "0"});
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -86,7 +89,7 @@ int spawn(const std::string& binary, const std::vector<std::string>& args, int s
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, binary.c_str(), &actions, &attributes, argv.data(), environ);
+  const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return rc == 0 ? pid : -1;

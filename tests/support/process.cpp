@@ -55,6 +55,20 @@ bool drain(int fd, std::string* into) {
 
 }  // namespace
 
+std::vector<std::string> BuiltProgram(const std::string& path) {
+  std::vector<std::string> words;
+#if defined(KESTOVAR_CROSSCOMPILING_EMULATOR)
+  const std::string runner = KESTOVAR_CROSSCOMPILING_EMULATOR;
+  for (size_t start = 0; start < runner.size();) {
+    const size_t end = std::min(runner.find(' ', start), runner.size());
+    if (end > start) words.push_back(runner.substr(start, end - start));
+    start = end + 1;
+  }
+#endif
+  words.push_back(path);
+  return words;
+}
+
 ChildProcess::ChildProcess(const ProcessOptions& options) {
   if (options.argv.empty()) {
     start_error_ = "no command";

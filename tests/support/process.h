@@ -34,6 +34,11 @@ struct ProcessResult {
   bool ok() const { return exit_code == 0; }
 };
 
+// The command words that run `path`, a program of this build: the program itself, or, in a
+// cross build, the program under the emulator of its architecture (the build's crossing
+// emulator, such as qemu's user emulation), since this machine cannot run it directly.
+std::vector<std::string> BuiltProgram(const std::string& path);
+
 // Runs to completion (killed with SIGKILL at the timeout). Standard input is /dev/null.
 ProcessResult RunProcess(const ProcessOptions& options);
 

@@ -20,7 +20,6 @@ func main() {
 	tf := flag.String("terraform", "terraform", "the host binary")
 	emulator := flag.String("emulator", "", "kestovar-emulator binary (empty: no terraform runs)")
 	launcher := flag.String("launcher", "", "the measuring launcher")
-	shim := flag.String("shim", "", "the counting preload library")
 	records := flag.Int("records", 1000, "resources per configuration")
 	rounds := flag.Int("rounds", 3, "apply and plan rounds")
 	parallelism := flag.Int("parallelism", 10, "terraform -parallelism")
@@ -30,11 +29,11 @@ func main() {
 	burst := flag.Int("burst", 20, "burst of the rate-limited runs")
 	flag.Parse()
 	if *ours == "" || *floor == "" {
-		fmt.Fprintln(os.Stderr, "usage: kbench -ours BIN -floor BIN [-emulator BIN -launcher BIN -shim SO]")
+		fmt.Fprintln(os.Stderr, "usage: kbench -ours BIN -floor BIN [-emulator BIN -launcher BIN]")
 		os.Exit(2)
 	}
 	// The processes run in other directories: every path is made absolute.
-	for _, p := range []*string{ours, floor, peer, emulator, launcher, shim} {
+	for _, p := range []*string{ours, floor, peer, emulator, launcher} {
 		if *p != "" {
 			abs, err := filepath.Abs(*p)
 			if err != nil {
@@ -61,7 +60,7 @@ func main() {
 		fail(err)
 	}
 	defer func() { emu.Process.Kill(); emu.Wait() }()
-	s := &tfSetup{terraform: *tf, provider: *ours, peer: *peer, launcher: *launcher, shim: *shim,
+	s := &tfSetup{terraform: *tf, provider: *ours, peer: *peer, launcher: *launcher,
 		records: *records, parallelism: *parallelism, latency: *latency, slowLatency: *slowLatency,
 		rateLimit: *rateLimit, burst: *burst, root: root, emulatorURL: url}
 	tr, err := measureTerraform(s, *rounds)

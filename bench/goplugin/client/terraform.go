@@ -19,11 +19,11 @@ import (
 // tfSetup is what the terraform runs need: the host, our provider behind the launcher that
 // measures each of its processes, and a running emulator.
 type tfSetup struct {
-	terraform, provider, peer, launcher, shim string
-	records, parallelism                      int
-	latency, slowLatency                      time.Duration
-	rateLimit, burst                          int
-	root, emulatorURL                         string
+	terraform, provider, peer, launcher string
+	records, parallelism                int
+	latency, slowLatency                time.Duration
+	rateLimit, burst                    int
+	root, emulatorURL                   string
 }
 
 // tfRun is one terraform command and what the provider processes it started used.
@@ -37,10 +37,10 @@ type tfRun struct {
 
 // providerProcess is one line of the launcher's log.
 type providerProcess struct {
-	cpu             time.Duration
-	maxRSS          int64 // KiB
-	threads, tcp    int
-	madeConnections bool
+	cpu, launcherCPU time.Duration
+	maxRSS           int64 // KiB
+	threads, tcp     int
+	madeConnections  bool
 }
 
 func (s *tfSetup) admin(method, path, body string) ([]byte, error) {
@@ -219,7 +219,6 @@ func (s *tfSetup) runCommand(dir, cliConfig, provider string, args ...string) (t
 		"KESTOVAR_USERNAME=bench", "KESTOVAR_PASSWORD=bench-password",
 		"KESTOVAR_BASEURL="+s.emulatorURL+"/",
 		"KESTOVAR_BENCH_PROVIDER="+provider,
-		"KESTOVAR_BENCH_SHIM="+s.shim,
 		"KESTOVAR_BENCH_LOG="+log)
 	var out bytes.Buffer
 	cmd.Stdout, cmd.Stderr = &out, &out
@@ -240,6 +239,10 @@ func (s *tfSetup) runCommand(dir, cliConfig, provider string, args ...string) (t
 	}
 	r.requests, r.grants = req1-req0, grants1-grants0
 	r.processes, err = readLauncherLog(log)
+	// The launchers' sampling is the bench's work, not the command's.
+	for _, p := range r.processes {
+		r.commandCPU -= p.launcherCPU
+	}
 	return r, err
 }
 
@@ -250,8 +253,8 @@ func tail(s string) string {
 	return s
 }
 
-// readLauncherLog reads "cpu_us=N maxrss_kib=N threads=N tcp=N" lines; a missing log means
-// the command started no provider.
+// readLauncherLog reads "cpu_us=N maxrss_kib=N threads=N tcp=N launcher_cpu_us=N" lines; a
+// missing log means the command started no provider.
 func readLauncherLog(path string) ([]providerProcess, error) {
 	f, err := os.Open(path)
 	if os.IsNotExist(err) {
@@ -274,6 +277,8 @@ func readLauncherLog(path string) ([]providerProcess, error) {
 			switch kv[0] {
 			case "cpu_us":
 				p.cpu = time.Duration(v) * time.Microsecond
+			case "launcher_cpu_us":
+				p.launcherCPU = time.Duration(v) * time.Microsecond
 			case "maxrss_kib":
 				p.maxRSS = v
 			case "threads":

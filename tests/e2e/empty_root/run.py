@@ -239,7 +239,7 @@ def inside(args):
         root = os.path.join(work, "root")
         build_root(root, args, ca)
         emulator = subprocess.Popen([args.emulator, "--user", f"{USER}:{PASSWORD}"],
-                                    stderr=subprocess.PIPE, text=True)
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         try:
             line = emulator.stderr.readline()
             port = int(line.split(" port ")[1].split(";")[0])
