@@ -13,8 +13,9 @@ if(NOT KESTOVAR_STATIC_DEPS)
 endif()
 
 # Debian's gRPC package describes only its shared libraries; its archives sit beside them.
+# Protobuf is its lite runtime, all that the generated messages use (see src/plugin/proto).
 set(grpc_archives)
-foreach(name grpc++ grpc gpr upb address_sorting re2 cares protobuf ssl crypto z)
+foreach(name grpc++ grpc gpr upb address_sorting re2 cares protobuf-lite ssl crypto z)
   find_library(KESTOVAR_${name}_ARCHIVE NAMES lib${name}.a REQUIRED)
   list(APPEND grpc_archives ${KESTOVAR_${name}_ARCHIVE})
 endforeach()

@@ -53,7 +53,7 @@ grpc::Status HealthService::Check(grpc::ServerContext*,
   return grpc::Status::OK;
 }
 
-grpc::Status StdioService::StreamStdio(grpc::ServerContext* context, const google::protobuf::Empty*,
+grpc::Status StdioService::StreamStdio(grpc::ServerContext* context, const Empty*,
                                        grpc::ServerWriter<StdioData>*) {
   // Cancellation is only observable by polling; shutdown wakes the wait at once.
   while (!signal_->WaitFor(std::chrono::milliseconds(100))) {

@@ -84,7 +84,7 @@ class StdioService final : public ::plugin::GRPCStdio::Service {
  public:
   StdioService(ShutdownSignal* signal, std::function<void()> host_gone)
       : signal_(signal), host_gone_(std::move(host_gone)) {}
-  grpc::Status StreamStdio(grpc::ServerContext* context, const google::protobuf::Empty*,
+  grpc::Status StreamStdio(grpc::ServerContext* context, const Empty*,
                            grpc::ServerWriter<StdioData>*) override;
 
  private:
