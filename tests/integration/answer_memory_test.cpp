@@ -76,12 +76,8 @@ class AnswerMemoryTest : public ::testing::Test {
   }
 
   ProbeRun Probe(int readers, std::vector<std::string> extra = {}) {
-    std::vector<std::string> argv = {KESTOVAR_ANSWER_MEMORY_PROBE_PATH,
-                                     emu_->BaseURL(),
-                                     kUser,
-                                     kPassword,
-                                     "big.",
-                                     std::to_string(readers)};
+    std::vector<std::string> argv = testsupport::BuiltProgram(KESTOVAR_ANSWER_MEMORY_PROBE_PATH);
+    argv.insert(argv.end(), {emu_->BaseURL(), kUser, kPassword, "big.", std::to_string(readers)});
     argv.insert(argv.end(), extra.begin(), extra.end());
     const auto result = testsupport::RunProcess({.argv = argv});
     EXPECT_TRUE(result.ok()) << result.err;
