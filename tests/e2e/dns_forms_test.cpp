@@ -20,13 +20,13 @@ struct FormCase {
   std::string action;  // what the plan of `changed` does: "updated in-place", "replaced", ""
 };
 
-std::string record(const std::string& name, const std::string& type, const std::string& rdata,
-                   const std::string& ttl = "300", const std::string& zone = "example.com.") {
+std::string recordBody(const std::string& name, const std::string& type, const std::string& rdata,
+                       const std::string& ttl = "300", const std::string& zone = "example.com.") {
   return "  zone  = \"" + zone + "\"\n  name  = \"" + name + "\"\n  type  = \"" + type +
          "\"\n  ttl   = \"" + ttl + "\"\n  rdata = " + rdata + "\n";
 }
 
-std::string dirpool(const std::string& name, const std::string& host, bool no_response) {
+std::string dirpoolBody(const std::string& name, const std::string& host, bool no_response) {
   return "  zone        = \"example.com.\"\n  name        = \"" + name +
          "\"\n  type        = \"AAAA\"\n  description = \"by region\"\n"
          "  rdata {\n    host = \"" +
@@ -43,7 +43,7 @@ std::string pool(const std::string& name) {
          "\"\n  description = \"pool\"\n  rdata = [\"192.0.2.1\"]\n";
 }
 
-std::string tcpool(const std::string& name, int ttl) {
+std::string tcpoolBody(const std::string& name, int ttl) {
   return "  zone        = \"example.com.\"\n  name        = \"" + name +
          "\"\n  description = \"pool\"\n  ttl         = " + std::to_string(ttl) +
          "\n  rdata {\n    host = \"192.0.2.1\"\n  }\n";
@@ -59,51 +59,51 @@ std::vector<FormCase> formCases() {
   const std::string split =
       "[\"\\\"" + kLongText.substr(0, 255) + "\\\" \\\"" + kLongText.substr(255) + "\\\"\"]";
   return {
-      {"kestovar_record.relative", record("rel", "A", R"(["192.0.2.1"])"),
-       record("REL.example.com.", "A", R"(["192.0.2.1"])", "300", "EXAMPLE.com"),
-       record("other", "A", R"(["192.0.2.1"])"), "replaced"},
-      {"kestovar_record.ttl", record("ttl", "A", R"(["192.0.2.2"])", "0300"),
-       record("ttl", "A", R"(["192.0.2.2"])", "300"), record("ttl", "A", R"(["192.0.2.2"])", "301"),
-       "updated in-place"},
-      {"kestovar_record.aaaa", record("v6", "AAAA", R"(["2001:db8::1", "2001:db8:0:0:1::"])"),
-       record("v6", "AAAA", R"(["2001:DB8::1:0:0:0", "2001:0DB8:0:0:0:0:0:1"])"),
-       record("v6", "AAAA", R"(["2001:db8::2", "2001:db8:0:0:1::"])"), "updated in-place"},
-      {"kestovar_record.cname", record("alias", "CNAME", R"(["Target.Example.com."])"),
-       record("alias", "CNAME", R"(["target.example.com"])"),
-       record("alias", "CNAME", R"(["other.example.com."])"), "updated in-place"},
-      {"kestovar_record.ns", record("sub", "NS", R"(["ns1.example.net.", "ns2.example.net."])"),
-       record("sub", "NS", R"(["NS2.EXAMPLE.NET", "ns1.example.net"])"),
-       record("sub", "NS", R"(["ns1.example.net.", "ns3.example.net."])"), "updated in-place"},
-      {"kestovar_record.ptr", record("1", "PTR", R"(["host.example.com."])"),
-       record("1", "PTR", R"(["HOST.example.com"])"), "", ""},
+      {"kestovar_record.relative", recordBody("rel", "A", R"(["192.0.2.1"])"),
+       recordBody("REL.example.com.", "A", R"(["192.0.2.1"])", "300", "EXAMPLE.com"),
+       recordBody("other", "A", R"(["192.0.2.1"])"), "replaced"},
+      {"kestovar_record.ttl", recordBody("ttl", "A", R"(["192.0.2.2"])", "0300"),
+       recordBody("ttl", "A", R"(["192.0.2.2"])", "300"),
+       recordBody("ttl", "A", R"(["192.0.2.2"])", "301"), "updated in-place"},
+      {"kestovar_record.aaaa", recordBody("v6", "AAAA", R"(["2001:db8::1", "2001:db8:0:0:1::"])"),
+       recordBody("v6", "AAAA", R"(["2001:DB8::1:0:0:0", "2001:0DB8:0:0:0:0:0:1"])"),
+       recordBody("v6", "AAAA", R"(["2001:db8::2", "2001:db8:0:0:1::"])"), "updated in-place"},
+      {"kestovar_record.cname", recordBody("alias", "CNAME", R"(["Target.Example.com."])"),
+       recordBody("alias", "CNAME", R"(["target.example.com"])"),
+       recordBody("alias", "CNAME", R"(["other.example.com."])"), "updated in-place"},
+      {"kestovar_record.ns", recordBody("sub", "NS", R"(["ns1.example.net.", "ns2.example.net."])"),
+       recordBody("sub", "NS", R"(["NS2.EXAMPLE.NET", "ns1.example.net"])"),
+       recordBody("sub", "NS", R"(["ns1.example.net.", "ns3.example.net."])"), "updated in-place"},
+      {"kestovar_record.ptr", recordBody("1", "PTR", R"(["host.example.com."])"),
+       recordBody("1", "PTR", R"(["HOST.example.com"])"), "", ""},
       {"kestovar_record.mx",
-       record("mail", "MX", R"(["10 mail.example.com.", "20 backup.example.com."])"),
-       record("mail", "MX", R"(["20 BACKUP.example.com", "010 mail.example.com"])"),
-       record("mail", "MX", R"(["10 mail.example.com.", "30 backup.example.com."])"),
+       recordBody("mail", "MX", R"(["10 mail.example.com.", "20 backup.example.com."])"),
+       recordBody("mail", "MX", R"(["20 BACKUP.example.com", "010 mail.example.com"])"),
+       recordBody("mail", "MX", R"(["10 mail.example.com.", "30 backup.example.com."])"),
        "updated in-place"},
-      {"kestovar_record.srv", record("_sip._tcp", "SRV", R"(["10 5 5060 sip.example.com."])"),
-       record("_sip._tcp", "SRV", R"(["10 5 5060 SIP.example.com"])"),
-       record("_sip._tcp", "SRV", R"(["10 5 5061 sip.example.com."])"), "updated in-place"},
-      {"kestovar_record.txt", record("spf", "TXT", R"(["v=spf1 -all"])"),
-       record("spf", "TXT", R"(["\"v=spf1 -all\""])"), record("spf", "TXT", R"(["V=SPF1 -all"])"),
-       "updated in-place"},
-      {"kestovar_record.quoted", record("quoted", "TXT", R"(["\"quoted text\""])"),
-       record("quoted", "TXT", R"(["quoted text"])"), "", ""},
-      {"kestovar_record.long", record("long", "TXT", "[\"" + kLongText + "\"]"),
-       record("long", "TXT", split), "", ""},
-      {"kestovar_record.caa", record("@", "CAA", R"(["0 issue \"ca.example.net\""])"),
-       record("example.com.", "CAA", R"(["0 ISSUE ca.example.net"])"),
-       record("@", "CAA", R"(["0 issue \"other.example.net\""])"), "updated in-place"},
-      {"kestovar_record.imported", record("imp", "A", R"(["192.0.2.7"])", "300", "example.com"), "",
-       "", ""},
-      {"kestovar_tcpool.tc", tcpool("tc", 300), tcpool("TC.example.com", 300), tcpool("tc", 600),
-       "updated in-place"},
+      {"kestovar_record.srv", recordBody("_sip._tcp", "SRV", R"(["10 5 5060 sip.example.com."])"),
+       recordBody("_sip._tcp", "SRV", R"(["10 5 5060 SIP.example.com"])"),
+       recordBody("_sip._tcp", "SRV", R"(["10 5 5061 sip.example.com."])"), "updated in-place"},
+      {"kestovar_record.txt", recordBody("spf", "TXT", R"(["v=spf1 -all"])"),
+       recordBody("spf", "TXT", R"(["\"v=spf1 -all\""])"),
+       recordBody("spf", "TXT", R"(["V=SPF1 -all"])"), "updated in-place"},
+      {"kestovar_record.quoted", recordBody("quoted", "TXT", R"(["\"quoted text\""])"),
+       recordBody("quoted", "TXT", R"(["quoted text"])"), "", ""},
+      {"kestovar_record.long", recordBody("long", "TXT", "[\"" + kLongText + "\"]"),
+       recordBody("long", "TXT", split), "", ""},
+      {"kestovar_record.caa", recordBody("@", "CAA", R"(["0 issue \"ca.example.net\""])"),
+       recordBody("example.com.", "CAA", R"(["0 ISSUE ca.example.net"])"),
+       recordBody("@", "CAA", R"(["0 issue \"other.example.net\""])"), "updated in-place"},
+      {"kestovar_record.imported", recordBody("imp", "A", R"(["192.0.2.7"])", "300", "example.com"),
+       "", "", ""},
+      {"kestovar_tcpool.tc", tcpoolBody("tc", 300), tcpoolBody("TC.example.com", 300),
+       tcpoolBody("tc", 600), "updated in-place"},
       {"kestovar_probe_ping.ping", pingProbe("ttl", 1), pingProbe("TTL.example.com.", 1),
        pingProbe("ttl", 2), "updated in-place"},
       {"kestovar_rdpool.rd", pool("rd"), pool("RD.example.com."), pool("rd2"), "replaced"},
-      {"kestovar_dirpool.dir", dirpool("dir", "2001:db8::10", true),
-       dirpool("dir.example.com.", "2001:DB8:0::10", true), dirpool("dir", "2001:db8::11", true),
-       "updated in-place"},
+      {"kestovar_dirpool.dir", dirpoolBody("dir", "2001:db8::10", true),
+       dirpoolBody("dir.example.com.", "2001:DB8:0::10", true),
+       dirpoolBody("dir", "2001:db8::11", true), "updated in-place"},
   };
 }
 
@@ -257,31 +257,32 @@ std::string geoBlocks(int count) {
 std::vector<InvalidCase> invalidCases() {
   const std::string string256(256, 't');
   return {
-      {"kestovar_record.a_range", record("a1", "A", R"(["999.1.1.1"])"),
-       record("a1", "A", R"(["192.0.2.1"])"),
+      {"kestovar_record.a_range", recordBody("a1", "A", R"(["999.1.1.1"])"),
+       recordBody("a1", "A", R"(["192.0.2.1"])"),
        "kestovar_record: rdata \"999.1.1.1\" is not an IPv4 address in dotted-quad form"},
-      {"kestovar_record.a_v6", record("a2", "A", R"(["2001:db8::1"])"),
-       record("a2", "AAAA", R"(["2001:db8::1"])"),
+      {"kestovar_record.a_v6", recordBody("a2", "A", R"(["2001:db8::1"])"),
+       recordBody("a2", "AAAA", R"(["2001:db8::1"])"),
        "kestovar_record: rdata \"2001:db8::1\" is not an IPv4 address"},
-      {"kestovar_record.aaaa_v4", record("a3", "AAAA", R"(["192.0.2.1"])"),
-       record("a3", "AAAA", R"(["::ffff:192.0.2.1"])"),
+      {"kestovar_record.aaaa_v4", recordBody("a3", "AAAA", R"(["192.0.2.1"])"),
+       recordBody("a3", "AAAA", R"(["::ffff:192.0.2.1"])"),
        "kestovar_record: rdata \"192.0.2.1\" is an IPv4 address; an AAAA record needs IPv6"},
-      {"kestovar_record.cname_two", record("c", "CNAME", R"(["a.example.com.", "b.example.com."])"),
-       record("c", "CNAME", R"(["a.example.com."])"),
+      {"kestovar_record.cname_two",
+       recordBody("c", "CNAME", R"(["a.example.com.", "b.example.com."])"),
+       recordBody("c", "CNAME", R"(["a.example.com."])"),
        "kestovar_record: rdata of type CNAME holds 2 targets"},
-      {"kestovar_record.mx_no_preference", record("m", "MX", R"(["mail.example.com."])"),
-       record("m", "MX", R"(["10 mail.example.com."])"),
+      {"kestovar_record.mx_no_preference", recordBody("m", "MX", R"(["mail.example.com."])"),
+       recordBody("m", "MX", R"(["10 mail.example.com."])"),
        "kestovar_record: rdata \"mail.example.com.\" is not MX data"},
-      {"kestovar_record.srv_port", record("s", "SRV", R"(["10 5 70000 sip.example.com."])"),
-       record("s", "SRV", R"(["10 5 7000 sip.example.com."])"),
+      {"kestovar_record.srv_port", recordBody("s", "SRV", R"(["10 5 70000 sip.example.com."])"),
+       recordBody("s", "SRV", R"(["10 5 7000 sip.example.com."])"),
        "kestovar_record: rdata \"10 5 70000 sip.example.com.\" is not SRV data"},
-      {"kestovar_record.caa_flags", record("@", "CAA", R"(["256 issue \"ca.example.net\""])"),
-       record("@", "CAA", R"(["128 issue \"ca.example.net\""])"),
+      {"kestovar_record.caa_flags", recordBody("@", "CAA", R"(["256 issue \"ca.example.net\""])"),
+       recordBody("@", "CAA", R"(["128 issue \"ca.example.net\""])"),
        "kestovar_record: rdata \"256 issue \\\"ca.example.net\\\"\" is not CAA data"},
-      {"kestovar_record.txt_string", record("t", "TXT", "[\"\\\"" + string256 + "\\\"\"]"),
-       record("t", "TXT", "[\"" + string256 + "\"]"), "holds a quoted string of 256 bytes"},
-      {"kestovar_record.ttl_negative", record("n", "A", R"(["192.0.2.1"])", "-1"),
-       record("n", "A", R"(["192.0.2.1"])", "0"),
+      {"kestovar_record.txt_string", recordBody("t", "TXT", "[\"\\\"" + string256 + "\\\"\"]"),
+       recordBody("t", "TXT", "[\"" + string256 + "\"]"), "holds a quoted string of 256 bytes"},
+      {"kestovar_record.ttl_negative", recordBody("n", "A", R"(["192.0.2.1"])", "-1"),
+       recordBody("n", "A", R"(["192.0.2.1"])", "0"),
        "kestovar_record: ttl \"-1\" is outside 0 to 2147483647 seconds"},
       {"kestovar_tcpool.tc", tcpoolBody("2147483648", "192.0.2.300"),
        tcpoolBody("2147483647", "192.0.2.30"),

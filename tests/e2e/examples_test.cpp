@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "fixture/kestovar_fixture.h"
+#include "support/temp_dir.h"
 
 namespace e2e {
 namespace {
@@ -40,17 +40,10 @@ std::vector<std::string> exampleNames(const fs::path& dir) {
   return names;
 }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The "terraform import ADDRESS ID" lines of import.sh.
 std::vector<DocumentedImport> documentedImports(const fs::path& dir) {
   std::vector<DocumentedImport> out;
-  std::istringstream lines(readFile(dir / "import.sh"));
+  std::istringstream lines(testsupport::ReadFile(dir / "import.sh"));
   for (std::string line; std::getline(lines, line);) {
     std::istringstream words(line);
     std::string tf, import;
@@ -67,7 +60,7 @@ class ExampleTest : public KestovarTest, public ::testing::WithParamInterface<st
   void copyExample(const fs::path& dir) {
     for (const auto& entry : fs::directory_iterator(dir)) {
       if (entry.path().extension() == ".tf") {
-        workspace_.WriteFile(entry.path().filename().string(), readFile(entry.path()));
+        workspace_.WriteFile(entry.path().filename().string(), testsupport::ReadFile(entry.path()));
       }
     }
   }

@@ -15,8 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-enum class Phase { kCreate, kUpdate, kDelete };
-
 struct FaultRow {
   std::string name;
   Phase phase;

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "fixture/kestovar_fixture.h"
 #include "support/temp_dir.h"
@@ -17,13 +15,6 @@ namespace fs = std::filesystem;
 
 const std::string kVersion = KESTOVAR_VERSION;
 const std::string kName = "terraform-provider-kestovar";
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 testsupport::ProcessResult run(std::vector<std::string> argv,
                                std::map<std::string, std::string> env = {}) {
@@ -83,7 +74,8 @@ TEST_F(InstallTest, InstalledMirrorServesInitApplyAndTheSchema) {
                          "linux_amd64" / (kName + "_v" + kVersion)));
 
   workspace_.UseFilesystemMirrorOnly(mirror.string());
-  workspace_.WriteMain(readFile(fs::path(KESTOVAR_SOURCE_DIR) / "examples/basic/main.tf"));
+  workspace_.WriteMain(
+      testsupport::ReadFile(fs::path(KESTOVAR_SOURCE_DIR) / "examples/basic/main.tf"));
   auto init = Terraform({"init", "-input=false", "-no-color"});
   ASSERT_EQ(init.exit_code, 0) << init.out << init.err;
   EXPECT_NE(init.out.find("Installing kestovar/kestovar v" + kVersion), std::string::npos)
@@ -122,9 +114,10 @@ TEST_F(InstallTest, ReleaseZipIsAPackedMirrorWhoseChecksumIsListed) {
   ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
   const std::string zip = kName + "_" + kVersion + "_linux_amd64.zip";
   const auto manifest = nlohmann::json::parse(
-      readFile(release / (kName + "_" + kVersion + "_manifest.json")), nullptr, false);
+      testsupport::ReadFile(release / (kName + "_" + kVersion + "_manifest.json")), nullptr, false);
   EXPECT_EQ(manifest["metadata"]["protocol_versions"], nlohmann::json({"5.0"}));
-  const std::string sums = readFile(release / (kName + "_" + kVersion + "_SHA256SUMS"));
+  const std::string sums =
+      testsupport::ReadFile(release / (kName + "_" + kVersion + "_SHA256SUMS"));
   const size_t line = sums.find("  " + zip + "\n");
   ASSERT_NE(line, std::string::npos) << sums;
   ASSERT_GE(line, 64u);
@@ -135,7 +128,8 @@ TEST_F(InstallTest, ReleaseZipIsAPackedMirrorWhoseChecksumIsListed) {
   fs::create_directories(packed);
   fs::copy_file(release / zip, packed / zip);
   workspace_.UseFilesystemMirrorOnly((fs::path(tmp_.path()) / "packed").string());
-  workspace_.WriteMain(readFile(fs::path(KESTOVAR_SOURCE_DIR) / "examples/basic/main.tf"));
+  workspace_.WriteMain(
+      testsupport::ReadFile(fs::path(KESTOVAR_SOURCE_DIR) / "examples/basic/main.tf"));
   auto init = Terraform({"init", "-input=false", "-no-color"});
   ASSERT_EQ(init.exit_code, 0) << init.out << init.err;
   auto validate = Terraform({"validate", "-no-color"});
@@ -170,7 +164,7 @@ TEST_F(InstallTest, ReleaseOfTwoPlatformsIsSummedAndSigned) {
     ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
   }
   const std::string sums = kName + "_" + kVersion + "_SHA256SUMS";
-  const std::string listed = readFile(out / sums);
+  const std::string listed = testsupport::ReadFile(out / sums);
   for (const std::string& file :
        {kName + "_" + kVersion + "_linux_amd64.zip", kName + "_" + kVersion + "_linux_arm64.zip",
         kName + "_" + kVersion + "_manifest.json"}) {

@@ -12,8 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-enum class Phase { kCreate, kUpdate, kDelete };
-
 struct KeyedFaultRow {
   std::string name;
   Phase phase;
@@ -84,7 +82,7 @@ resource "kestovar_event" "maintenance" {{
                            description, description == "first" ? "true" : "false");
 }
 
-std::vector<KeyedFaultRow> rows() {
+std::vector<KeyedFaultRow> keyedRows() {
   const json refused = {{"status", 400},
                         {"body", R"({"errorCode":2000,"errorMessage":"refused on purpose"})"}};
   return {
@@ -168,7 +166,7 @@ TEST_P(KeyedFaultMatrix, NothingIsLostAndACleanApplyConverges) {
   EXPECT_EQ(hangs_, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFaultPoint, KeyedFaultMatrix, ::testing::ValuesIn(rows()),
+INSTANTIATE_TEST_SUITE_P(EveryFaultPoint, KeyedFaultMatrix, ::testing::ValuesIn(keyedRows()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

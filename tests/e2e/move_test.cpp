@@ -9,7 +9,7 @@ namespace {
 
 using nlohmann::json;
 
-const char* kRecord = R"(
+const char* kTargetRecord = R"(
 resource "kestovar_record" "www" {
   zone  = "example.com."
   name  = "www"
@@ -97,7 +97,7 @@ class MoveTest : public KestovarTest {
 TEST_F(MoveTest, RecordToEachPoolAndBackIsOneUpdateInPlace) {
   for (const auto& pool : kPools) {
     SCOPED_TRACE(pool.type);
-    workspace_.WriteMain(Main(kRecord));
+    workspace_.WriteMain(Main(kTargetRecord));
     Apply();
     const json record = StoredRRSets();
 
@@ -106,7 +106,7 @@ TEST_F(MoveTest, RecordToEachPoolAndBackIsOneUpdateInPlace) {
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_FALSE(stored[0]["profile"].is_null()) << stored.dump();
 
-    move(std::string(pool.type) + ".www", "kestovar_record.www", kRecord);
+    move(std::string(pool.type) + ".www", "kestovar_record.www", kTargetRecord);
     EXPECT_EQ(StoredRRSets(), record);
   }
 }

@@ -16,8 +16,8 @@ using nlohmann::json;
 
 const char* kRecordSets = "/v1/zones/example.com./rrsets/";
 
-std::string record(const std::string& label, const std::string& address,
-                   const std::string& more = "") {
+std::string recordResource(const std::string& label, const std::string& address,
+                           const std::string& more = "") {
   return "resource \"kestovar_record\" \"" + label +
          "\" {\n  zone = \"example.com.\"\n  name = \"" + label +
          "\"\n  type = \"A\"\n  ttl = \"300\"\n  rdata = [\"" + address + "\"]\n" + more + "}\n";
@@ -91,7 +91,7 @@ TEST_F(OwnershipTest, ALostCreateNeverTakesWhatAnotherOwnerHolds) {
 
   // Both creates are cut off before the service sees them.
   Fault({{"method", "POST"}, {"path", kRecordSets}, {"drop", true}, {"count", 2}});
-  workspace_.WriteMain(Main(record("www", "192.0.2.77") + pingProbe("mine", "2", true)));
+  workspace_.WriteMain(Main(recordResource("www", "192.0.2.77") + pingProbe("mine", "2", true)));
   auto faulty = ApplyOnce();
   EXPECT_NE(faulty.exit_code, 0);
   EXPECT_NE(faulty.err.find("already existed before this create, so it is not taken"),
@@ -120,11 +120,11 @@ TEST_F(OwnershipTest, ALostCreateNeverTakesWhatAnotherOwnerHolds) {
 // the object as sent, so the apply succeeds with a warning and nothing is created twice.
 TEST_F(OwnershipTest, ChangesAppliedBehindALostAnswerAreConfirmed) {
   ASSERT_TRUE(emulator_.ok());
-  std::string resources = record("app", "192.0.2.1");
+  std::string resources = recordResource("app", "192.0.2.1");
   int label = 0;
   for (int status : {500, 502, 504, 302}) {
     const std::string name = "r" + std::to_string(status);
-    resources += record(name, "192.0.2." + std::to_string(++label));
+    resources += recordResource(name, "192.0.2." + std::to_string(++label));
     Fault({{"method", "POST"},
            {"path", kRecordSets + std::string("A/") + name},
            {"status", status},
@@ -155,8 +155,8 @@ TEST_F(OwnershipTest, ChangesAppliedBehindALostAnswerAreConfirmed) {
   // whose limit comes first ends unknown, and is then found as sent.
   emulator_.Admin("PUT", "/__admin/async", {{"enabled", true}, {"polls", 6}});
   workspace_.WriteMain(
-      Main(resources + record("later", "192.0.2.10") +
-           record("hurried", "192.0.2.11", "  timeouts {\n    create = \"1s\"\n  }\n")));
+      Main(resources + recordResource("later", "192.0.2.10") +
+           recordResource("hurried", "192.0.2.11", "  timeouts {\n    create = \"1s\"\n  }\n")));
   auto waited = ApplyOnce();
   ASSERT_EQ(waited.exit_code, 0) << waited.out << waited.err;
   EXPECT_EQ(waited.out.find("answer to the create was lost"),
@@ -172,14 +172,14 @@ TEST_F(OwnershipTest, ChangesAppliedBehindALostAnswerAreConfirmed) {
 TEST_F(OwnershipTest, DetailsTheConfigurationLeavesOutStayTheServices) {
   ASSERT_TRUE(emulator_.ok());
   emulator_.Admin("PUT", "/__admin/config", {{"probe_location", "url"}});
-  workspace_.WriteMain(Main(record("app", "192.0.2.1") + pingProbe("p")));
+  workspace_.WriteMain(Main(recordResource("app", "192.0.2.1") + pingProbe("p")));
   Apply();
   const std::string id = StateAttributes("kestovar_probe_ping.p")["id"];
   const json details = {{"packets", 10}, {"packetSize", 100}, {"limits", json::object()}};
   PutProbe("app", pingProbeAtService(id, details));
   EXPECT_EQ(Plan().exit_code, 0);
 
-  workspace_.WriteMain(Main(record("app", "192.0.2.1") + pingProbe("p", "3")));
+  workspace_.WriteMain(Main(recordResource("app", "192.0.2.1") + pingProbe("p", "3")));
   Apply();
   const json probe = Store()["probes"][0]["probe"];
   EXPECT_EQ(probe["threshold"], 3);
@@ -207,7 +207,7 @@ TEST_F(OwnershipTest, ImportsAndRefreshesOfAnotherKindAreRefused) {
                    {"agents", {"DALLAS"}},
                    {"threshold", 2},
                    {"details", {{"transactions", json::array()}}}});
-  workspace_.WriteMain(Main(record("pool", "198.51.100.7") + pingProbe("web", "2", true) +
+  workspace_.WriteMain(Main(recordResource("pool", "198.51.100.7") + pingProbe("web", "2", true) +
                             "resource \"kestovar_rdpool\" \"pool\" {\n  zone = \"example.com.\"\n"
                             "  name = \"pool\"\n  rdata = [\"198.51.100.7\"]\n}\n"));
   const struct {
@@ -234,7 +234,7 @@ TEST_F(OwnershipTest, ImportsAndRefreshesOfAnotherKindAreRefused) {
 
   // A record set that gains a profile at the service stops the plan before any update.
   PutRecordSet(foreignRecordSet("www"));
-  workspace_.WriteMain(Main(record("www", "198.51.100.7")));
+  workspace_.WriteMain(Main(recordResource("www", "198.51.100.7")));
   auto imported = Terraform({"import", "-no-color", "kestovar_record.www", "example.com./www/A"});
   ASSERT_EQ(imported.exit_code, 0) << imported.err;
   PutRecordSet(foreignRecordSet("www", tc_profile));

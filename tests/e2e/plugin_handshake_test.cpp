@@ -24,12 +24,12 @@ using namespace std::chrono_literals;
 using testsupport::ChildProcess;
 using testsupport::HostCertificate;
 
-const std::string kProvider = KESTOVAR_PLUGINTEST_PROVIDER_PATH;
+const std::string kPluginTestProvider = KESTOVAR_PLUGINTEST_PROVIDER_PATH;
 
 TEST(PluginHandshake, RefusesToRunWithoutTheHostsCookie) {
   for (const char* cookie : {"", "0123"}) {
     testsupport::ProcessOptions options;
-    options.argv = {kProvider};
+    options.argv = {kPluginTestProvider};
     options.unset_env = {"TF_PLUGIN_MAGIC_COOKIE"};
     if (*cookie != '\0') options.env["TF_PLUGIN_MAGIC_COOKIE"] = cookie;
     options.timeout = 20s;
@@ -73,7 +73,7 @@ struct Plugin {
 // Starts the test provider as the host does and reads its handshake line.
 void start(Plugin* plugin, const HostCertificate* host, const std::string& versions) {
   testsupport::ProcessOptions options;
-  options.argv = {kProvider};
+  options.argv = {kPluginTestProvider};
   options.env = testsupport::PluginEnvironment(host ? host->cert_pem : "", versions);
   options.env["TF_LOG_PROVIDER"] = "WARN";
   options.env["PLUGIN_UNIX_SOCKET_DIR"] = plugin->socket_dir.path();

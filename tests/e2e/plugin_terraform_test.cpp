@@ -8,7 +8,7 @@ namespace {
 
 const std::string kSource = "example.com/test/plugintest";
 
-const char* kConfig = R"(
+const char* kPluginTestConfig = R"(
 terraform {
   required_providers {
     plugintest = { source = "example.com/test/plugintest" }
@@ -34,7 +34,7 @@ class PluginTerraform : public e2e::HostTest {
  protected:
   PluginTerraform()
       : HostTest({{kSource, testsupport::DirName(KESTOVAR_PLUGINTEST_PROVIDER_PATH)}}) {
-    workspace_.WriteMain(kConfig);
+    workspace_.WriteMain(kPluginTestConfig);
   }
 };
 

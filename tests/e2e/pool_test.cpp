@@ -11,7 +11,7 @@ using nlohmann::json;
 const std::string kTCContext = "http://schemas.kestovar.com/TCPool.jsonschema";
 const std::string kRDContext = "http://schemas.kestovar.com/RDPool.jsonschema";
 
-std::string tcpool(const std::string& name, int weight2) {
+std::string webTcpool(const std::string& name, int weight2) {
   return R"(
 resource "kestovar_tcpool" "web" {
   zone                         = "zone1."
@@ -79,17 +79,17 @@ std::vector<int64_t> weights(const json& rrset) {
   return out;
 }
 
-const json kOrderedHosts = {"192.0.2.2", "192.0.2.1", "192.0.2.3"};
+const json kOrderedTcpoolHosts = {"192.0.2.2", "192.0.2.1", "192.0.2.3"};
 
 TEST_F(PoolE2E, TcpoolLifecycle) {
   ASSERT_TRUE(emulator_.ok());
-  auto created = apply(tcpool("pool1", 12));
+  auto created = apply(webTcpool("pool1", 12));
   ASSERT_TRUE(created.ok()) << created.out << created.err;
   json stored = only();
   EXPECT_EQ(stored["ownerName"], "pool1.zone1.");
   EXPECT_EQ(stored["rrtype"], "A");
   EXPECT_EQ(stored["ttl"], 3600);
-  EXPECT_EQ(stored["rdata"], kOrderedHosts);
+  EXPECT_EQ(stored["rdata"], kOrderedTcpoolHosts);
   EXPECT_EQ(weights(stored), (std::vector<int64_t>{12, 11, 13}));
   EXPECT_EQ(stored["profile"]["rdataInfo"][2]["priority"], 2);
   EXPECT_EQ(stored["profile"]["rdataInfo"][0],
@@ -105,16 +105,16 @@ TEST_F(PoolE2E, TcpoolLifecycle) {
   EXPECT_EQ(state["rdata"].size(), 3u);
   EXPECT_EQ(plan(), 0);
 
-  auto updated = apply(tcpool("pool1", 40));
+  auto updated = apply(webTcpool("pool1", 40));
   ASSERT_TRUE(updated.ok()) << updated.out << updated.err;
   EXPECT_NE(updated.out.find("0 added, 1 changed, 0 destroyed"), std::string::npos) << updated.out;
   stored = only();
-  EXPECT_EQ(stored["rdata"], kOrderedHosts);
+  EXPECT_EQ(stored["rdata"], kOrderedTcpoolHosts);
   EXPECT_EQ(weights(stored), (std::vector<int64_t>{40, 11, 13}));
   EXPECT_EQ(RecordSetChanges(), std::vector<std::string>{"PUT"});
   EXPECT_EQ(plan(), 0);
 
-  auto renamed = apply(tcpool("pool2", 40));
+  auto renamed = apply(webTcpool("pool2", 40));
   ASSERT_TRUE(renamed.ok()) << renamed.out << renamed.err;
   EXPECT_NE(renamed.out.find("1 added, 0 changed, 1 destroyed"), std::string::npos) << renamed.out;
   EXPECT_EQ(only()["ownerName"], "pool2.zone1.");
@@ -123,7 +123,7 @@ TEST_F(PoolE2E, TcpoolLifecycle) {
   EXPECT_EQ(plan(), 2);
   auto recreated = Terraform({"apply", "-auto-approve", "-no-color"});
   ASSERT_TRUE(recreated.ok()) << recreated.out << recreated.err;
-  EXPECT_EQ(only()["rdata"], kOrderedHosts);
+  EXPECT_EQ(only()["rdata"], kOrderedTcpoolHosts);
   EXPECT_EQ(plan(), 0);
 
   auto destroyed = Terraform({"destroy", "-auto-approve", "-no-color"});
@@ -137,7 +137,7 @@ TEST_F(PoolE2E, RdpoolLifecycle) {
   ASSERT_TRUE(created.ok()) << created.out << created.err;
   json stored = only();
   EXPECT_EQ(stored["ownerName"], "spread1.zone1.");
-  EXPECT_EQ(stored["rdata"], kOrderedHosts);
+  EXPECT_EQ(stored["rdata"], kOrderedTcpoolHosts);
   EXPECT_EQ(stored["profile"],
             json({{"@context", kRDContext}, {"order", "FIXED"}, {"description", "spread"}}));
   EXPECT_EQ(plan(), 0);
@@ -191,7 +191,7 @@ TEST_F(PoolE2E, RdpoolValidatorsRejectAtPlanTime) {
 
 TEST_F(PoolE2E, ProfileOfAnotherPoolKindFailsTheRead) {
   ASSERT_TRUE(emulator_.ok());
-  auto created = apply(tcpool("pool1", 12));
+  auto created = apply(webTcpool("pool1", 12));
   ASSERT_TRUE(created.ok()) << created.out << created.err;
   json stored = only();
   stored["profile"] = {{"@context", kRDContext}, {"order", "FIXED"}, {"description", ""}};

@@ -7,7 +7,7 @@ namespace {
 
 class ProviderTest : public KestovarTest {};
 
-constexpr const char* kRecord = R"(
+constexpr const char* kRecordA = R"(
 resource "kestovar_record" "a" {
   zone  = "example.com."
   name  = "a"
@@ -17,7 +17,7 @@ resource "kestovar_record" "a" {
 )";
 
 TEST_F(ProviderTest, ConfigureSendsNothingAndLogsNoPassword) {
-  workspace_.WriteMain(Main(kRecord));
+  workspace_.WriteMain(Main(kRecordA));
   auto plan = Plan();
   EXPECT_EQ(plan.exit_code, 2) << plan.out << plan.err;
   EXPECT_TRUE(emulator_.Admin("GET", "/__admin/requests").empty());
@@ -27,7 +27,7 @@ TEST_F(ProviderTest, ConfigureSendsNothingAndLogsNoPassword) {
 }
 
 TEST_F(ProviderTest, MissingCredentialsNameTheirEnvironmentVariable) {
-  workspace_.WriteMain(Main(kRecord));
+  workspace_.WriteMain(Main(kRecordA));
   for (const char* variable : {"KESTOVAR_USERNAME", "KESTOVAR_PASSWORD"}) {
     auto plan = Terraform({"plan", "-input=false", "-no-color"}, {{variable, ""}});
     EXPECT_EQ(plan.exit_code, 1);

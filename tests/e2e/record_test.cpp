@@ -7,7 +7,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string record(const std::string& type, const std::string& ttl, const std::string& rdata) {
+std::string wwwRecord(const std::string& type, const std::string& ttl, const std::string& rdata) {
   return R"(
 resource "kestovar_record" "www" {
   zone  = "example.com."
@@ -25,7 +25,7 @@ resource "kestovar_record" "www" {
 class RecordTest : public KestovarTest {};
 
 TEST_F(RecordTest, LifecycleOfARecordSet) {
-  workspace_.WriteMain(Main(record("A", "300", R"(["10.0.0.1", "10.0.0.2"])")));
+  workspace_.WriteMain(Main(wwwRecord("A", "300", R"(["10.0.0.1", "10.0.0.2"])")));
   Apply();
 
   auto stored = StoredRRSets();
@@ -41,7 +41,7 @@ TEST_F(RecordTest, LifecycleOfARecordSet) {
   auto again = Plan();
   EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
 
-  workspace_.WriteMain(Main(record("A", "600", R"(["10.0.0.1", "10.0.0.3"])")));
+  workspace_.WriteMain(Main(wwwRecord("A", "600", R"(["10.0.0.1", "10.0.0.3"])")));
   auto update = Plan();
   EXPECT_EQ(update.exit_code, 2) << update.out << update.err;
   EXPECT_NE(update.out.find("1 to change, 0 to destroy"), std::string::npos) << update.out;
@@ -51,7 +51,7 @@ TEST_F(RecordTest, LifecycleOfARecordSet) {
   EXPECT_EQ(stored[0]["ttl"], 600);
   EXPECT_EQ(stored[0]["rdata"].size(), 2u);
 
-  workspace_.WriteMain(Main(record("AAAA", "600", R"(["2001:db8::1"])")));
+  workspace_.WriteMain(Main(wwwRecord("AAAA", "600", R"(["2001:db8::1"])")));
   auto replace = Plan();
   EXPECT_NE(replace.out.find("must be replaced"), std::string::npos) << replace.out;
   Apply();
@@ -75,14 +75,14 @@ TEST_F(RecordTest, LifecycleOfARecordSet) {
 TEST_F(RecordTest, AsynchronousChangesGiveTheSameResults) {
   emulator_.Admin("PUT", "/__admin/async",
                   {{"enabled", true}, {"polls", 0}, {"final", "COMPLETE"}});
-  workspace_.WriteMain(Main(record("A", "300", R"(["10.0.0.1", "10.0.0.2"])")));
+  workspace_.WriteMain(Main(wwwRecord("A", "300", R"(["10.0.0.1", "10.0.0.2"])")));
   Apply();
   auto stored = StoredRRSets();
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0]["rdata"], json({"10.0.0.2", "10.0.0.1"}));
   EXPECT_EQ(Plan().exit_code, 0);
 
-  workspace_.WriteMain(Main(record("A", "900", R"(["10.0.0.1", "10.0.0.2"])")));
+  workspace_.WriteMain(Main(wwwRecord("A", "900", R"(["10.0.0.1", "10.0.0.2"])")));
   Apply();
   EXPECT_EQ(StoredRRSets()[0]["ttl"], 900);
 
@@ -114,7 +114,7 @@ resource "kestovar_record" "spf" {
 }
 
 TEST_F(RecordTest, ListingThatKeepsFailingFailsTheRefresh) {
-  workspace_.WriteMain(Main(record("A", "300", R"(["10.0.0.1"])")));
+  workspace_.WriteMain(Main(wwwRecord("A", "300", R"(["10.0.0.1"])")));
   Apply();
   emulator_.Admin("POST", "/__admin/faults",
                   {{"method", "GET"},
@@ -131,7 +131,7 @@ TEST_F(RecordTest, ListingThatKeepsFailingFailsTheRefresh) {
 }
 
 TEST_F(RecordTest, ListingWithoutARecordSetIsAnErrorNamingIt) {
-  workspace_.WriteMain(Main(record("A", "300", R"(["10.0.0.1"])")));
+  workspace_.WriteMain(Main(wwwRecord("A", "300", R"(["10.0.0.1"])")));
   Apply();
   emulator_.Admin("POST", "/__admin/faults",
                   {{"method", "GET"},
@@ -147,7 +147,7 @@ TEST_F(RecordTest, ListingWithoutARecordSetIsAnErrorNamingIt) {
 }
 
 TEST_F(RecordTest, BadCredentialsFailTheFirstOperationClearly) {
-  workspace_.WriteMain(Main(record("A", "300", R"(["10.0.0.1"])")));
+  workspace_.WriteMain(Main(wwwRecord("A", "300", R"(["10.0.0.1"])")));
   auto r = Terraform({"apply", "-auto-approve", "-input=false", "-no-color"},
                      {{"KESTOVAR_PASSWORD", "wrong-password"}});
   EXPECT_EQ(r.exit_code, 1);

@@ -23,15 +23,15 @@ namespace {
 using nlohmann::json;
 using std::chrono::milliseconds;
 
-constexpr const char* kUser = "alice";
-constexpr const char* kPassword = "pw-rate";
+constexpr const char* kRateUser = "alice";
+constexpr const char* kRatePassword = "pw-rate";
 
 class RateLimitTest : public ::testing::Test {
  protected:
   void StartClient(bool real_pauses, int max_retries = 6) {
     if (!emu_)
       emu_ = std::make_unique<testsupport::Emulator>(
-          std::vector<std::string>{"--user", std::string(kUser) + ":" + kPassword});
+          std::vector<std::string>{"--user", std::string(kRateUser) + ":" + kRatePassword});
     ASSERT_TRUE(emu_->ok());
     ClientOptions options;
     options.rate_limit.policy.max_retries = max_retries;
@@ -41,7 +41,7 @@ class RateLimitTest : public ::testing::Test {
         pauses_.push_back(d);
       };
     }
-    auto client = NewClient(kUser, kPassword, emu_->BaseURL(), options);
+    auto client = NewClient(kRateUser, kRatePassword, emu_->BaseURL(), options);
     ASSERT_TRUE(client.ok()) << client.error().message();
     client_ = std::move(client).value();
   }
@@ -207,7 +207,7 @@ TEST_F(RateLimitTest, TokensRevokedMidRunAreReplacedWithoutFailures) {
 
 TEST_F(RateLimitTest, ShortLivedTokensAreSharedNotGrantedPerRequest) {
   emu_ = std::make_unique<testsupport::Emulator>(std::vector<std::string>{
-      "--user", std::string(kUser) + ":" + kPassword, "--token-lifetime", "2"});
+      "--user", std::string(kRateUser) + ":" + kRatePassword, "--token-lifetime", "2"});
   StartClient(true);
   const auto started = std::chrono::steady_clock::now();
   int requests = 0;
@@ -257,8 +257,8 @@ TEST(UnreachableServiceTest, ManyOperationsFailWithinTwiceTheConnectLimit) {
   fullListener unreachable;
   ClientOptions options;
   options.transport_options.connect_timeout = std::chrono::seconds(1);
-  auto client =
-      NewClient(kUser, kPassword, fmt::format("http://127.0.0.1:{}/", unreachable.port()), options);
+  auto client = NewClient(kRateUser, kRatePassword,
+                          fmt::format("http://127.0.0.1:{}/", unreachable.port()), options);
   ASSERT_TRUE(client.ok());
   const auto started = std::chrono::steady_clock::now();
   std::atomic<int> failed{0};

@@ -1,6 +1,8 @@
-// A fresh temporary directory, removed with everything in it when the object goes away.
+// A fresh temporary directory, removed with everything in it when the object goes away, and
+// reading a file back whole.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace testsupport {
@@ -17,5 +19,8 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// The bytes of the file at `path`; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
 
 }  // namespace testsupport

@@ -16,22 +16,14 @@ using schema::Path;
 using schema::SchemaMap;
 using schema::Severity;
 using schema::Value;
+using testing::BlockList;
 using testing::BlockSet;
 using testing::Bool;
+using testing::Inner;
 using testing::Int;
 using testing::Obj;
 using testing::Str;
 using testing::StringSet;
-
-const SchemaMap& inner(const SchemaMap& s, const std::string& name) {
-  return s.at(name).elem.resource->schema;
-}
-
-Value blockList(const SchemaMap& block, std::vector<std::map<std::string, Value>> blocks) {
-  std::vector<Value> values;
-  for (auto& b : blocks) values.push_back(Obj(block, std::move(b)));
-  return Value::List(schema::ObjectType(block), std::move(values));
-}
 
 // What the diagnostics say, one line each: "W summary | detail" or "E summary | detail".
 std::vector<std::string> lines(const Diagnostics& diags) {
@@ -53,16 +45,16 @@ bool mentions(const Diagnostics& diags, const std::string& text) {
 class DirpoolChecks : public ::testing::Test {
  protected:
   const SchemaMap schema_ = resourceKestovarDirpool().schema;
-  const SchemaMap& rdata_ = inner(schema_, "rdata");
-  const SchemaMap& geo_ = inner(rdata_, "geo_info");
-  const SchemaMap& ip_ = inner(rdata_, "ip_info");
-  const SchemaMap& address_ = inner(ip_, "ips");
+  const SchemaMap& rdata_ = Inner(schema_, "rdata");
+  const SchemaMap& geo_ = Inner(rdata_, "geo_info");
+  const SchemaMap& ip_ = Inner(rdata_, "ip_info");
+  const SchemaMap& address_ = Inner(ip_, "ips");
 
   Value geo(const std::string& name, std::vector<std::string> codes) {
-    return blockList(geo_, {{{"name", Str(name)}, {"codes", StringSet(codes)}}});
+    return BlockList(geo_, {{{"name", Str(name)}, {"codes", StringSet(codes)}}});
   }
   Value ip(const std::string& name, std::vector<std::map<std::string, Value>> ips) {
-    return blockList(ip_, {{{"name", Str(name)}, {"ips", BlockSet(address_, std::move(ips))}}});
+    return BlockList(ip_, {{{"name", Str(name)}, {"ips", BlockSet(address_, std::move(ips))}}});
   }
   Value pool(std::vector<std::map<std::string, Value>> records, std::string type = "A") {
     return Obj(schema_, {{"zone", Str("example.com.")},
@@ -127,13 +119,13 @@ TEST_F(DirpoolChecks, GroupsThatOverlapOrLeaveRequestersOut) {
 }
 
 TEST_F(DirpoolChecks, BlocksAllowedOnceAreRefusedWithTheOperationsText) {
-  const SchemaMap& none = inner(schema_, "no_response");
+  const SchemaMap& none = Inner(schema_, "no_response");
   Value two_geo = Value::List(schema::ObjectType(geo_),
                               {geo("a", {"DE"}).Elements()[0], geo("b", {"FR"}).Elements()[0]});
   std::map<std::string, Value> attrs =
       pool({{{"host", Str("10.0.0.1")}, {"geo_info", two_geo}, {"all_non_configured", Bool(true)}}})
           .Entries();
-  attrs["no_response"] = blockList(none, {{}, {}});
+  attrs["no_response"] = BlockList(none, {{}, {}});
   auto diags = CheckDirpoolConfig(Value::Object(attrs));
   EXPECT_TRUE(mentions(diags, "E geo_info: only 0 or 1 blocks alowed, got: 2"));
   EXPECT_TRUE(mentions(diags, "E no_response: only 0 or 1 blocks alowed, got: 2"));
@@ -152,7 +144,7 @@ TEST_F(DirpoolChecks, HostsAreRecordDataOfThePoolsType) {
 
 TEST(TcpoolChecks, FailoverWithoutBackupAndNoActiveRecord) {
   const SchemaMap schema = resourceKestovarTcpool().schema;
-  const SchemaMap& rdata = inner(schema, "rdata");
+  const SchemaMap& rdata = Inner(schema, "rdata");
   auto config = [&](std::vector<std::map<std::string, Value>> records, Value backup) {
     return Obj(schema, {{"zone", Str("example.com.")},
                         {"name", Str("pool")},

@@ -11,7 +11,9 @@ namespace {
 using nlohmann::json;
 using schema::Datum;
 using schema::Value;
+using testing::BlockList;
 using testing::Bool;
+using testing::Inner;
 using testing::ListingOf;
 using testing::Obj;
 using testing::Str;
@@ -24,22 +26,14 @@ const schema::SchemaMap& dirSchema() {
   static const schema::SchemaMap s = resourceKestovarDirpool().schema;
   return s;
 }
-const schema::SchemaMap& inner(const schema::SchemaMap& s, const std::string& name) {
-  return s.at(name).elem.resource->schema;
-}
-const schema::SchemaMap& rdataSchema() { return inner(dirSchema(), "rdata"); }
-const schema::SchemaMap& noResponseSchema() { return inner(dirSchema(), "no_response"); }
-const schema::SchemaMap& geoSchema() { return inner(rdataSchema(), "geo_info"); }
-const schema::SchemaMap& ipSchema() { return inner(rdataSchema(), "ip_info"); }
-const schema::SchemaMap& addressSchema() { return inner(ipSchema(), "ips"); }
+const schema::SchemaMap& rdataSchema() { return Inner(dirSchema(), "rdata"); }
+const schema::SchemaMap& noResponseSchema() { return Inner(dirSchema(), "no_response"); }
+const schema::SchemaMap& geoSchema() { return Inner(rdataSchema(), "geo_info"); }
+const schema::SchemaMap& ipSchema() { return Inner(rdataSchema(), "ip_info"); }
+const schema::SchemaMap& addressSchema() { return Inner(ipSchema(), "ips"); }
 
-Value blocks(const schema::SchemaMap& s, std::vector<Attrs> items) {
-  std::vector<Value> values;
-  for (auto& item : items) values.push_back(Obj(s, std::move(item)));
-  return Value::List(schema::ObjectType(s), std::move(values));
-}
-Value geo(std::vector<Attrs> items) { return blocks(geoSchema(), std::move(items)); }
-Value ip(std::vector<Attrs> items) { return blocks(ipSchema(), std::move(items)); }
+Value geo(std::vector<Attrs> items) { return BlockList(geoSchema(), std::move(items)); }
+Value ip(std::vector<Attrs> items) { return BlockList(ipSchema(), std::move(items)); }
 Value ips(std::vector<Attrs> items) { return testing::BlockSet(addressSchema(), std::move(items)); }
 
 // The planned values of a create: `rdata` and `more` planned with the schema's defaults.
@@ -59,11 +53,11 @@ schema::ResourceData dataOf(const Value& values) {
   return schema::ResourceData(std::make_shared<const schema::SchemaMap>(dirSchema()), values);
 }
 
-schema::ResourceData pool(std::vector<Attrs> rdata, Attrs more = {}) {
+schema::ResourceData dirPool(std::vector<Attrs> rdata, Attrs more = {}) {
   return dataOf(planned(std::move(rdata), std::move(more)));
 }
 
-rRSetResource built(const schema::ResourceData& d) {
+rRSetResource builtDirpool(const schema::ResourceData& d) {
   auto r = makeDirpoolRRSetResource(d);
   EXPECT_TRUE(r.ok()) << r.error().message();
   return r.ok() ? *r : rRSetResource{};
@@ -137,7 +131,7 @@ TEST(DirpoolSchema, ValidatorsGiveTheirMessages) {
 TEST(DirpoolRecordSet, BlockCountErrorsAndWhichOneWins) {
   const Value two_geo = geo({{{"name", Str("a")}}, {{"name", Str("b")}}});
   const Value two_ip = ip({{{"name", Str("a")}}, {{"name", Str("b")}}});
-  const Value two_no_response = blocks(noResponseSchema(), {{}, {}});
+  const Value two_no_response = BlockList(noResponseSchema(), {{}, {}});
   struct Case {
     std::string name;
     Attrs rdata;
@@ -165,12 +159,12 @@ TEST(DirpoolRecordSet, BlockCountErrorsAndWhichOneWins) {
        "geo_info: only 0 or 1 blocks alowed, got: 2"},
       {"inside no_response",
        {},
-       {{"no_response", blocks(noResponseSchema(), {{{"geo_info", two_geo}}})}},
+       {{"no_response", BlockList(noResponseSchema(), {{{"geo_info", two_geo}}})}},
        "geo_info: only 0 or 1 blocks alowed, got: 2"},
   };
   for (auto& c : cases) {
     c.rdata.emplace("host", Str("192.0.2.1"));
-    auto r = makeDirpoolRRSetResource(pool({c.rdata}, c.more));
+    auto r = makeDirpoolRRSetResource(dirPool({c.rdata}, c.more));
     ASSERT_FALSE(r.ok()) << c.name;
     EXPECT_EQ(r.error().message(), c.error) << c.name;
   }
@@ -220,28 +214,28 @@ TEST(DirpoolRecordSet, ProfileBuiltFromAttributes) {
        profile({json::object()}, {{"conflictResolve", "IP"}})},
       {"all-false no_response not written",
        {host},
-       {{"no_response", blocks(noResponseSchema(), {{}})}},
+       {{"no_response", BlockList(noResponseSchema(), {{}})}},
        profile({json::object()})},
       {"no_response with the flag",
        {host},
-       {{"no_response", blocks(noResponseSchema(), {{{"all_non_configured", Bool(true)}}})}},
+       {{"no_response", BlockList(noResponseSchema(), {{{"all_non_configured", Bool(true)}}})}},
        profile({json::object()}, {{"noResponse", {{"allNonConfigured", true}}}})},
       {"no_response with a group",
        {host},
        {{"no_response",
-         blocks(noResponseSchema(), {{{"geo_info", geo({{{"codes", StringSet({"AQ"})}}})}}})}},
+         BlockList(noResponseSchema(), {{{"geo_info", geo({{{"codes", StringSet({"AQ"})}}})}}})}},
        profile({json::object()},
                {{"noResponse", {{"geoInfo", {{"name", ""}, {"codes", {"AQ"}}}}}}})},
   };
   for (const auto& c : cases) {
-    rRSetResource r = built(pool(c.rdata, c.more));
+    rRSetResource r = builtDirpool(dirPool(c.rdata, c.more));
     EXPECT_EQ(r.Profile, c.want) << c.name;
     EXPECT_EQ(r.RData, std::vector<std::string>{"192.0.2.1"}) << c.name;
   }
 }
 
 TEST(DirpoolRecordSet, RecordsAndInfosShareTheSetOrder) {
-  rRSetResource r = built(dataOf(examplePlan({{"ttl", testing::Int(60)}})));
+  rRSetResource r = builtDirpool(dataOf(examplePlan({{"ttl", testing::Int(60)}})));
   EXPECT_EQ(r.RData, (std::vector<std::string>{"192.0.2.11", "192.0.2.10", "192.0.2.12"}));
   EXPECT_EQ(r.Profile.at("rdataInfo"), json::parse(R"([
       {"ipInfo": {"name": "offices", "ips": [{"cidr": "10.1.0.0/16"}, {"address": "10.2.0.1"},
@@ -252,9 +246,9 @@ TEST(DirpoolRecordSet, RecordsAndInfosShareTheSetOrder) {
   EXPECT_EQ(r.TTL, 60);
   EXPECT_EQ(r.ID(), "dir1.zone1.");
 
-  rRSetResource same_host =
-      built(pool({{{"host", Str("192.0.2.1")}, {"geo_info", geo({{{"name", Str("first")}}})}},
-                  {{"host", Str("192.0.2.1")}, {"ip_info", ip({{{"name", Str("second")}}})}}}));
+  rRSetResource same_host = builtDirpool(
+      dirPool({{{"host", Str("192.0.2.1")}, {"geo_info", geo({{{"name", Str("first")}}})}},
+               {{"host", Str("192.0.2.1")}, {"ip_info", ip({{{"name", Str("second")}}})}}}));
   EXPECT_EQ(same_host.RData, std::vector<std::string>{"192.0.2.1"});
   EXPECT_EQ(same_host.Profile.at("rdataInfo").size(), 1u);
 }
@@ -339,9 +333,9 @@ class DirpoolRead : public testing::PoolReadTest {
 
 TEST_F(DirpoolRead, ReadOfWhatWasSentGivesThePlannedState) {
   const Value plan = examplePlan(
-      {{"no_response", blocks(noResponseSchema(), {{{"all_non_configured", Bool(true)}}})}});
+      {{"no_response", BlockList(noResponseSchema(), {{{"all_non_configured", Bool(true)}}})}});
   auto d = dataOf(plan);
-  rRSetResource sent = built(d);
+  rRSetResource sent = builtDirpool(d);
   Answer(200, ListingOf({rrset(sent)}));
   d.SetId("dir1.zone1.");
   auto st = resourceKestovarDirpoolRead(d, Meta());
@@ -387,8 +381,8 @@ TEST_F(DirpoolRead, WritesWhatTheServiceHolds) {
                             {"ttl", 120},
                             {"rdata", {"192.0.2.7", "192.0.2.8"}},
                             {"profile", profile}}}));
-    auto d =
-        pool({{{"host", Str("192.0.2.1")}}}, {{"no_response", blocks(noResponseSchema(), {{}})}});
+    auto d = dirPool({{{"host", Str("192.0.2.1")}}},
+                     {{"no_response", BlockList(noResponseSchema(), {{}})}});
     d.SetId("dir1.zone1.");
     auto st = resourceKestovarDirpoolRead(d, Meta());
     ASSERT_TRUE(st.ok()) << c.name << ": " << st.error().message();
@@ -444,7 +438,7 @@ TEST_F(DirpoolRead, Failures) {
   };
   for (const auto& c : cases) {
     Answer(c.status, c.body);
-    auto d = pool({{{"host", Str("192.0.2.1")}}});
+    auto d = dirPool({{{"host", Str("192.0.2.1")}}});
     d.SetId("dir1.zone1.");
     auto st = resourceKestovarDirpoolRead(d, Meta());
     EXPECT_EQ(st.ok() ? "" : st.error().message(), c.error) << c.name;
@@ -454,7 +448,7 @@ TEST_F(DirpoolRead, Failures) {
 
 TEST_F(DirpoolRead, FailedCreateShowsTheRecordSetAndItsJSON) {
   AnswerChange(400, R"({"errorCode":2000,"errorMessage":"bad"})");
-  auto d = pool({{{"host", Str("192.0.2.1")}, {"all_non_configured", Bool(true)}}});
+  auto d = dirPool({{{"host", Str("192.0.2.1")}, {"all_non_configured", Bool(true)}}});
   auto st = resourceKestovarDirpoolCreate(d, Meta());
   ASSERT_FALSE(st.ok());
   const std::string json_text =

@@ -34,7 +34,7 @@ const KeyedLookup kAbsent{false, false};
 const KeyedLookup kAsSent{true, true};
 const KeyedLookup kOther{true, false};
 
-struct Case {
+struct KeyedCase {
   std::string name;
   base::Status (*run)(const KeyedChange&);
   std::vector<KeyedLookup> lookups;  // in order; a missing one fails the lookup
@@ -47,7 +47,7 @@ struct Case {
 
 TEST(KeyedChange, EachAnswerLeavesWhatTheRulesSay) {
   const std::string id = "a/g";
-  const std::vector<Case> cases = {
+  const std::vector<KeyedCase> cases = {
       {"create applied", createKeyed, {kAbsent}, applied(), id, "", false, 1},
       {"create refused", createKeyed, {kAbsent}, refused(), "", "create failed: ", false, 0},
       {"create lost, there before",

@@ -32,6 +32,17 @@ inline Value StringSet(const std::vector<std::string>& items) {
   return Value::Set(schema::Type::String(), std::move(values));
 }
 
+// The schema of a nested block.
+inline const SchemaMap& Inner(const SchemaMap& s, const std::string& name) {
+  return s.at(name).elem.resource->schema;
+}
+
+inline Value BlockList(const SchemaMap& block, std::vector<std::map<std::string, Value>> blocks) {
+  std::vector<Value> values;
+  for (auto& b : blocks) values.push_back(Obj(block, std::move(b)));
+  return Value::List(schema::ObjectType(block), std::move(values));
+}
+
 inline Value BlockSet(const SchemaMap& block, std::vector<std::map<std::string, Value>> blocks) {
   std::vector<Value> values;
   for (auto& b : blocks) values.push_back(Obj(block, std::move(b)));

@@ -9,6 +9,8 @@ namespace kestovar {
 namespace {
 
 using nlohmann::json;
+using testing::BlockList;
+using testing::Inner;
 using testing::Int;
 using testing::Str;
 using Attrs = std::map<std::string, schema::Value>;
@@ -22,16 +24,6 @@ const schema::SchemaMap& httpSchema() {
   static const schema::SchemaMap s = resourceKestovarProbeHTTP().schema;
   return s;
 }
-const schema::SchemaMap& inner(const schema::SchemaMap& s, const std::string& name) {
-  return s.at(name).elem.resource->schema;
-}
-
-Value blockList(const schema::SchemaMap& block, std::vector<Attrs> blocks) {
-  std::vector<Value> values;
-  for (auto& b : blocks) values.push_back(testsupport::Obj(block, std::move(b)));
-  return Value::List(schema::ObjectType(block), std::move(values));
-}
-
 Value strings(const std::vector<std::string>& items) {
   std::vector<Value> values;
   for (const auto& s : items) values.push_back(Str(s));
@@ -54,7 +46,7 @@ schema::ResourceData ping(std::vector<Attrs> blocks, Attrs more = {}) {
   more.emplace("name", Str("app"));
   more.emplace("agents", strings({"NEW_YORK", "DALLAS"}));
   more.emplace("threshold", Int(2));
-  more.emplace("ping_probe", blockList(inner(pingSchema(), "ping_probe"), std::move(blocks)));
+  more.emplace("ping_probe", BlockList(Inner(pingSchema(), "ping_probe"), std::move(blocks)));
   return testing::Planned(pingSchema(), more);
 }
 
@@ -63,15 +55,15 @@ schema::ResourceData http(std::vector<Attrs> blocks, Attrs more = {}) {
   more.emplace("name", Str("app"));
   more.emplace("agents", testing::StringSet({"PALO_ALTO", "DALLAS", "NEW_YORK", "DALLAS"}));
   more.emplace("threshold", Int(2));
-  more.emplace("http_probe", blockList(inner(httpSchema(), "http_probe"), std::move(blocks)));
+  more.emplace("http_probe", BlockList(Inner(httpSchema(), "http_probe"), std::move(blocks)));
   return testing::Planned(httpSchema(), more);
 }
 
 const schema::SchemaMap& transactionSchema() {
-  return inner(inner(httpSchema(), "http_probe"), "transaction");
+  return Inner(Inner(httpSchema(), "http_probe"), "transaction");
 }
 const schema::SchemaMap& totalSchema() {
-  return inner(inner(httpSchema(), "http_probe"), "total_limits");
+  return Inner(Inner(httpSchema(), "http_probe"), "total_limits");
 }
 
 json sent(const probeResource& r) {
@@ -168,13 +160,13 @@ TEST(HTTPProbeBuild, DetailsFromTheBlock) {
       {"no transactions is an empty list", {{}}, json::parse(R"({"transactions":[]})")},
       {"transactions in list order, first total limits only",
        {{{"transaction",
-          blockList(transactionSchema(), {{{"method", Str("POST")},
+          BlockList(transactionSchema(), {{{"method", Str("POST")},
                                            {"url", Str("https://x/b")},
                                            {"transmitted_data", Str("a=1")},
                                            {"follow_redirects", Value::Bool(true)},
                                            {"limit", limits({limit("run", 1, 2, 3)})}},
                                           {{"method", Str("GET")}, {"url", Str("https://x/a")}}})},
-         {"total_limits", blockList(totalSchema(), {{{"fail", Int(9)}}, {{"warning", Int(1)}}})}}},
+         {"total_limits", BlockList(totalSchema(), {{{"fail", Int(9)}}, {{"warning", Int(1)}}})}}},
        json::parse(R"({"transactions":[
            {"method":"POST","url":"https://x/b","transmittedData":"a=1","followRedirects":true,
             "limits":{"run":{"warning":1,"critical":2,"fail":3}}},
@@ -668,7 +660,7 @@ TEST_F(ProbeOps, HTTPReadWritesTheAnswersTransactionsAndTotalLimits) {
     std::string body = answer;
     body.replace(body.find("%s"), 2, c.total);
     Serve({{"GET", "/probes/h1", 200, body}});
-    auto d = http({{{"total_limits", blockList(totalSchema(), c.configured_totals)}}});
+    auto d = http({{{"total_limits", BlockList(totalSchema(), c.configured_totals)}}});
     d.SetId("h1");
     auto st = resourceKestovarProbeHTTPRead(d, Meta());
     ASSERT_TRUE(st.ok()) << c.name << ": " << st.error().message();

@@ -19,7 +19,7 @@ const schema::SchemaMap& rdSchema() {
   return s;
 }
 
-schema::ResourceData pool(Attrs more = {}) {
+schema::ResourceData rdPool(Attrs more = {}) {
   more.emplace("zone", Str("zone1."));
   more.emplace("name", Str("pool1"));
   more.emplace("rdata", StringSet({"192.0.2.1", "192.0.2.2", "192.0.2.3"}));
@@ -39,7 +39,7 @@ TEST(RdpoolRecordSet, BuiltFromAttributes) {
        {{"@context", RDContext()}, {"order", "FIXED"}, {"description", "web"}}},
   };
   for (const auto& c : cases) {
-    auto r = newRRSetResourceFromRdpool(pool(c.attrs));
+    auto r = newRRSetResourceFromRdpool(rdPool(c.attrs));
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r->Profile, c.profile) << c.name;
     EXPECT_EQ(r->RData, (std::vector<std::string>{"192.0.2.2", "192.0.2.1", "192.0.2.3"}))
@@ -48,7 +48,7 @@ TEST(RdpoolRecordSet, BuiltFromAttributes) {
     EXPECT_EQ(r->TTL, 3600) << c.name;
     EXPECT_EQ(r->ID(), "pool1.zone1.") << c.name;
   }
-  auto empty = newRRSetResourceFromRdpool(pool({{"rdata", StringSet({})}}));
+  auto empty = newRRSetResourceFromRdpool(rdPool({{"rdata", StringSet({})}}));
   ASSERT_TRUE(empty.ok());
   EXPECT_FALSE(empty->RData.has_value());
 }
@@ -98,7 +98,7 @@ class RdpoolRead : public testing::PoolReadTest {
 TEST_F(RdpoolRead, WritesAttributesFromTheService) {
   Answer(200, ListingOf({rrset(
                   {{"@context", RDContext()}, {"order", "WEIGHTED"}, {"description", "svc"}})}));
-  auto d = pool();
+  auto d = rdPool();
   d.SetId("pool1.zone1.");
   auto st = resourceKestovarRdpoolRead(d, Meta());
   ASSERT_TRUE(st.ok()) << st.error().message();
@@ -142,7 +142,7 @@ TEST_F(RdpoolRead, Failures) {
   };
   for (const auto& c : cases) {
     Answer(c.status, c.body);
-    auto d = pool();
+    auto d = rdPool();
     d.SetId("pool1.zone1.");
     auto st = resourceKestovarRdpoolRead(d, Meta());
     EXPECT_EQ(st.ok() ? "" : st.error().message(), c.error) << c.name;

@@ -9,7 +9,7 @@ namespace {
 
 using schema::Severity;
 
-struct Case {
+struct CheckCase {
   std::string type, rdata;
   std::string found;  // part of the message; "" when the data passes
   Severity severity = Severity::kError;
@@ -19,7 +19,7 @@ TEST(RecordChecks, RecordDataByType) {
   const std::string label64(64, 'a');
   const std::string string256(256, 't');
   const std::string huge(70000, 'x');
-  const Case cases[] = {
+  const CheckCase cases[] = {
       {"A", "192.0.2.1", ""},
       {"A", "999.1.1.1", "not an IPv4 address"},
       {"A", "2001:db8::1", "not an IPv4 address"},

@@ -21,7 +21,7 @@ const schema::SchemaMap& tcSchema() {
 }
 const schema::SchemaMap& blockSchema() { return tcSchema().at("rdata").elem.resource->schema; }
 
-schema::ResourceData pool(std::vector<Attrs> blocks, Attrs more = {}) {
+schema::ResourceData tcPool(std::vector<Attrs> blocks, Attrs more = {}) {
   more.emplace("zone", Str("zone1."));
   more.emplace("name", Str("pool1"));
   more.emplace("description", Str("web"));
@@ -29,7 +29,7 @@ schema::ResourceData pool(std::vector<Attrs> blocks, Attrs more = {}) {
   return testing::Planned(tcSchema(), more);
 }
 
-rRSetResource built(const schema::ResourceData& d) {
+rRSetResource builtTcpool(const schema::ResourceData& d) {
   auto r = newRRSetResourceFromTcpool(d);
   EXPECT_TRUE(r.ok());
   return *r;
@@ -68,7 +68,7 @@ TEST(TcpoolRdata, SetOrderAndIdentityDecideTheWireOrder) {
        {5}},
   };
   for (const auto& c : cases) {
-    rRSetResource r = built(pool(c.blocks));
+    rRSetResource r = builtTcpool(tcPool(c.blocks));
     EXPECT_EQ(r.RData, c.hosts) << c.name;
     EXPECT_EQ(weights(r), c.weights) << c.name;
   }
@@ -119,7 +119,7 @@ TEST(TcpoolProfile, BuiltFromAttributes) {
        profile({{"runProbes", false}, {"actOnProbes", false}})},
   };
   for (const auto& c : cases) {
-    rRSetResource r = built(pool({{{"host", Str("192.0.2.1")}}}, c.attrs));
+    rRSetResource r = builtTcpool(tcPool({{{"host", Str("192.0.2.1")}}}, c.attrs));
     EXPECT_EQ(r.Profile, c.want) << c.name;
     EXPECT_EQ(r.RRType, "A") << c.name;
     EXPECT_EQ(r.TTL, 3600) << c.name;
@@ -128,13 +128,13 @@ TEST(TcpoolProfile, BuiltFromAttributes) {
 }
 
 TEST(TcpoolProfile, EveryBlockFieldGoesToItsInfo) {
-  rRSetResource r = built(pool({{{"host", Str("192.0.2.1")},
-                                 {"failover_delay", Int(9)},
-                                 {"priority", Int(4)},
-                                 {"run_probes", testing::Bool(false)},
-                                 {"state", Str("INACTIVE")},
-                                 {"threshold", Int(5)},
-                                 {"weight", Int(6)}}}));
+  rRSetResource r = builtTcpool(tcPool({{{"host", Str("192.0.2.1")},
+                                         {"failover_delay", Int(9)},
+                                         {"priority", Int(4)},
+                                         {"run_probes", testing::Bool(false)},
+                                         {"state", Str("INACTIVE")},
+                                         {"threshold", Int(5)},
+                                         {"weight", Int(6)}}}));
   EXPECT_EQ(r.Profile.at("rdataInfo"), json::parse(R"([{"failoverDelay":9,"priority":4,
       "runProbes":false,"state":"INACTIVE","threshold":5,"weight":6}])"));
 }
@@ -179,9 +179,9 @@ class TcpoolRead : public testing::PoolReadTest {
     return p;
   }
   schema::ResourceData state() {
-    return pool({{{"host", Str("192.0.2.1")}}}, {{"backup_record_rdata", Str("192.0.2.50")},
-                                                 {"backup_record_failover_delay", Int(7)},
-                                                 {"max_to_lb", Int(4)}});
+    return tcPool({{{"host", Str("192.0.2.1")}}}, {{"backup_record_rdata", Str("192.0.2.50")},
+                                                   {"backup_record_failover_delay", Int(7)},
+                                                   {"max_to_lb", Int(4)}});
   }
 };
 
@@ -239,7 +239,7 @@ TEST_F(TcpoolRead, BackupRecordFollowsTheService) {
   };
   for (const auto& c : cases) {
     Answer(200, ListingOf({rrset({"192.0.2.1"}, tcProfile({info}, c.extra))}));
-    auto d = pool({{{"host", Str("192.0.2.1")}}}, c.attrs);
+    auto d = tcPool({{{"host", Str("192.0.2.1")}}}, c.attrs);
     d.SetId("pool1.zone1.");
     auto st = resourceKestovarTcpoolRead(d, Meta());
     ASSERT_TRUE(st.ok()) << st.error().message();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "unit/plugin/wire_values.h"
+
 namespace plugin::wire {
 namespace {
 
@@ -13,8 +15,11 @@ using schema::Number;
 using schema::Type;
 using schema::Value;
 
-const Type kString = Type::String();
-const Type kHost = Type::Object({{"host", kString}});
+using testing::Decimal;
+using testing::kHost;
+using testing::kString;
+using testing::Str;
+
 const Type kState = Type::Object({{"id", kString},
                                   {"ttl", Type::Number()},
                                   {"proxied", Type::Bool()},
@@ -22,11 +27,6 @@ const Type kState = Type::Object({{"id", kString},
                                   {"labels", Type::Map(Type::Number())},
                                   {"records", Type::List(kHost)},
                                   {"meta", Type::Dynamic()}});
-
-Value Str(const char* s) { return Value::String(s); }
-Value Decimal(const std::string& text) {
-  return Value::NumberValue(Number::FromDecimal(text).value());
-}
 
 // kState with the given attributes set and every other one null.
 Value State(std::map<std::string, Value> set) {

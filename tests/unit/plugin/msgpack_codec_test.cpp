@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "unit/plugin/wire_values.h"
+
 namespace plugin::wire {
 namespace {
 
@@ -43,12 +45,12 @@ std::string Hex(std::string_view bytes) {
   return out;
 }
 
-Value Decimal(const char* text) { return Value::NumberValue(Number::FromDecimal(text).value()); }
-Value Str(const char* s) { return Value::String(s); }
+using testing::Decimal;
+using testing::kHost;
+using testing::kString;
+using testing::Str;
 
-const Type kString = Type::String();
 const Type kRecord = Type::Object({{"id", Type::String()}, {"rdata", Type::List(Type::String())}});
-const Type kHost = Type::Object({{"host", Type::String()}});
 const Type kZone = Type::Object({{"name", Type::String()}, {"records", Type::List(kHost)}});
 
 enum class Direction { kBoth, kEncode, kDecode };

@@ -16,14 +16,14 @@ using fixture::PoolSchema;
 using fixture::Str;
 
 // Pools by zone; "broken." fails the read.
-struct Service {
+struct ZoneService {
   std::map<std::string, Datum::Map> pools;
 };
 
-base::Status readPool(ResourceData& d, const Meta& meta) {
+base::Status readPoolOfZone(ResourceData& d, const Meta& meta) {
   const std::string zone = d.GetString("zone");
   if (zone == "broken.") return base::Error("listing failed: 503");
-  auto& pools = MetaAs<Service>(meta)->pools;
+  auto& pools = MetaAs<ZoneService>(meta)->pools;
   auto it = pools.find(zone);
   if (it == pools.end()) return base::Error("not found: the service has no pool " + zone);
   for (const auto& [k, v] : it->second) {
@@ -47,7 +47,7 @@ class DataSourceTest : public ::testing::Test {
         StopFunc{}, "",
         DataSourceMap{
             {"test_pool",
-             Resource{.schema = dataSchema(), .read = readPool, .description = "One pool."}},
+             Resource{.schema = dataSchema(), .read = readPoolOfZone, .description = "One pool."}},
             {"test_silent",
              Resource{.schema = dataSchema(),
                       .read = [](ResourceData&, const Meta&) { return base::Ok(); }}}});
@@ -57,7 +57,7 @@ class DataSourceTest : public ::testing::Test {
     return Obj(provider_->DataSourceDefinition("test_pool")->schema, {{"zone", Str(zone)}});
   }
 
-  std::shared_ptr<Service> service_ = std::make_shared<Service>();
+  std::shared_ptr<ZoneService> service_ = std::make_shared<ZoneService>();
   std::shared_ptr<Provider> provider_;
 };
 

@@ -95,7 +95,7 @@ Value twoMembers(Value first_tags) {
                  member("b", {group({})})});
 }
 
-Value plan(const Value& config, const Value& prior = Value()) {
+Value planTop(const Value& config, const Value& prior = Value()) {
   Diagnostics diags;
   Value planned = PlanObject(topSchema(), config, prior, diags);
   EXPECT_TRUE(diags.empty());
@@ -143,7 +143,7 @@ const Value& memberAt(const Value& object, const std::string& host) {
 }
 
 TEST(NestedPlan, DefaultsAreFilledAtEveryDepthAndUnsetValuesStayNull) {
-  Value planned = plan(twoMembers(tags({"x", "y"})));
+  Value planned = planTop(twoMembers(tags({"x", "y"})));
   const Value& a = memberAt(planned, "a");
   EXPECT_EQ(Attr(a, "weight"), Value::Int(1));
   EXPECT_EQ(Attr(a, "group.0.shared"), Value::Bool(false));
@@ -162,16 +162,16 @@ TEST(NestedPlan, DefaultsAreFilledAtEveryDepthAndUnsetValuesStayNull) {
 
 TEST(NestedPlan, ReadBackOfThePlanIsThePlanAndTheReplanChangesNothing) {
   Value configured = twoMembers(tags({"x", "y"}));
-  Value planned = plan(configured);
+  Value planned = planTop(configured);
   Value state = applied(planned, readBack({"y", "x"}));
   EXPECT_EQ(Attr(state, "member"), Attr(planned, "member"));
   EXPECT_EQ(Attr(state, "id"), Str("obj"));
-  EXPECT_EQ(plan(configured, state), state);
+  EXPECT_EQ(planTop(configured, state), state);
 }
 
 TEST(NestedPlan, ChangeDeepInOneElementLeavesTheOthersAsTheyWere) {
-  Value prior = applied(plan(twoMembers(tags({"x", "y"}))), readBack({"x", "y"}));
-  Value planned = plan(twoMembers(tags({"x", "z"})), prior);
+  Value prior = applied(planTop(twoMembers(tags({"x", "y"}))), readBack({"x", "y"}));
+  Value planned = planTop(twoMembers(tags({"x", "z"})), prior);
   EXPECT_EQ(memberAt(planned, "b"), memberAt(prior, "b"));
   EXPECT_EQ(Attr(memberAt(planned, "a"), "group.0.tags"), tags({"x", "z"}));
   EXPECT_EQ(Attr(memberAt(planned, "a"), "group.0.ranges"),
@@ -180,13 +180,13 @@ TEST(NestedPlan, ChangeDeepInOneElementLeavesTheOthersAsTheyWere) {
 
   Value state = applied(planned, readBack({"z", "x"}));
   EXPECT_EQ(Attr(state, "member"), Attr(planned, "member"));
-  EXPECT_EQ(plan(twoMembers(tags({"x", "z"})), state), state);
+  EXPECT_EQ(planTop(twoMembers(tags({"x", "z"})), state), state);
 }
 
 TEST(NestedPlan, ElementsWithTheCodeOfAnEarlierOneAreThatElement) {
   Value configured = config({member("a", {group({{"label", Str("first")}})}),
                              member("a", {group({{"label", Str("second")}})}), member("b", {})});
-  Value planned = plan(configured);
+  Value planned = planTop(configured);
   ASSERT_EQ(Attr(planned, "member").Elements().size(), 2u);
   EXPECT_EQ(Attr(memberAt(planned, "a"), "group.0.label"),
             Attr(Attr(configured, "member").Elements().at(0), "group.0.label"));

@@ -21,7 +21,7 @@ using fixture::Rdata;
 using fixture::RdataSet;
 using fixture::Str;
 
-Value plan(const Value& config, const Value& prior = Value()) {
+Value planPool(const Value& config, const Value& prior = Value()) {
   Diagnostics diags;
   Value planned = PlanObject(PoolSchema(), config, prior, diags);
   EXPECT_TRUE(diags.empty());
@@ -43,7 +43,7 @@ TEST(Plan, CreateFillsDefaultsKeepsConfigAndMakesComputedUnknown) {
        {"order", Str("FIXED")},
        {"probe",
         ProbeList({Obj(ProbeSchema(), {{"agents", Value::Null(Type::List(Type::String()))}})})}});
-  Value planned = plan(config);
+  Value planned = planPool(config);
   EXPECT_EQ(Attr(planned, "zone"), Str("zone1."));
   EXPECT_EQ(Attr(planned, "order"), Str("FIXED"));
   EXPECT_EQ(Attr(planned, "ttl"), Int(3600));
@@ -59,15 +59,15 @@ TEST(Plan, CreateFillsDefaultsKeepsConfigAndMakesComputedUnknown) {
 
 TEST(Plan, ReplanOfAppliedStateIsTheSameObject) {
   Value config = PoolConfig({{"probe", ProbeList({Obj(ProbeSchema(), {})})}});
-  Value prior = applied(plan(config));
-  Value planned = plan(config, prior);
+  Value prior = applied(planPool(config));
+  Value planned = planPool(config, prior);
   EXPECT_EQ(planned, prior);
-  EXPECT_EQ(plan(config, prior), planned);
+  EXPECT_EQ(planPool(config, prior), planned);
 }
 
 TEST(Plan, UpdateKeepsComputedValuesAndResetsRemovedValuesToTheirDefault) {
-  Value prior = applied(plan(PoolConfig({{"order", Str("FIXED")}, {"ttl", Int(300)}})));
-  Value planned = plan(PoolConfig({{"ttl", Int(600)}}), prior);
+  Value prior = applied(planPool(PoolConfig({{"order", Str("FIXED")}, {"ttl", Int(300)}})));
+  Value planned = planPool(PoolConfig({{"ttl", Int(600)}}), prior);
   EXPECT_EQ(Attr(planned, "ttl"), Int(600));
   EXPECT_EQ(Attr(planned, "order"), Str("ROUND_ROBIN"));
   EXPECT_EQ(Attr(planned, "hostname"), Str("pool.zone1."));
@@ -76,8 +76,8 @@ TEST(Plan, UpdateKeepsComputedValuesAndResetsRemovedValuesToTheirDefault) {
 
 TEST(Plan, RequiresReplaceListsForceNewPaths) {
   Value config = PoolConfig({{"probe", ProbeList({Obj(ProbeSchema(), {{"region", Str("eu")}})})}});
-  Value prior = applied(plan(config));
-  Value changed = plan(PoolConfig({{"zone", Str("zone2.")}}), prior);
+  Value prior = applied(planPool(config));
+  Value changed = planPool(PoolConfig({{"zone", Str("zone2.")}}), prior);
   std::vector<Path> want = {Path::Root("probe").Index(0).Attr("region"), Path::Root("zone")};
   EXPECT_EQ(RequiresReplace(PoolSchema(), prior, changed, false), want);
   auto all = RequiresReplace(PoolSchema(), prior, changed, true);

@@ -22,7 +22,7 @@ using fixture::RdataSet;
 using fixture::Str;
 
 // The service: pools by identifier, and switches to make operations fail.
-struct Service {
+struct PoolService {
   std::map<std::string, Datum::Map> pools;
   bool fail_create_after_id = false;
   bool fail_update = false;
@@ -31,7 +31,7 @@ struct Service {
 };
 
 base::Status readPool(ResourceData& d, const Meta& meta) {
-  Service* svc = MetaAs<Service>(meta);
+  PoolService* svc = MetaAs<PoolService>(meta);
   if (svc->throw_on_read) throw std::runtime_error("boom");
   auto it = svc->pools.find(d.Id());
   if (it == svc->pools.end()) {
@@ -55,7 +55,7 @@ Resource poolResource() {
   return Resource{
       .schema = PoolSchema(),
       .create = [](ResourceData& d, const Meta& meta) -> base::Status {
-        Service* svc = MetaAs<Service>(meta);
+        PoolService* svc = MetaAs<PoolService>(meta);
         std::string id = "pool." + d.GetString("zone");
         svc->pools[id] = record(d);
         d.SetId(id);
@@ -64,13 +64,13 @@ Resource poolResource() {
       },
       .read = readPool,
       .update = [](ResourceData& d, const Meta& meta) -> base::Status {
-        Service* svc = MetaAs<Service>(meta);
+        PoolService* svc = MetaAs<PoolService>(meta);
         if (svc->fail_update) return base::Error("update failed: rejected");
         svc->pools[d.Id()] = record(d);
         return readPool(d, meta);
       },
       .destroy = [](ResourceData& d, const Meta& meta) -> base::Status {
-        MetaAs<Service>(meta)->pools.erase(d.Id());
+        MetaAs<PoolService>(meta)->pools.erase(d.Id());
         return base::Ok();
       },
   };
@@ -116,7 +116,7 @@ class ProviderTest : public ::testing::Test {
     return apply(Value::Null(p.planned_state.type()), p.planned_state, config);
   }
 
-  std::shared_ptr<Service> service_ = std::make_shared<Service>();
+  std::shared_ptr<PoolService> service_ = std::make_shared<PoolService>();
   std::shared_ptr<Provider> provider_;
   std::string user_, url_;
 };
@@ -327,7 +327,7 @@ TEST(ProviderImport, DeclaredImporterGivesStateWithTheIdentifier) {
   Resource pool = poolResource();
   pool.importer = ImportStatePassthrough;
   Provider provider({}, ResourceMap{{"test_pool", pool}}, [](ResourceData&) -> base::Result<Meta> {
-    return Meta(std::make_shared<Service>());
+    return Meta(std::make_shared<PoolService>());
   });
   ASSERT_TRUE(provider.Configure("1.11.4", Value::Object({})).empty());
   auto r = provider.ImportResourceState("test_pool", "pool.zone1.");

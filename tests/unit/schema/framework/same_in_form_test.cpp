@@ -16,17 +16,17 @@ std::string lower(std::string s) {
 }
 
 // The service keeps names in lower case and answers with that form.
-struct Service {
+struct LowerCaseService {
   std::string stored;
   int changes = 0;
 };
 
 base::Status readName(ResourceData& d, const Meta& meta) {
-  return d.Set("name", MetaAs<Service>(meta)->stored);
+  return d.Set("name", MetaAs<LowerCaseService>(meta)->stored);
 }
 
 base::Status writeName(ResourceData& d, const Meta& meta) {
-  auto* svc = MetaAs<Service>(meta);
+  auto* svc = MetaAs<LowerCaseService>(meta);
   svc->stored = lower(d.GetString("name"));
   ++svc->changes;
   d.SetId("x");
@@ -87,7 +87,7 @@ class SameInFormTest : public ::testing::Test {
     return a.new_state;
   }
 
-  std::shared_ptr<Service> service_ = std::make_shared<Service>();
+  std::shared_ptr<LowerCaseService> service_ = std::make_shared<LowerCaseService>();
   std::shared_ptr<Provider> provider_;
 };
 
