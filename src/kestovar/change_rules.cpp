@@ -13,10 +13,6 @@ namespace {
 
 using ksvrsdk::ChangeVerdict;
 
-// After a change that did not go through cleanly the object stays in the state: the host keeps
-// it (a new object tainted, to be replaced) and the next apply looks again.
-constexpr const char* kKept = "so it is kept in the state for the next apply to check";
-
 std::string recordSetNamed(const RecordSetChange& change) {
   return "the record set " + change.record.RRSetKey().URI();
 }
@@ -64,7 +60,7 @@ base::Status settleUnknownCreate(const RecordSetChange& change, bool existed_bef
   if (!found.ok()) {
     change.data.SetId(change.record.ID());
     return base::Error(fmt::format("{} and looking {} up failed too ({}), {}", failed, object,
-                                   found.error().message(), kKept));
+                                   found.error().message(), kKeptForNextApply));
   }
   std::vector<Candidate> now;
   if (found->has_value()) {
@@ -89,8 +85,8 @@ base::Status settleUnknownCreate(const RecordSetChange& change, bool existed_bef
       break;
   }
   change.data.SetId(change.record.ID());
-  return base::Error(
-      fmt::format("{} and the service does not list {} (yet), {}", failed, object, kKept));
+  return base::Error(fmt::format("{} and the service does not list {} (yet), {}", failed, object,
+                                 kKeptForNextApply));
 }
 
 // The update's outcome is unknown: a record set that holds what was sent confirms it.
@@ -158,7 +154,7 @@ base::Status readBackAfterChange(schema::ResourceData& data, const schema::Meta&
   if (!data.Id().empty()) return base::Ok();
   data.SetId(id);
   return base::Error(fmt::format("{}: the service {} {} but does not list it right after, {}",
-                                 type_name, what, object, kKept));
+                                 type_name, what, object, kKeptForNextApply));
 }
 
 base::Status settleUnknownChange(schema::ResourceData& data, const schema::Meta& meta,
@@ -175,7 +171,7 @@ base::Status settleUnknownChange(schema::ResourceData& data, const schema::Meta&
   }
   data.SetId(id);
   return base::Error(fmt::format("{}{}; the outcome is unknown and {}, {}", failed, cause.message(),
-                                 found, kKept));
+                                 found, kKeptForNextApply));
 }
 
 base::Status settleUnknownDelete(schema::ResourceData& data, const std::string& type_name,

@@ -24,6 +24,11 @@
 
 namespace kestovar {
 
+// The end of a failed change's message when the object stays in the state: the host keeps it (a
+// new object tainted, to be replaced) and the next apply looks again.
+inline constexpr const char* kKeptForNextApply =
+    "so it is kept in the state for the next apply to check";
+
 // One object the service holds where a create puts its object.
 struct Candidate {
   std::string id;

@@ -125,6 +125,11 @@ std::optional<std::vector<std::string>> stringsOfSet(const schema::Set& set) {
   return out;
 }
 
+int64_t intOf(const schema::Datum::Map& block, const std::string& name) {
+  auto it = block.find(name);
+  return it == block.end() ? 0 : it->second.AsInt();
+}
+
 base::Result<std::string> decodeTXTEntry(const std::string& entry) {
   nlohmann::json v;
   try {

@@ -50,6 +50,9 @@ schema::Set makeSetFromStrings(const std::vector<std::string>& items);
 // The set's elements as strings in set order; absent when the set is empty.
 std::optional<std::vector<std::string>> stringsOfSet(const schema::Set& set);
 
+// The integer `name` of a block; 0 when absent.
+int64_t intOf(const schema::Datum::Map& block, const std::string& name);
+
 // A TXT entry as the service returns it: a JSON string literal (blanks around it allowed) gives
 // its text and a bare null gives ""; anything else is an error and the caller keeps the entry.
 base::Result<std::string> decodeTXTEntry(const std::string& entry);

@@ -12,7 +12,7 @@ namespace {
 using schema::Datum;
 using schema::ValueType;
 
-schema::Schema text(std::string description) {
+schema::Schema computedText(std::string description) {
   return {.type = ValueType::kString, .computed = true, .description = std::move(description)};
 }
 
@@ -62,13 +62,13 @@ base::Status readPoolItems(schema::ResourceData& d, const schema::Meta& meta,
 schema::Resource dataSourceKestovarProbeAlerts() {
   schema::Resource alert;
   alert.schema = {
-      {"pool_record", text("The pool record the alert is about.")},
-      {"probe_type", text("The type of the probe that raised it.")},
-      {"probe_status", text("The probe's status.")},
-      {"alert_date", text("When the alert was raised, as RFC 3339 text.")},
+      {"pool_record", computedText("The pool record the alert is about.")},
+      {"probe_type", computedText("The type of the probe that raised it.")},
+      {"probe_status", computedText("The probe's status.")},
+      {"alert_date", computedText("When the alert was raised, as RFC 3339 text.")},
       {"failover_occurred", flag("Whether the service failed over.")},
-      {"owner_name", text("The owner name of the record set.")},
-      {"status", text("The alert's status.")},
+      {"owner_name", computedText("The owner name of the record set.")},
+      {"status", computedText("The alert's status.")},
   };
   schema::Resource r = poolItemsDataSource(
       "probe alerts", "alerts", std::move(alert),
@@ -94,13 +94,13 @@ schema::Resource dataSourceKestovarProbeAlerts() {
 schema::Resource dataSourceKestovarEvents() {
   schema::Resource event;
   event.schema = {
-      {"id", text("The event's identifier.")},
-      {"pool_record", text("The pool record the event acts on.")},
-      {"type", text("The event's type.")},
-      {"start", text("When the event starts, as RFC 3339 text.")},
-      {"repeat", text("How the event repeats.")},
-      {"end", text("When the event ends, as RFC 3339 text.")},
-      {"notify", text("Whom the event notifies.")},
+      {"id", computedText("The event's identifier.")},
+      {"pool_record", computedText("The pool record the event acts on.")},
+      {"type", computedText("The event's type.")},
+      {"start", computedText("When the event starts, as RFC 3339 text.")},
+      {"repeat", computedText("How the event repeats.")},
+      {"end", computedText("When the event ends, as RFC 3339 text.")},
+      {"notify", computedText("Whom the event notifies.")},
   };
   schema::Resource r = poolItemsDataSource(
       "events", "events", std::move(event),
@@ -125,14 +125,14 @@ schema::Resource dataSourceKestovarEvents() {
 schema::Resource dataSourceKestovarNotifications() {
   schema::Resource pool_record;
   pool_record.schema = {
-      {"pool_record", text("The pool record reported on.")},
+      {"pool_record", computedText("The pool record reported on.")},
       {"probe", flag("Whether probe changes are reported.")},
       {"record", flag("Whether record changes are reported.")},
       {"scheduled", flag("Whether scheduled events are reported.")},
   };
   schema::Resource notification;
   notification.schema = {
-      {"email", text("The address the notification goes to.")},
+      {"email", computedText("The address the notification goes to.")},
       {"pool_records",
        {.type = ValueType::kList,
         .computed = true,

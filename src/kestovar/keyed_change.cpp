@@ -12,7 +12,6 @@ namespace {
 
 using ksvrsdk::ChangeVerdict;
 
-constexpr const char* kKept = "so it is kept in the state for the next apply to check";
 constexpr const char* kLeftAlone =
     "so it is not taken for this resource and is left as it is; import it if it belongs to this "
     "configuration";
@@ -30,12 +29,12 @@ base::Status settleUnknownCreate(const KeyedChange& change, const base::Error& c
   if (!found.ok()) {
     change.data.SetId(change.id);
     return base::Error(fmt::format("{} and looking {} up failed too ({}), {}", failed,
-                                   change.object, found.error().message(), kKept));
+                                   change.object, found.error().message(), kKeptForNextApply));
   }
   if (!found->exists) {
     change.data.SetId(change.id);
-    return base::Error(
-        fmt::format("{} and the service does not list {} (yet), {}", failed, change.object, kKept));
+    return base::Error(fmt::format("{} and the service does not list {} (yet), {}", failed,
+                                   change.object, kKeptForNextApply));
   }
   if (!found->as_sent) {
     return base::Error(fmt::format("{}, and {} now exists but does not hold what was sent, {}",

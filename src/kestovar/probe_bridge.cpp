@@ -243,11 +243,6 @@ base::Error configError(const ProbeKind& kind, const base::Error& error) {
 
 const char kUnconfirmedProbeID[] = "unconfirmed/create";
 
-int64_t intOf(const schema::Datum::Map& block, const std::string& name) {
-  auto it = block.find(name);
-  return it == block.end() ? 0 : it->second.AsInt();
-}
-
 schema::SchemaMap probeAttributes() {
   return {
       {"zone",

@@ -53,8 +53,6 @@ probeResource probeResourceOf(const schema::ResourceData& d);
 // The one details block `name` of the resource, none, or an error when there are more.
 base::Result<std::optional<schema::Datum::Map>> detailsBlockOf(const schema::ResourceData& d,
                                                                const std::string& name);
-// The integer `name` of a block; 0 when absent.
-int64_t intOf(const schema::Datum::Map& block, const std::string& name);
 
 // The `limit` block: name, warning, critical and fail, all required.
 schema::Resource limitBlock();

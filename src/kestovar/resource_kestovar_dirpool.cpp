@@ -106,7 +106,7 @@ schema::SchemaMap groupsSchema() {
   };
 }
 
-schema::Resource rdataBlock() {
+schema::Resource dirpoolRdataBlock() {
   schema::Resource block;
   block.description = "One record of the pool and the requesters it is served to.";
   block.schema = groupsSchema();
@@ -217,7 +217,7 @@ schema::Resource resourceKestovarDirpool() {
        {.type = ValueType::kSet,
         .required = true,
         .description = "The records of the pool, one block per value.",
-        .elem = schema::ElemOf(rdataBlock()),
+        .elem = schema::ElemOf(dirpoolRdataBlock()),
         .set = hashRdatas,
         .same_in_form = SameRdataBlocks()}},
       {"conflict_resolve",

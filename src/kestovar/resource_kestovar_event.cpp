@@ -15,7 +15,7 @@ namespace {
 using ksvrsdk::ChangeVerdict;
 using schema::ValueType;
 
-constexpr const char* kTypeName = "kestovar_event";
+constexpr const char* kEventType = "kestovar_event";
 
 ksvrsdk::RRSetKey recordSetOf(const schema::ResourceData& d) {
   return {d.GetString("zone"), d.GetString("type"), d.GetString("name")};
@@ -142,12 +142,12 @@ base::Status claimNewEvent(schema::ResourceData& d, const schema::Meta& meta,
         claim.ids.empty() ? std::string("none") : fmt::format("{}", fmt::join(claim.ids, ", "))));
   }
   d.SetId(idOf(key, claim.ids[0]));
-  base::Logf("[INFO] {}.id: {}", kTypeName, d.Id());
+  base::Logf("[INFO] {}.id: {}", kEventType, d.Id());
   if (unknown) {
-    warnChangeConfirmed(d, kTypeName, "create", created.error(),
+    warnChangeConfirmed(d, kEventType, "create", created.error(),
                         "the new event " + claim.ids[0] + " was found holding what was sent");
   }
-  return readBackAfterChange(d, meta, readEvent, kTypeName, "created",
+  return readBackAfterChange(d, meta, readEvent, kEventType, "created",
                              "the event " + claim.ids[0] + " of " + key.URI());
 }
 
@@ -165,7 +165,7 @@ base::Status createEvent(schema::ResourceData& d, const schema::Meta& meta) {
   }
   std::vector<std::string> before_ids;
   for (const auto& c : *before) before_ids.push_back(c.id);
-  base::Logf("[INFO] {} create: {}", kTypeName, key.EventsURI());
+  base::Logf("[INFO] {} create: {}", kEventType, key.EventsURI());
   auto created = client.value()->Events.Create(key, *sent);
   switch (ksvrsdk::VerdictOf(created)) {
     case ChangeVerdict::kRefused:
@@ -197,7 +197,7 @@ schema::CrudFunc keyedOperation(const std::string& name, Op run) {
     if (!sent.ok()) return sent.error().WithPrefix(failed);
     sent->ID = key.GUID;
     const ksvrsdk::Client& c = **client;
-    base::Logf("[INFO] {} {}: {}", kTypeName, name, key.URI());
+    base::Logf("[INFO] {} {}: {}", kEventType, name, key.URI());
     auto lookup = [&c, key, sent = *sent] {
       return KeyedLookupOf(c.Events.Find(key), [&sent](const ksvrsdk::EventInfoDTO& found) {
         return holdsWhatWasSent(found, sent);
@@ -206,12 +206,12 @@ schema::CrudFunc keyedOperation(const std::string& name, Op run) {
     auto send = [&c, key, sent = *sent, name] {
       return name == "update" ? c.Events.Update(key, sent) : c.Events.Delete(key);
     };
-    return run(KeyedChange{d, meta, readEvent, kTypeName, failed, "the event " + key.URI(), d.Id(),
+    return run(KeyedChange{d, meta, readEvent, kEventType, failed, "the event " + key.URI(), d.Id(),
                            lookup, send});
   };
 }
 
-schema::Schema text(std::string description, schema::ValidateFunc validate = {}) {
+schema::Schema optionalText(std::string description, schema::ValidateFunc validate = {}) {
   return {.type = ValueType::kString,
           .optional = true,
           .description = std::move(description),
@@ -240,9 +240,10 @@ schema::Resource resourceKestovarEvent() {
         .required = true,
         .description = "When the event starts, as RFC 3339 text (`2026-12-24T08:00:00Z`).",
         .validate = validTime()}},
-      {"end", text("When the event ends, as RFC 3339 text; none when left out.", validTime())},
-      {"repeat", text("How the event repeats, as the service names it.")},
-      {"notify", text("Whom the event notifies.")},
+      {"end",
+       optionalText("When the event ends, as RFC 3339 text; none when left out.", validTime())},
+      {"repeat", optionalText("How the event repeats, as the service names it.")},
+      {"notify", optionalText("Whom the event notifies.")},
   });
   schema::ImportForm form{
       .parts = {{"ZONE", "zone"}, {"NAME", "name"}, {"TYPE", "type"}, {"EVENT_ID", ""}}};

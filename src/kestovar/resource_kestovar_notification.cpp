@@ -16,7 +16,7 @@ namespace {
 using schema::Datum;
 using schema::ValueType;
 
-constexpr const char* kTypeName = "kestovar_notification";
+constexpr const char* kNotificationType = "kestovar_notification";
 
 ksvrsdk::NotificationKey keyOf(const schema::ResourceData& d) {
   return {d.GetString("zone"), d.GetString("type"), d.GetString("name"), d.GetString("email")};
@@ -88,7 +88,7 @@ schema::CrudFunc operation(const std::string& name, Op run) {
     if (auto st = checkKey(key); !st.ok()) return st.error().WithPrefix(failed);
     const ksvrsdk::NotificationDTO sent = notificationOf(d);
     const ksvrsdk::Client& c = **client;
-    base::Logf("[INFO] {} {}: {}", kTypeName, name, key.URI());
+    base::Logf("[INFO] {} {}: {}", kNotificationType, name, key.URI());
     auto lookup = [&c, key, sent] {
       return KeyedLookupOf(
           c.Notifications.Find(key),
@@ -100,7 +100,7 @@ schema::CrudFunc operation(const std::string& name, Op run) {
       return c.Notifications.Delete(key);
     };
     return run(KeyedChange{
-        d, meta, readNotification, kTypeName, failed, "the notification " + key.URI(),
+        d, meta, readNotification, kNotificationType, failed, "the notification " + key.URI(),
         fmt::format("{}/{}/{}/{}", key.Zone, key.Name, key.Type, key.Email), lookup, send});
   };
 }

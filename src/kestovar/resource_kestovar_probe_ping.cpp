@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "kestovar/common.h"
 #include "kestovar/config_checks.h"
 #include "kestovar/dns_forms.h"
 

@@ -7,6 +7,7 @@
 #include "base/gofmt.h"
 #include "base/log.h"
 #include "kestovar/change_rules.h"
+#include "kestovar/common.h"
 #include "kestovar/config_checks.h"
 #include "kestovar/dns_forms.h"
 #include "schema/framework/string_hash.h"
@@ -17,7 +18,7 @@ namespace {
 
 using schema::ValueType;
 
-schema::Resource rdataBlock() {
+schema::Resource tcpoolRdataBlock() {
   schema::Resource block;
   block.description = "One record of the pool with its settings.";
   block.schema = {
@@ -74,11 +75,6 @@ schema::Datum blockOf(const std::string& host, const ksvrsdk::SBRDataInfo& info)
   };
 }
 
-int64_t intOf(const schema::Datum::Map& block, const std::string& name) {
-  auto it = block.find(name);
-  return it == block.end() ? 0 : it->second.AsInt();
-}
-
 // The service's profile has no backup record: the state stops claiming one, so a lost backup
 // record shows as drift. The failover delay goes with the record; a delay configured without a
 // record was never sent and stays as configured.
@@ -106,7 +102,7 @@ schema::Resource resourceKestovarTcpool() {
        {.type = ValueType::kSet,
         .required = true,
         .description = "The records of the pool, one block per address.",
-        .elem = schema::ElemOf(rdataBlock()),
+        .elem = schema::ElemOf(tcpoolRdataBlock()),
         .set = hashRdatas}},
       {"run_probes",
        {.type = ValueType::kBool,

@@ -5,10 +5,6 @@
 namespace emulator {
 namespace {
 
-void sendNotFound(httplib::Response& res, const std::string& what) {
-  SendErrorList(res, 404, kNotFound, what + " not found.");
-}
-
 bool isStringList(const Json& value) {
   return value.is_array() &&
          std::all_of(value.begin(), value.end(), [](const Json& v) { return v.is_string(); });
@@ -85,18 +81,18 @@ void handleGroup(State& state, const httplib::Request& req, const std::string& a
   const Json* group = state.directory.Group(account, kind, name);
   const std::string what = kind == "geo" ? "Geo group" : "IP group";
   if (req.method == "GET") {
-    if (group == nullptr) return sendNotFound(res, what);
+    if (group == nullptr) return SendNotFound(res, what);
     return SendJson(res, 200, *group);
   }
   if (req.method == "DELETE") {
-    if (!state.directory.RemoveGroup(account, kind, name)) return sendNotFound(res, what);
+    if (!state.directory.RemoveGroup(account, kind, name)) return SendNotFound(res, what);
     return SendNoContent(res);
   }
   if (req.method != "POST" && req.method != "PUT") return SendUnknownEndpoint(req, res);
   if (req.method == "POST" && group != nullptr) {
     return SendErrorList(res, 400, kAlreadyExists, what + " " + name + " already exists.");
   }
-  if (req.method == "PUT" && group == nullptr) return sendNotFound(res, what);
+  if (req.method == "PUT" && group == nullptr) return SendNotFound(res, what);
   auto parsed = parseGroup(req, kind, name, res);
   if (!parsed) return;
   state.directory.PutGroup(account, kind, name, std::move(*parsed));
@@ -116,11 +112,11 @@ void handleAccount(State& state, const httplib::Request& req, const std::string&
                    httplib::Response& res) {
   if (req.method == "GET") {
     Json account = state.directory.Account(name);
-    if (account.is_null()) return sendNotFound(res, "Account");
+    if (account.is_null()) return SendNotFound(res, "Account");
     return SendJson(res, 200, account);
   }
   if (req.method == "DELETE") {
-    if (!state.directory.RemoveAccount(name)) return sendNotFound(res, "Account");
+    if (!state.directory.RemoveAccount(name)) return SendNotFound(res, "Account");
     return SendNoContent(res);
   }
   SendUnknownEndpoint(req, res);
@@ -142,7 +138,7 @@ void HandleAccounts(State& state, const httplib::Request& req, const Segments& s
   }
   const std::string& account = segments[2];
   const std::string& kind = segments[4];
-  if (state.directory.Account(account).is_null()) return sendNotFound(res, "Account");
+  if (state.directory.Account(account).is_null()) return SendNotFound(res, "Account");
   if (n == 5) {
     if (req.method != "GET") return SendUnknownEndpoint(req, res);
     return listGroups(state, req, account, kind, res);

@@ -33,6 +33,10 @@ void SendErrorList(httplib::Response& res, int status, int code, const std::stri
   SendJson(res, status, Json::array({Json{{"errorCode", code}, {"errorMessage", message}}}));
 }
 
+void SendNotFound(httplib::Response& res, const std::string& what) {
+  SendErrorList(res, 404, kNotFound, what + " not found.");
+}
+
 std::string CollapseSlashes(std::string_view path) {
   std::string out;
   out.reserve(path.size());

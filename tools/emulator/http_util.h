@@ -34,6 +34,8 @@ void SendNoContent(httplib::Response& res);
 void SendError(httplib::Response& res, int status, int code, const std::string& message);
 // An array holding one error object, as the service answers "not found" and "exists".
 void SendErrorList(httplib::Response& res, int status, int code, const std::string& message);
+// 404 with that error: "<what> not found.".
+void SendNotFound(httplib::Response& res, const std::string& what);
 
 // "//v1//a/" -> "/v1/a/": repeated slashes collapsed into one.
 std::string CollapseSlashes(std::string_view path);

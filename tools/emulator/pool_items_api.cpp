@@ -7,10 +7,6 @@
 namespace emulator {
 namespace {
 
-void sendNotFound(httplib::Response& res, const std::string& what) {
-  SendErrorList(res, 404, kNotFound, what + " not found.");
-}
-
 std::string singular(const std::string& collection) {
   return collection == "events"          ? "Event"
          : collection == "notifications" ? "Notification"
@@ -65,8 +61,8 @@ std::optional<Json> parseItem(const httplib::Request& req, const std::string& co
   return body;
 }
 
-void list(State& state, const httplib::Request& req, const PoolRecordKey& record,
-          const std::string& collection, httplib::Response& res) {
+void listPoolItems(State& state, const httplib::Request& req, const PoolRecordKey& record,
+                   const std::string& collection, httplib::Response& res) {
   const auto offset = OffsetOrBadRequest(req, res);
   if (!offset) return;
   const std::string query = req.get_param_value("query");
@@ -104,11 +100,11 @@ void handleItem(State& state, const httplib::Request& req, const PoolRecordKey& 
   Json* item = state.pool_items.Find(record, collection, id);
   const std::string what = singular(collection);
   if (req.method == "GET") {
-    if (item == nullptr) return sendNotFound(res, what);
+    if (item == nullptr) return SendNotFound(res, what);
     return SendJson(res, 200, *item);
   }
   if (req.method == "DELETE") {
-    if (!state.pool_items.Remove(record, collection, id)) return sendNotFound(res, what);
+    if (!state.pool_items.Remove(record, collection, id)) return SendNotFound(res, what);
     return SendNoContent(res);
   }
   const bool create = req.method == "POST" && collection == "notifications";
@@ -116,7 +112,7 @@ void handleItem(State& state, const httplib::Request& req, const PoolRecordKey& 
   if (create && item != nullptr) {
     return SendErrorList(res, 400, kAlreadyExists, what + " for " + id + " already exists.");
   }
-  if (!create && item == nullptr) return sendNotFound(res, what);
+  if (!create && item == nullptr) return SendNotFound(res, what);
   auto parsed = parseItem(req, collection, id, res);
   if (!parsed) return;
   if (create) {
@@ -146,7 +142,7 @@ void HandlePoolItems(State& state, const httplib::Request& req, const Segments& 
     return SendErrorList(res, 404, kNotFound, "Data not found.");
   }
   if (segments.size() == 8) return handleItem(state, req, record, collection, segments[7], res);
-  if (req.method == "GET") return list(state, req, record, collection, res);
+  if (req.method == "GET") return listPoolItems(state, req, record, collection, res);
   if (req.method == "POST" && collection == "events") return createEvent(state, req, record, res);
   SendUnknownEndpoint(req, res);
 }

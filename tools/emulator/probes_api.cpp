@@ -8,13 +8,11 @@
 namespace emulator {
 namespace {
 
-struct Target {
+struct ProbeTarget {
   std::string zone;
   std::string name;  // qualified
   std::string id;    // empty for the collection
 };
-
-void sendNotFound(httplib::Response& res) { SendErrorList(res, 404, kNotFound, "Data not found."); }
 
 bool isStrings(const Json& value) {
   return value.is_array() &&
@@ -101,7 +99,8 @@ bool matches(const Json& probe, const std::string& query) {
   return false;
 }
 
-void list(State& state, const httplib::Request& req, const Target& target, httplib::Response& res) {
+void listProbes(State& state, const httplib::Request& req, const ProbeTarget& target,
+                httplib::Response& res) {
   const std::string query = req.get_param_value("query");
   Json probes = Json::array();
   for (const StoredProbe& p : state.store.ProbesOf(target.zone, target.name)) {
@@ -115,8 +114,8 @@ void list(State& state, const httplib::Request& req, const Target& target, httpl
            {"resultInfo", ResultInfoJson(count, 0, count)}});
 }
 
-void create(State& state, const httplib::Request& req, const Target& target,
-            httplib::Response& res) {
+void createProbe(State& state, const httplib::Request& req, const ProbeTarget& target,
+                 httplib::Response& res) {
   const std::string id = RandomHex(8);
   auto probe = parseProbe(req, id, res);
   if (!probe) return;
@@ -133,10 +132,10 @@ void create(State& state, const httplib::Request& req, const Target& target,
   }
 }
 
-void handleOne(State& state, const httplib::Request& req, const Target& target,
+void handleOne(State& state, const httplib::Request& req, const ProbeTarget& target,
                httplib::Response& res) {
   StoredProbe* stored = state.store.FindProbe(target.zone, target.name, target.id);
-  if (stored == nullptr) return sendNotFound(res);
+  if (stored == nullptr) return SendNotFound(res, "Data");
   if (req.method == "GET") return SendJson(res, 200, stored->probe);
   if (req.method == "PUT") {
     auto probe = parseProbe(req, target.id, res);
@@ -156,17 +155,17 @@ void handleOne(State& state, const httplib::Request& req, const Target& target,
 void HandleProbes(State& state, const httplib::Request& req, const Segments& segments,
                   httplib::Response& res) {
   if (segments.size() != 7 && segments.size() != 8) return SendUnknownEndpoint(req, res);
-  Target target;
+  ProbeTarget target;
   target.zone = NormalizeZone(segments[2]);
   target.name = QualifyName(segments[5], target.zone);
   if (segments.size() == 8) target.id = segments[7];
   // Probes hang below "A" record sets only.
   if (segments[4] != "A" || state.store.Find(target.zone, "A", target.name) == nullptr) {
-    return sendNotFound(res);
+    return SendNotFound(res, "Data");
   }
   if (segments.size() == 8) return handleOne(state, req, target, res);
-  if (req.method == "GET") return list(state, req, target, res);
-  if (req.method == "POST") return create(state, req, target, res);
+  if (req.method == "GET") return listProbes(state, req, target, res);
+  if (req.method == "POST") return createProbe(state, req, target, res);
   SendUnknownEndpoint(req, res);
 }
 

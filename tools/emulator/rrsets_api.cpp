@@ -7,23 +7,22 @@
 namespace emulator {
 namespace {
 
-struct Target {
+struct RRSetTarget {
   std::string zone;
   std::string type;
   std::string name;  // qualified; empty when the path names none
 };
 
-Target targetOf(const Segments& segments) {
-  Target target;
+RRSetTarget targetOf(const Segments& segments) {
+  RRSetTarget target;
   target.zone = NormalizeZone(segments[2]);
   if (segments.size() > 4) target.type = segments[4];
   if (segments.size() > 5) target.name = QualifyName(segments[5], target.zone);
   return target;
 }
 
-void sendNotFound(httplib::Response& res) { SendErrorList(res, 404, kNotFound, "Data not found."); }
-
-void list(State& state, const httplib::Request& req, const Target& target, httplib::Response& res) {
+void listRRSets(State& state, const httplib::Request& req, const RRSetTarget& target,
+                httplib::Response& res) {
   const auto offset = OffsetParam(req);
   if (!offset) {
     SendError(res, 400, kInvalidInput, "offset must be a non-negative integer");
@@ -31,7 +30,7 @@ void list(State& state, const httplib::Request& req, const Target& target, httpl
   }
   const auto matches = state.store.Select(target.zone, target.type, target.name);
   if (matches.empty()) {
-    sendNotFound(res);
+    SendNotFound(res, "Data");
     return;
   }
   const auto total = static_cast<std::int64_t>(matches.size());
@@ -48,7 +47,7 @@ void list(State& state, const httplib::Request& req, const Target& target, httpl
 
 // The record set of a create or replace body; nullopt after an error answer.
 std::optional<StoredRRSet> parseBody(const State& state, const httplib::Request& req,
-                                     const Target& target, httplib::Response& res) {
+                                     const RRSetTarget& target, httplib::Response& res) {
   auto body = ParseJson(req.body);
   if (!body || !body->is_object()) {
     SendError(res, 400, kInvalidInput, "the body must be a JSON object");
@@ -82,8 +81,8 @@ std::optional<StoredRRSet> parseBody(const State& state, const httplib::Request&
   return rrset;
 }
 
-void create(State& state, const httplib::Request& req, const Target& target,
-            httplib::Response& res) {
+void createRRSet(State& state, const httplib::Request& req, const RRSetTarget& target,
+                 httplib::Response& res) {
   if (state.store.Find(target.zone, target.type, target.name) != nullptr) {
     SendErrorList(res, 400, kAlreadyExists,
                   "Resource Record of type " + target.type +
@@ -96,10 +95,10 @@ void create(State& state, const httplib::Request& req, const Target& target,
   SendJson(res, 201, Json{{"message", "Successful"}});
 }
 
-void replace(State& state, const httplib::Request& req, const Target& target,
+void replace(State& state, const httplib::Request& req, const RRSetTarget& target,
              httplib::Response& res) {
   if (state.store.Find(target.zone, target.type, target.name) == nullptr) {
-    sendNotFound(res);
+    SendNotFound(res, "Data");
     return;
   }
   auto rrset = parseBody(state, req, target, res);
@@ -108,9 +107,9 @@ void replace(State& state, const httplib::Request& req, const Target& target,
   SendJson(res, 200, Json{{"message", "Successful"}});
 }
 
-void remove(State& state, const Target& target, httplib::Response& res) {
+void remove(State& state, const RRSetTarget& target, httplib::Response& res) {
   if (!state.store.Remove(target.zone, target.type, target.name)) {
-    sendNotFound(res);
+    SendNotFound(res, "Data");
     return;
   }
   state.pool_items.RemoveRecord({target.zone, target.name, target.type});
@@ -125,9 +124,9 @@ void HandleRRSets(State& state, const httplib::Request& req, const Segments& seg
     SendUnknownEndpoint(req, res);
     return;
   }
-  const Target target = targetOf(segments);
+  const RRSetTarget target = targetOf(segments);
   if (req.method == "GET") {
-    list(state, req, target, res);
+    listRRSets(state, req, target, res);
     return;
   }
   if (segments.size() != 6) {
@@ -135,7 +134,7 @@ void HandleRRSets(State& state, const httplib::Request& req, const Segments& seg
     return;
   }
   if (req.method == "POST") {
-    create(state, req, target, res);
+    createRRSet(state, req, target, res);
   } else if (req.method == "PUT") {
     replace(state, req, target, res);
   } else if (req.method == "DELETE") {

@@ -5,9 +5,7 @@
 namespace emulator {
 namespace {
 
-void sendNotFound(httplib::Response& res) { SendErrorList(res, 404, kNotFound, "Task not found."); }
-
-void list(State& state, const httplib::Request& req, httplib::Response& res) {
+void listTasks(State& state, const httplib::Request& req, httplib::Response& res) {
   const auto offset = OffsetParam(req);
   if (!offset) {
     SendError(res, 400, kInvalidInput, "offset must be a non-negative integer");
@@ -35,7 +33,7 @@ void list(State& state, const httplib::Request& req, httplib::Response& res) {
 void HandleTasks(State& state, const httplib::Request& req, const Segments& segments,
                  httplib::Response& res) {
   if (segments.size() == 2 && req.method == "GET") {
-    list(state, req, res);
+    listTasks(state, req, res);
     return;
   }
   const bool result = segments.size() == 4 && segments[3] == "result";
@@ -45,7 +43,7 @@ void HandleTasks(State& state, const httplib::Request& req, const Segments& segm
   }
   Task* task = state.tasks.Find(segments[2]);
   if (req.method == "GET" && result) {
-    if (task == nullptr) return sendNotFound(res);
+    if (task == nullptr) return SendNotFound(res, "Task");
     res.status = task->result_status;
     res.body = task->result_body;
     if (!task->result_content_type.empty()) {
@@ -53,11 +51,11 @@ void HandleTasks(State& state, const httplib::Request& req, const Segments& segm
     }
     if (!task->result_location.empty()) res.set_header("Location", task->result_location);
   } else if (req.method == "GET" && !result) {
-    if (task == nullptr) return sendNotFound(res);
+    if (task == nullptr) return SendNotFound(res, "Task");
     SendJson(res, 200, TaskJson(*task));
     if (task->pending_reads > 0) --task->pending_reads;
   } else if (req.method == "DELETE" && !result) {
-    if (!state.tasks.Remove(segments[2])) return sendNotFound(res);
+    if (!state.tasks.Remove(segments[2])) return SendNotFound(res, "Task");
     SendNoContent(res);
   } else {
     SendUnknownEndpoint(req, res);

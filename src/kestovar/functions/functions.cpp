@@ -15,12 +15,13 @@ using schema::FunctionParameter;
 using schema::Type;
 using schema::Value;
 
-const FunctionParameter kName{"name", Type::String(),
-                              "An owner name: relative to the zone, fully qualified with a final "
-                              "dot, or \"@\" for the zone itself."};
-const FunctionParameter kZone{"zone", Type::String(),
-                              "The zone, with or without its final dot, e.g. example.com."};
-const FunctionParameter kAddress{"address", Type::String(), "An IPv4 or IPv6 address."};
+const FunctionParameter kNameParameter{
+    "name", Type::String(),
+    "An owner name: relative to the zone, fully qualified with a final "
+    "dot, or \"@\" for the zone itself."};
+const FunctionParameter kZoneParameter{
+    "zone", Type::String(), "The zone, with or without its final dot, e.g. example.com."};
+const FunctionParameter kAddressParameter{"address", Type::String(), "An IPv4 or IPv6 address."};
 
 Type rangeType() { return Type::Object({{"start", Type::String()}, {"end", Type::String()}}); }
 
@@ -46,7 +47,7 @@ CallFunctionResponse nameAnswer(const base::Result<std::string>& r, const std::v
 }
 
 schema::Function fqdn() {
-  return {{{kName, kZone},
+  return {{{kNameParameter, kZoneParameter},
            Type::String(),
            "The fully qualified name of an owner name in a zone",
            "Gives the fully qualified name, with its final dot, that an owner name has in a zone, "
@@ -59,16 +60,16 @@ schema::Function fqdn() {
 }
 
 schema::Function relativeName() {
-  return {
-      {{{"name", Type::String(), "A fully qualified name, with or without its final dot."}, kZone},
-       Type::String(),
-       "An owner name relative to its zone",
-       "Gives the part of a fully qualified name before its zone, \"@\" for the zone itself. "
-       "The final dot of the name is optional; a name outside the zone is an error. "
-       "relative_name(\"www.example.com.\", \"example.com.\") is \"www\"."},
-      [](const std::vector<Value>& a) {
-        return nameAnswer(functions::RelativeName(a[0].AsString(), a[1].AsString()), a);
-      }};
+  return {{{{"name", Type::String(), "A fully qualified name, with or without its final dot."},
+            kZoneParameter},
+           Type::String(),
+           "An owner name relative to its zone",
+           "Gives the part of a fully qualified name before its zone, \"@\" for the zone itself. "
+           "The final dot of the name is optional; a name outside the zone is an error. "
+           "relative_name(\"www.example.com.\", \"example.com.\") is \"www\"."},
+          [](const std::vector<Value>& a) {
+            return nameAnswer(functions::RelativeName(a[0].AsString(), a[1].AsString()), a);
+          }};
 }
 
 schema::Function txtSplit() {
@@ -121,7 +122,7 @@ schema::Function ipv6Canonical() {
 }
 
 schema::Function reverseName() {
-  return {{{kAddress},
+  return {{{kAddressParameter},
            Type::String(),
            "The reverse-lookup name of an IP address",
            "Gives the name under which a PTR record of an address lives, with its final dot: "

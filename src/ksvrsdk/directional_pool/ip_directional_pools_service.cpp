@@ -4,33 +4,33 @@
 namespace ksvrsdk {
 
 namespace {
-using Group = AccountLevelIPDirectionalGroupDTO;
+using IPGroup = AccountLevelIPDirectionalGroupDTO;
 }  // namespace
 
-Listing<Group> IPDirectionalPoolsService::Select(const IPDirectionalPoolKey& key,
-                                                 const std::string& query) const {
-  return WalkPages<Group>(
+Listing<IPGroup> IPDirectionalPoolsService::Select(const IPDirectionalPoolKey& key,
+                                                   const std::string& query) const {
+  return WalkPages<IPGroup>(
       client_, [&](int64_t offset) { return SelectWithOffset(key, query, offset); }, "");
 }
 
-Page<Group> IPDirectionalPoolsService::SelectWithOffset(const IPDirectionalPoolKey& key,
-                                                        const std::string& query,
-                                                        int64_t offset) const {
+Page<IPGroup> IPDirectionalPoolsService::SelectWithOffset(const IPDirectionalPoolKey& key,
+                                                          const std::string& query,
+                                                          int64_t offset) const {
   return directional_groups::SelectWithOffset(client_, key, query, offset,
                                               &AccountLevelIPDirectionalGroupListDTO::IPGroups);
 }
 
-Found<Group> IPDirectionalPoolsService::Find(const IPDirectionalPoolKey& key) const {
-  return directional_groups::Find<Group>(client_, key);
+Found<IPGroup> IPDirectionalPoolsService::Find(const IPDirectionalPoolKey& key) const {
+  return directional_groups::Find<IPGroup>(client_, key);
 }
 
 Outcome IPDirectionalPoolsService::Create(const IPDirectionalPoolKey& key,
-                                          const Group& group) const {
+                                          const IPGroup& group) const {
   return directional_groups::Send(client_, "POST", key, group);
 }
 
 Outcome IPDirectionalPoolsService::Update(const IPDirectionalPoolKey& key,
-                                          const Group& group) const {
+                                          const IPGroup& group) const {
   return directional_groups::Send(client_, "PUT", key, group);
 }
 

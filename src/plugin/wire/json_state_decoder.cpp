@@ -10,23 +10,23 @@ namespace {
 using schema::Type;
 using schema::TypeKind;
 using schema::Value;
-using Kind = JsonNode::Kind;
+using JsonKind = JsonNode::Kind;
 
-constexpr size_t kMaxDepth = 64;
+constexpr size_t kMaxStateDepth = 64;
 
-const char* nodeKindName(Kind kind) {
+const char* nodeKindName(JsonKind kind) {
   switch (kind) {
-    case Kind::kNull:
+    case JsonKind::kNull:
       return "null";
-    case Kind::kBool:
+    case JsonKind::kBool:
       return "bool";
-    case Kind::kNumber:
+    case JsonKind::kNumber:
       return "number";
-    case Kind::kString:
+    case JsonKind::kString:
       return "string";
-    case Kind::kArray:
+    case JsonKind::kArray:
       return "array";
-    case Kind::kObject:
+    case JsonKind::kObject:
       return "object";
   }
   return "value";
@@ -44,19 +44,20 @@ base::Result<Value> decode(const JsonNode& node, const Type& type);
 base::Result<Value> primitive(const JsonNode& node, const Type& type) {
   switch (type.kind()) {
     case TypeKind::kString:
-      if (node.kind == Kind::kString || node.kind == Kind::kNumber) return Value::String(node.text);
-      if (node.kind == Kind::kBool) return Value::String(node.boolean ? "true" : "false");
+      if (node.kind == JsonKind::kString || node.kind == JsonKind::kNumber)
+        return Value::String(node.text);
+      if (node.kind == JsonKind::kBool) return Value::String(node.boolean ? "true" : "false");
       break;
     case TypeKind::kNumber:
-      if (node.kind == Kind::kNumber || node.kind == Kind::kString) {
+      if (node.kind == JsonKind::kNumber || node.kind == JsonKind::kString) {
         auto n = schema::Number::FromDecimal(node.text);
         if (!n.ok()) return n.error();
         return Value::NumberValue(*n);
       }
       break;
     case TypeKind::kBool:
-      if (node.kind == Kind::kBool) return Value::Bool(node.boolean);
-      if (node.kind == Kind::kString && (node.text == "true" || node.text == "false")) {
+      if (node.kind == JsonKind::kBool) return Value::Bool(node.boolean);
+      if (node.kind == JsonKind::kString && (node.text == "true" || node.text == "false")) {
         return Value::Bool(node.text == "true");
       }
       break;
@@ -67,7 +68,7 @@ base::Result<Value> primitive(const JsonNode& node, const Type& type) {
 }
 
 base::Result<Value> sequence(const JsonNode& node, const Type& type) {
-  if (node.kind != Kind::kArray) return expected(type.kind(), node);
+  if (node.kind != JsonKind::kArray) return expected(type.kind(), node);
   std::vector<Value> elements;
   elements.reserve(node.items.size());
   for (size_t i = 0; i < node.items.size(); ++i) {
@@ -81,7 +82,7 @@ base::Result<Value> sequence(const JsonNode& node, const Type& type) {
 
 // Of repeated keys the last one counts, as with the host.
 base::Result<Value> map(const JsonNode& node, const Type& type) {
-  if (node.kind != Kind::kObject) return expected(type.kind(), node);
+  if (node.kind != JsonKind::kObject) return expected(type.kind(), node);
   std::map<std::string, Value> entries;
   for (const auto& [key, member] : node.members) {
     auto v = decode(member, type.element());
@@ -94,7 +95,7 @@ base::Result<Value> map(const JsonNode& node, const Type& type) {
 // State written by another version of the schema may lack attributes (null here) or carry
 // removed ones (ignored).
 base::Result<Value> object(const JsonNode& node, const Type& type) {
-  if (node.kind != Kind::kObject) return expected(type.kind(), node);
+  if (node.kind != JsonKind::kObject) return expected(type.kind(), node);
   const auto& types = type.attributes();
   std::map<std::string, Value> attributes;
   for (const auto& [name, member] : node.members) {
@@ -112,7 +113,7 @@ base::Result<Value> object(const JsonNode& node, const Type& type) {
 
 // A known value of the dynamic type: {"value": V, "type": T}.
 base::Result<Value> dynamic(const JsonNode& node) {
-  if (node.kind != Kind::kObject) return base::Error("dynamic value must be an object");
+  if (node.kind != JsonKind::kObject) return base::Error("dynamic value must be an object");
   const JsonNode* value = nullptr;
   const JsonNode* type = nullptr;
   for (const auto& [key, member] : node.members) {
@@ -132,7 +133,7 @@ base::Result<Value> dynamic(const JsonNode& node) {
 }
 
 base::Result<Value> decode(const JsonNode& node, const Type& type) {
-  if (node.kind == Kind::kNull) return Value::Null(type);
+  if (node.kind == JsonKind::kNull) return Value::Null(type);
   switch (type.kind()) {
     case TypeKind::kString:
     case TypeKind::kNumber:
@@ -154,7 +155,7 @@ base::Result<Value> decode(const JsonNode& node, const Type& type) {
 }  // namespace
 
 base::Result<Value> DecodeJSONState(std::string_view json, const Type& type) {
-  auto tree = ParseJSONTree(json, kMaxDepth);
+  auto tree = ParseJSONTree(json, kMaxStateDepth);
   if (!tree.ok()) return tree.error();
   return decode(*tree, type);
 }

@@ -7,7 +7,7 @@
 namespace plugin::wire {
 namespace {
 
-using Kind = JsonNode::Kind;
+using JsonKind = JsonNode::Kind;
 
 // A recursive-descent parser that keeps every number's text as written, so that numbers of any
 // size or precision come through (a double-based parser refuses those beyond its range).
@@ -51,26 +51,26 @@ class Parser {
     if (atEnd()) return fail("unexpected end of input");
     switch (peek()) {
       case 'n':
-        out.kind = Kind::kNull;
+        out.kind = JsonKind::kNull;
         return literal("null");
       case 't':
-        out.kind = Kind::kBool;
+        out.kind = JsonKind::kBool;
         out.boolean = true;
         return literal("true");
       case 'f':
-        out.kind = Kind::kBool;
+        out.kind = JsonKind::kBool;
         return literal("false");
       case '"':
-        out.kind = Kind::kString;
+        out.kind = JsonKind::kString;
         return string(out.text);
       case '[':
-        out.kind = Kind::kArray;
+        out.kind = JsonKind::kArray;
         return array(out, depth + 1);
       case '{':
-        out.kind = Kind::kObject;
+        out.kind = JsonKind::kObject;
         return object(out, depth + 1);
       default:
-        out.kind = Kind::kNumber;
+        out.kind = JsonKind::kNumber;
         return number(out.text);
     }
   }
@@ -262,19 +262,19 @@ class Parser {
 
 void dump(const JsonNode& node, std::string& out) {
   switch (node.kind) {
-    case Kind::kNull:
+    case JsonKind::kNull:
       out += "null";
       return;
-    case Kind::kBool:
+    case JsonKind::kBool:
       out += node.boolean ? "true" : "false";
       return;
-    case Kind::kNumber:
+    case JsonKind::kNumber:
       out += node.text;
       return;
-    case Kind::kString:
+    case JsonKind::kString:
       AppendJSONString(out, node.text);
       return;
-    case Kind::kArray:
+    case JsonKind::kArray:
       out += '[';
       for (size_t i = 0; i < node.items.size(); ++i) {
         if (i > 0) out += ',';
@@ -282,7 +282,7 @@ void dump(const JsonNode& node, std::string& out) {
       }
       out += ']';
       return;
-    case Kind::kObject:
+    case JsonKind::kObject:
       out += '{';
       for (size_t i = 0; i < node.members.size(); ++i) {
         if (i > 0) out += ',';

@@ -14,7 +14,7 @@ using schema::TypeKind;
 using schema::Value;
 using Kind = MsgpackItem::Kind;
 
-constexpr int kMaxDepth = 64;
+constexpr int kMaxValueDepth = 64;
 constexpr int8_t kRefinedUnknownExt = 12;
 constexpr size_t kMaxRefinementBody = 1024;
 
@@ -37,7 +37,7 @@ class Decoder {
 
  private:
   base::Result<Value> value(const Type& type, int depth) {
-    if (depth > kMaxDepth) return base::Error("value nested too deeply");
+    if (depth > kMaxValueDepth) return base::Error("value nested too deeply");
     auto item = reader_.Next();
     if (!item.ok()) return item.error();
     if (item->kind == Kind::kNil) return Value::Null(type);
