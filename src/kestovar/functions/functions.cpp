@@ -17,8 +17,8 @@ using schema::Value;
 
 const FunctionParameter kNameParameter{
     "name", Type::String(),
-    "An owner name: relative to the zone, fully qualified with a final "
-    "dot, or \"@\" for the zone itself."};
+    "An owner name: relative to the zone, fully qualified with a final dot, or \"@\" for the "
+    "zone itself."};
 const FunctionParameter kZoneParameter{
     "zone", Type::String(), "The zone, with or without its final dot, e.g. example.com."};
 const FunctionParameter kAddressParameter{"address", Type::String(), "An IPv4 or IPv6 address."};
