@@ -1,4 +1,5 @@
 #include "ksvrsdk/ksvrsdk.h"
+#include "ksvrsdk/pipeline.h"
 
 namespace ksvrsdk {
 namespace {
@@ -44,13 +45,16 @@ base::Result<std::unique_ptr<Client>> NewClient(const std::string& username,
                                              : NewHTTPTransport(options.transport_options);
   std::unique_ptr<Client> client(new Client());
   options.rate_limit.time_limit = options.transport_options.request_timeout;
-  transport = NewRateLimitedTransport(
-      std::move(transport), std::move(options.rate_limit),
+  Client* built = client.get();
+  Pipeline pipeline = BuildPipeline(
+      config, std::move(transport), options.rate_limit,
       [stop = client->stop_, sleeper = options.sleeper](std::chrono::milliseconds d) {
         return pauseUnlessStopped(*stop, sleeper, d);
-      });
-  client->HTTPClient = password::NewHTTPClient(config, transport);
-  client->transport_ = std::move(transport);
+      },
+      [built](const std::string& uri) { return built->NewRequest("GET", uri, std::nullopt); });
+  client->HTTPClient = std::move(pipeline.no_tasks);
+  client->pipeline_ = std::move(pipeline.head);
+  client->transport_ = std::move(pipeline.transport);
   client->answer_budget_ = options.transport_options.answer_budget;
   client->BaseURL = std::move(url).value();
   client->UserAgent = "ksvrsdk/0.1";

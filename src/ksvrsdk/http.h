@@ -19,11 +19,23 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 // The first value of header `name` (compared case-insensitively), or "".
 std::string HeaderValue(const Headers& headers, std::string_view name);
 
+// The time by which a request must be over, retries and pauses included.
+using Deadline = std::chrono::steady_clock::time_point;
+inline constexpr Deadline kNoDeadline = Deadline::max();
+
 struct HTTPRequest {
   std::string method;
   std::string url;  // rendered, absolute
   Headers headers;
   std::string body;
+  // kNoDeadline until the retry stage sets it from the request time limit; every stage below
+  // ends its waits there.
+  Deadline deadline = kNoDeadline;
+  // The pause the retry stage asked for before this sending; the rate budget stage sends it no
+  // earlier, in the one wait that also takes its slot.
+  Deadline not_before{};
+  // Sending it again does no harm whatever became of the first sending (the password grant).
+  bool repeatable = false;
 };
 
 struct Response {
@@ -51,8 +63,9 @@ struct Outcome {
   const base::Error& error() const { return status.error(); }
 };
 
-// Sends one request and returns the whole answer, or a transport error classified by how far
-// the request got (request_error.h).
+// Sends one request and returns the whole answer, or an error classified by how far the
+// request got (request_error.h). The one interface of the request pipeline (pipeline.h): each
+// stage does its part to a request and passes it on to the next, the transport at the end.
 class Transport {
  public:
   virtual ~Transport() = default;
@@ -67,7 +80,9 @@ inline constexpr size_t kMaxAnswerBytes = size_t{64} << 20;
 // Bounds of one request. The connect and stall limits apply within the request limit.
 struct TransportOptions {
   std::chrono::milliseconds connect_timeout = std::chrono::seconds(30);
-  std::chrono::milliseconds request_timeout = std::chrono::minutes(5);  // the whole exchange
+  // The whole request, with its retries and pauses; one exchange ends at the request's deadline
+  // when that comes first.
+  std::chrono::milliseconds request_timeout = std::chrono::minutes(5);
   // Ends a request during which no byte moved either way for this long (from its start on).
   std::chrono::milliseconds stall_timeout = std::chrono::seconds(60);
   size_t max_answer_bytes = kMaxAnswerBytes;  // a longer answer body ends with an error
@@ -77,9 +92,10 @@ struct TransportOptions {
 
 // HTTP/1.1 with connection reuse across requests and threads, TLS verification against the
 // system's certificates (trust_store.h) and the host's proxy variables (proxy_settings.h).
-// Paths go out exactly as given (no dot-segment removal). A GET or HEAD whose reused connection
-// turns out closed before any answer byte is sent again on a fresh one; every other method
-// always gets a fresh connection and goes out at most once. An answer body reserves its bytes
+// Paths go out exactly as given (no dot-segment removal). A GET or HEAD may take an idle
+// connection; one that turns out closed before any answer byte ends with an error that says so
+// (ReusedConnectionClosed), which the retry stage sends again; every other method always gets a
+// fresh connection and goes out at most once. An answer body reserves its bytes
 // from the answer budget while it is read; one that does not fit ends the request with the
 // budget's error.
 std::shared_ptr<Transport> NewHTTPTransport(TransportOptions options = {});

@@ -112,6 +112,15 @@ struct Connection {
 // How a step ended.
 enum class Ending { kDone, kInterrupted, kStalled, kTimedOut };
 
+// The outcome of one asynchronous step on a connection.
+struct Step {
+  Ending ending = Ending::kDone;
+  error_code error;
+  size_t bytes = 0;  // moved by the step
+
+  bool ok() const { return ending == Ending::kDone && !error; }
+};
+
 // How far an exchange on a connection got.
 struct Progress {
   bool sent = false;          // some byte of the request went out
@@ -136,29 +145,30 @@ class HTTPTransport : public Transport {
     if (!target.ok()) return ClassifiedError(target.error().message(), Delivery::kNotSent);
     auto proxy = proxies_.For(target->scheme, target->host, target->port);
     if (!proxy.ok()) return ClassifiedError(proxy.error().message(), Delivery::kNotSent);
-    const Clock::time_point deadline = Clock::now() + options_.request_timeout;
-    // A change goes out on a fresh connection, once. A read may go out again on a fresh one
-    // when a reused connection turns out closed before any answer byte came.
+    const Clock::time_point deadline =
+        std::min(Clock::now() + options_.request_timeout, request.deadline);
+    // A change goes out on a fresh connection. A read may take an idle one; when that turns out
+    // closed before any answer byte came, the error says so and the retry stage sends it again.
     const bool idempotent = request.method == "GET" || request.method == "HEAD";
     std::unique_ptr<Connection> conn = idempotent ? takeIdle(keyOf(*target, *proxy)) : nullptr;
-    while (true) {
-      if (!conn) {
-        auto opened = open(*target, *proxy, deadline);
-        if (!opened.ok()) return opened.error();
-        conn = std::move(opened).value();
-      }
-      Progress progress;
-      auto response = exchange(*conn, request, *target, proxy->has_value(), deadline, &progress);
-      if (response.ok()) {
-        finish(std::move(conn), progress.keep_alive);
-        return response;
-      }
-      const bool retry = conn->reused && idempotent && !progress.answer_began && !interrupted_ &&
-                         Clock::now() < deadline;
-      forget(*conn);
-      conn.reset();
-      if (!retry) return response.error();
+    if (!conn) {
+      auto opened = open(*target, *proxy, deadline);
+      if (!opened.ok()) return opened.error();
+      conn = std::move(opened).value();
     }
+    Progress progress;
+    auto response = exchange(*conn, request, *target, proxy->has_value(), deadline, &progress);
+    if (response.ok()) {
+      finish(std::move(conn), progress.keep_alive);
+      return response;
+    }
+    forget(*conn);
+    if (conn->reused && !progress.answer_began && !interrupted_ &&
+        HintOf(response.error()) == FailureHint::kNone) {
+      return ClassifiedError(response.error().message(), DeliveryOf(response.error()),
+                             FailureHint::kReusedConnectionClosed);
+    }
+    return response.error();
   }
 
   void Interrupt() override {
@@ -229,6 +239,21 @@ class HTTPTransport : public Transport {
     return ending;
   }
 
+  // Starts one asynchronous operation with `start(handler)` and runs it to its end.
+  template <class Start>
+  Step step(Connection& conn, Clock::time_point deadline, bool stall, Start&& start) {
+    Step result;
+    bool done = false;
+    start([&](const error_code& e, auto... moved) {
+      result.error = e;
+      ((result.bytes += moved), ...);
+      if (result.bytes > 0) conn.last_moved = Clock::now();
+      done = true;
+    });
+    result.ending = run(conn, done, deadline, stall);
+    return result;
+  }
+
   std::string endingText(Ending ending) const {
     switch (ending) {
       case Ending::kInterrupted:
@@ -246,9 +271,14 @@ class HTTPTransport : public Transport {
   }
   base::Error notSent(Ending ending) const {
     if (ending == Ending::kInterrupted) {
-      return notSent("request not sent: the client was stopped");
+      return ClassifiedError("request not sent: the client was stopped", Delivery::kNotSent,
+                             FailureHint::kOutOfTime);
     }
-    return notSent(endingText(ending));
+    return ClassifiedError(endingText(ending), Delivery::kNotSent, hintOf(ending));
+  }
+  // A stall may pass; the time limit and Stop do not.
+  static FailureHint hintOf(Ending ending) {
+    return ending == Ending::kStalled ? FailureHint::kNone : FailureHint::kOutOfTime;
   }
 
   // A connection to the origin of `t`, through the proxy when there is one, with TLS set up
@@ -281,20 +311,17 @@ class HTTPTransport : public Transport {
       const auto port_number = static_cast<unsigned short>(std::strtoul(port.c_str(), nullptr, 10));
       if (ec) continue;
       const Tcp::endpoint endpoint(address, port_number);
-      bool done = false;
-      error_code result;
-      conn->socket.async_connect(endpoint, [&](const error_code& e) {
-        result = e;
-        done = true;
+      const Step connected = step(*conn, connect_deadline, false, [&](auto handler) {
+        conn->socket.async_connect(endpoint, handler);
       });
-      const Ending ending = run(*conn, done, connect_deadline, false);
-      if (ending == Ending::kInterrupted) return fail(notSent(ending));
-      if (ending == Ending::kDone && !result) {
+      if (connected.ending == Ending::kInterrupted) return fail(notSent(connected.ending));
+      if (connected.ok()) {
         last_error.clear();
         break;
       }
-      last_error = fmt::format("dial tcp {}: {}", hostPort(text, port),
-                               ending == Ending::kDone ? result.message() : "i/o timeout");
+      last_error =
+          fmt::format("dial tcp {}: {}", hostPort(text, port),
+                      connected.ending == Ending::kDone ? connected.error.message() : "i/o timeout");
       error_code ignored;
       conn->socket.close(ignored);
       if (Clock::now() >= connect_deadline) break;
@@ -320,26 +347,18 @@ class HTTPTransport : public Transport {
     ask.set(http::field::host, hostPort(t.host, t.port));
     if (!proxy.authorization.empty())
       ask.set(http::field::proxy_authorization, proxy.authorization);
-    bool done = false;
-    error_code result;
     conn.last_moved = Clock::now();
-    http::async_write(conn.socket, ask, [&](const error_code& e, size_t) {
-      result = e;
-      done = true;
-    });
-    Ending ending = run(conn, done, deadline, true);
+    Step asked = step(conn, deadline, true,
+                      [&](auto handler) { http::async_write(conn.socket, ask, handler); });
     http::response_parser<http::empty_body> answer;
     answer.skip(true);
-    if (ending == Ending::kDone && !result) {
-      done = false;
-      http::async_read_header(conn.socket, conn.buffer, answer, [&](const error_code& e, size_t) {
-        result = e;
-        done = true;
+    if (asked.ok()) {
+      asked = step(conn, deadline, true, [&](auto handler) {
+        http::async_read_header(conn.socket, conn.buffer, answer, handler);
       });
-      ending = run(conn, done, deadline, true);
     }
-    if (ending != Ending::kDone) return notSent(ending);
-    if (result) return notSent(fmt::format("proxyconnect tcp: {}", result.message()));
+    if (asked.ending != Ending::kDone) return notSent(asked.ending);
+    if (asked.error) return notSent(fmt::format("proxyconnect tcp: {}", asked.error.message()));
     if (answer.get().result_int() != 200) {
       return notSent(fmt::format("proxyconnect tcp: the proxy answered {} {}",
                                  answer.get().result_int(), std::string(answer.get().reason())));
@@ -374,22 +393,19 @@ class HTTPTransport : public Transport {
       X509_VERIFY_PARAM_set_hostflags(check, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
       X509_VERIFY_PARAM_set1_host(check, t.host.c_str(), t.host.size());
     }
-    bool done = false;
-    error_code result;
     conn.last_moved = Clock::now();
-    conn.tls->async_handshake(asio::ssl::stream_base::client, [&](const error_code& e) {
-      result = e;
-      done = true;
+    const Step shaken = step(conn, deadline, true, [&](auto handler) {
+      conn.tls->async_handshake(asio::ssl::stream_base::client, handler);
     });
-    const Ending ending = run(conn, done, deadline, true);
-    if (ending != Ending::kDone) return notSent(ending);
-    if (!result) return base::Status();
+    if (shaken.ending != Ending::kDone) return notSent(shaken.ending);
+    if (!shaken.error) return base::Status();
     const long verified = SSL_get_verify_result(ssl);
     if (verified != X509_V_OK) {
       return notSent(fmt::format("tls: failed to verify certificate of {}: {}", t.host,
                                  X509_verify_cert_error_string(verified)));
     }
-    return notSent(fmt::format("tls: handshake with {} failed: {}", t.host, result.message()));
+    return notSent(
+        fmt::format("tls: handshake with {} failed: {}", t.host, shaken.error.message()));
   }
 
   // Writes the request and reads the answer on an open connection.
@@ -453,7 +469,8 @@ class HTTPTransport : public Transport {
         text = result.message();
       }
       return ClassifiedError(std::move(text),
-                             progress->sent ? Delivery::kUnknown : Delivery::kNotSent);
+                             progress->sent ? Delivery::kUnknown : Delivery::kNotSent,
+                             ending != Ending::kDone ? hintOf(ending) : FailureHint::kNone);
     }
     auto response = std::make_shared<Response>();
     const auto& message = in.get();
@@ -479,20 +496,16 @@ class HTTPTransport : public Transport {
                error_code* result) {
     http::request_serializer<http::string_body> serializer(out);
     while (!serializer.is_done()) {
-      bool done = false;
-      auto handler = [&](const error_code& e, size_t n) {
-        *result = e;
-        conn.written += n;
-        if (n > 0) conn.last_moved = Clock::now();
-        done = true;
-      };
-      if (conn.tls) {
-        http::async_write_some(*conn.tls, serializer, handler);
-      } else {
-        http::async_write_some(conn.socket, serializer, handler);
-      }
-      const Ending ending = run(conn, done, deadline, true);
-      if (ending != Ending::kDone || *result) return ending;
+      const Step wrote = step(conn, deadline, true, [&](auto handler) {
+        if (conn.tls) {
+          http::async_write_some(*conn.tls, serializer, handler);
+        } else {
+          http::async_write_some(conn.socket, serializer, handler);
+        }
+      });
+      conn.written += wrote.bytes;
+      *result = wrote.error;
+      if (!wrote.ok()) return wrote.ending;
     }
     return Ending::kDone;
   }
@@ -500,20 +513,16 @@ class HTTPTransport : public Transport {
   Ending readAnswer(Connection& conn, http::response_parser<BudgetedBody>& in,
                     Clock::time_point deadline, error_code* result, size_t* read) {
     while (!in.is_done()) {
-      bool done = false;
-      auto handler = [&](const error_code& e, size_t n) {
-        *result = e;
-        *read += n;
-        if (n > 0) conn.last_moved = Clock::now();
-        done = true;
-      };
-      if (conn.tls) {
-        http::async_read_some(*conn.tls, conn.buffer, in, handler);
-      } else {
-        http::async_read_some(conn.socket, conn.buffer, in, handler);
-      }
-      const Ending ending = run(conn, done, deadline, true);
-      if (ending != Ending::kDone || *result) return ending;
+      const Step got = step(conn, deadline, true, [&](auto handler) {
+        if (conn.tls) {
+          http::async_read_some(*conn.tls, conn.buffer, in, handler);
+        } else {
+          http::async_read_some(conn.socket, conn.buffer, in, handler);
+        }
+      });
+      *read += got.bytes;
+      *result = got.error;
+      if (!got.ok()) return got.ending;
     }
     return Ending::kDone;
   }

@@ -22,7 +22,7 @@
 #include "ksvrsdk/password/password.h"
 #include "ksvrsdk/path_part.h"
 #include "ksvrsdk/probe/probe.h"
-#include "ksvrsdk/rate_limited_transport.h"
+#include "ksvrsdk/retry_policy.h"
 #include "ksvrsdk/request_error.h"
 #include "ksvrsdk/rrset.h"
 #include "ksvrsdk/stop_signal.h"
@@ -109,7 +109,9 @@ class Client {
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
-  std::shared_ptr<password::HTTPClient> HTTPClient;
+  // The request pipeline without its task wait (pipeline.h): signs in, retries, keeps the rate
+  // budget and sends.
+  std::shared_ptr<Transport> HTTPClient;
   std::shared_ptr<const password::Config> Config;
   URL BaseURL;
   std::string UserAgent;
@@ -148,11 +150,12 @@ class Client {
   friend base::Result<std::unique_ptr<Client>> NewClient(const std::string&, const std::string&,
                                                          const std::string&, ClientOptions);
   Client();
-  // Sends through HTTPClient unless the client was stopped.
-  base::Result<ResponsePtr> send(const HTTPRequest& request) const;
+  // Sends through `via` unless the client was stopped.
+  base::Result<ResponsePtr> send(Transport& via, const HTTPRequest& request) const;
 
   Sleeper sleeper_;
-  std::shared_ptr<Transport> transport_;
+  std::shared_ptr<Transport> pipeline_;   // every stage, the task wait first
+  std::shared_ptr<Transport> transport_;  // the end of the pipeline
   // The decoding of answers reserves its working memory here, beside their bodies.
   std::shared_ptr<AnswerBudget> answer_budget_;
   std::shared_ptr<StopSignal> stop_ = std::make_shared<StopSignal>();

@@ -2,12 +2,11 @@
 // dispatch that may outlast the first polls of a task.
 #pragma once
 
-#include <chrono>
 #include <optional>
 
-namespace ksvrsdk {
+#include "ksvrsdk/http.h"
 
-using Deadline = std::chrono::steady_clock::time_point;
+namespace ksvrsdk {
 
 // Sets the deadline of this thread's operation for its lifetime and restores the one before.
 class OperationDeadline {

@@ -28,24 +28,48 @@ void RateBudget::forgetOlderThan(Clock::time_point cutoff) {
   while (!recent_.empty() && recent_.front() < cutoff) recent_.pop_front();
 }
 
-RateBudget::Slot RateBudget::Reserve(Clock::time_point now, Clock::time_point not_before) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Clock::time_point slot = std::max({now, not_before, next_slot_, paused_until_});
+RateBudget::Slot RateBudget::take(Clock::time_point at, Clock::time_point now) {
   if (rate_ > 0) {
-    next_slot_ = slot + std::chrono::duration_cast<Clock::duration>(
-                            std::chrono::duration<double>(1.0 / rate_));
+    next_slot_ = at + std::chrono::duration_cast<Clock::duration>(
+                          std::chrono::duration<double>(1.0 / rate_));
   }
   forgetOlderThan(now - kWindow);
-  recent_.push_back(slot);
+  recent_.push_back(at);
   ++sent_;
-  return {slot, untilThen(slot, now)};
+  return {at, untilThen(at, now)};
+}
+
+RateBudget::Slot RateBudget::Reserve(Clock::time_point now, Clock::time_point not_before) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return take(std::max({now, not_before, next_slot_, paused_until_}), now);
+}
+
+RateBudget::Reservation RateBudget::ReserveBefore(Clock::time_point deadline,
+                                                  Clock::time_point not_before,
+                                                  Clock::time_point now) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Clock::time_point at = std::max({now, not_before, next_slot_, paused_until_});
+  if (at <= deadline) return {take(at, now), {}};
+  if (at == paused_until_) {
+    return {std::nullopt,
+            fmt::format("the service asked for a pause of {:.1f} s ({}), of which {:.1f} s are left",
+                        static_cast<double>(pause_asked_.count()) / 1000.0, pause_status_,
+                        static_cast<double>(untilThen(at, now).count()) / 1000.0)};
+  }
+  return {std::nullopt,
+          fmt::format("the rate limit of {:.1f} requests per second gives it a slot in {:.1f} s",
+                      rate_, static_cast<double>(untilThen(at, now).count()) / 1000.0)};
 }
 
 void RateBudget::Throttled(const Slot& slot, std::optional<std::chrono::milliseconds> retry_after,
-                           Clock::time_point now) {
+                           Clock::time_point now, const std::string& status) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++throttled_;
-  if (retry_after) paused_until_ = std::max(paused_until_, now + *retry_after);
+  if (retry_after && now + *retry_after > paused_until_) {
+    paused_until_ = now + *retry_after;
+    pause_asked_ = *retry_after;
+    pause_status_ = status;
+  }
   if (slot.at <= last_change_) return;
   forgetOlderThan(now - kWindow);
   // Without a limit, the rate that met the 429 is the one measured over the last second.

@@ -35,15 +35,15 @@ base::Result<HTTPRequest> Client::NewRequest(const std::string& method, const st
   return request;
 }
 
-base::Result<ResponsePtr> Client::send(const HTTPRequest& request) const {
+base::Result<ResponsePtr> Client::send(Transport& via, const HTTPRequest& request) const {
   if (Stopped()) return notSent(request, "request not sent: the client was stopped");
-  return HTTPClient->Do(request);
+  return via.RoundTrip(request);
 }
 
 base::Result<ResponsePtr> Client::GetResultByURI(const std::string& uri) const {
   auto request = NewRequest("GET", uri, std::nullopt);
   if (!request.ok()) return request.error();
-  return send(*request);
+  return send(*HTTPClient, *request);
 }
 
 }  // namespace ksvrsdk

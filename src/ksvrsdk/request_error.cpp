@@ -1,17 +1,70 @@
 #include "ksvrsdk/request_error.h"
 
+#include <cctype>
+
+#include <fmt/format.h>
+
+#include "ksvrsdk/url.h"
+
 namespace ksvrsdk {
 
 RequestError::RequestError(Delivery delivery, std::string text,
-                           std::shared_ptr<const base::ErrorDetail> cause)
-    : delivery_(delivery), text_(std::move(text)), cause_(std::move(cause)) {}
+                           std::shared_ptr<const base::ErrorDetail> cause, FailureHint hint)
+    : delivery_(delivery), hint_(hint), text_(std::move(text)), cause_(std::move(cause)) {}
 
 base::Error Classified(const base::Error& error, Delivery delivery) {
   return base::Error(std::make_shared<RequestError>(delivery, error.message(), error.detail()));
 }
 
-base::Error ClassifiedError(std::string text, Delivery delivery) {
-  return base::Error(std::make_shared<RequestError>(delivery, std::move(text), nullptr));
+base::Error ClassifiedError(std::string text, Delivery delivery, FailureHint hint) {
+  return base::Error(std::make_shared<RequestError>(delivery, std::move(text), nullptr, hint));
+}
+
+namespace {
+
+class AnsweredError : public base::ErrorDetail {
+ public:
+  AnsweredError(const base::Error& error, ResponsePtr answer)
+      : text_(error.message()), cause_(error.detail()), answer_(std::move(answer)) {}
+  std::string Text() const override { return text_; }
+  const base::ErrorDetail* Cause() const override { return cause_.get(); }
+  const ResponsePtr& answer() const { return answer_; }
+
+ private:
+  std::string text_;
+  std::shared_ptr<const base::ErrorDetail> cause_;
+  ResponsePtr answer_;
+};
+
+}  // namespace
+
+base::Error WithAnswer(const base::Error& error, ResponsePtr answer) {
+  return base::Error(std::make_shared<AnsweredError>(error, std::move(answer)));
+}
+
+ResponsePtr AnswerOf(const base::Error& error) {
+  const auto* answered = error.As<AnsweredError>();
+  return answered != nullptr ? answered->answer() : nullptr;
+}
+
+FailureHint HintOf(const base::Error& error) {
+  const auto* classified = error.As<RequestError>();
+  return classified != nullptr ? classified->hint() : FailureHint::kNone;
+}
+
+std::string RequestText(const std::string& method, const std::string& url) {
+  // "Get", "Post", … as Go's HTTP client names the operation.
+  std::string name;
+  for (const char c : method) {
+    name.push_back(name.empty() ? c
+                                : static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  return fmt::format("{} \"{}\": ", name, RedactURL(url));
+}
+
+std::string AnswerContext(const Response& response) {
+  return fmt::format("{} {}: {}: ", response.request_method, RedactURL(response.request_url),
+                     response.status);
 }
 
 namespace {

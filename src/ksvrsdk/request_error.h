@@ -10,6 +10,7 @@
 
 #include "base/result.h"
 #include "ksvrsdk/error_response.h"
+#include "ksvrsdk/http.h"
 
 namespace ksvrsdk {
 
@@ -19,18 +20,28 @@ enum class Delivery {
   kUnknown,  // sent without a definite answer: the change may have been made
 };
 
+// What the retry stage needs to know of a failure beyond its delivery.
+enum class FailureHint {
+  kNone,
+  kReusedConnectionClosed,  // an idle connection turned out closed before any answer byte came
+  kOutOfTime,               // the request's time limit or Stop ended it: never sent again
+};
+
 // The detail of a classified request error. It wraps the error it classifies, whose own typed
 // details (an ErrorResponseList, say) stay reachable through base::Error::As.
 class RequestError : public base::ErrorDetail {
  public:
-  RequestError(Delivery delivery, std::string text, std::shared_ptr<const base::ErrorDetail> cause);
+  RequestError(Delivery delivery, std::string text, std::shared_ptr<const base::ErrorDetail> cause,
+               FailureHint hint = FailureHint::kNone);
 
   Delivery delivery() const { return delivery_; }
+  FailureHint hint() const { return hint_; }
   std::string Text() const override { return text_; }
   const base::ErrorDetail* Cause() const override { return cause_.get(); }
 
  private:
   Delivery delivery_;
+  FailureHint hint_;
   std::string text_;
   std::shared_ptr<const base::ErrorDetail> cause_;
 };
@@ -46,7 +57,22 @@ bool IsServerErrorStatus(int status_code);
 // `error` with its text and details kept, classified as `delivery`.
 base::Error Classified(const base::Error& error, Delivery delivery);
 // A new error with `text`, classified as `delivery`.
-base::Error ClassifiedError(std::string text, Delivery delivery);
+base::Error ClassifiedError(std::string text, Delivery delivery,
+                            FailureHint hint = FailureHint::kNone);
+
+// `error` with the answer that came with it (the 202 of a task still running, a task result
+// that failed), which Client::Do returns beside the error. Classification and text stay.
+base::Error WithAnswer(const base::Error& error, ResponsePtr answer);
+// The answer that came with `error`; null when none did.
+ResponsePtr AnswerOf(const base::Error& error);
+
+// The hint of the outermost classification of `error`; kNone when it has none.
+FailureHint HintOf(const base::Error& error);
+
+// `<Method> "<url>": `, as Go's HTTP client names a request in its errors (password masked).
+std::string RequestText(const std::string& method, const std::string& url);
+// "<METHOD> <url>: <status>: " of the request that `response` answers.
+std::string AnswerContext(const Response& response);
 
 // How far the request of `error` got. The outermost classification counts; an unclassified
 // ErrorResponse or ErrorResponseList (the service's error answers) is kRefused when its status

@@ -11,7 +11,8 @@ namespace {
 
 constexpr int kTooManyRequests = 429;
 constexpr int kServiceUnavailable = 503;
-// A pause asked for beyond a day is read as a day; the request time limit cuts it anyway.
+// A pause asked for beyond a day is read as a day; requests whose time limit ends before it
+// fail at once anyway.
 constexpr std::chrono::seconds kLongestAskedPause{86400};
 
 bool isRead(std::string_view method) { return method == "GET" || method == "HEAD"; }
@@ -27,8 +28,9 @@ std::optional<std::chrono::milliseconds> delaySeconds(std::string_view value) {
       std::chrono::seconds(std::min<int64_t>(seconds, kLongestAskedPause.count())));
 }
 
-// The three date forms a recipient must read: IMF-fixdate, RFC 850 and asctime.
-std::optional<std::chrono::system_clock::time_point> httpDate(std::string_view value) {
+// The three date forms a recipient must read, IMF-fixdate, RFC 850 and asctime, in seconds since
+// the epoch (far-off dates do not fit a time_point).
+std::optional<time_t> httpDate(std::string_view value) {
   const std::string text(value);
   for (const char* format :
        {"%a, %d %b %Y %H:%M:%S GMT", "%A, %d-%b-%y %H:%M:%S GMT", "%a %b %e %H:%M:%S %Y"}) {
@@ -37,7 +39,7 @@ std::optional<std::chrono::system_clock::time_point> httpDate(std::string_view v
     if (end == nullptr || *end != '\0') continue;
     const time_t seconds = timegm(&parts);
     if (seconds == static_cast<time_t>(-1)) continue;
-    return std::chrono::system_clock::from_time_t(seconds);
+    return seconds;
   }
   return std::nullopt;
 }
@@ -62,9 +64,11 @@ std::optional<std::chrono::milliseconds> ParseRetryAfter(
   if (auto seconds = delaySeconds(value)) return seconds;
   const auto date = httpDate(value);
   if (!date) return std::nullopt;
-  if (*date <= now) return std::chrono::milliseconds(0);
-  return std::min(std::chrono::duration_cast<std::chrono::milliseconds>(*date - now),
-                  std::chrono::milliseconds(kLongestAskedPause));
+  using std::chrono::milliseconds;
+  const milliseconds until = milliseconds(std::chrono::seconds(*date)) -
+                             std::chrono::duration_cast<milliseconds>(now.time_since_epoch());
+  if (until <= milliseconds(0)) return std::nullopt;
+  return std::min(until, milliseconds(kLongestAskedPause));
 }
 
 std::chrono::milliseconds Backoff(const RetryPolicy& policy, int retry) {

@@ -253,10 +253,11 @@ class fullListener {
   std::vector<int> fillers_;
 };
 
-TEST(UnreachableServiceTest, ManyOperationsFailWithinTwiceTheConnectLimit) {
+TEST(UnreachableServiceTest, ManyOperationsFailTogetherAfterOneGrantsRetries) {
   fullListener unreachable;
   ClientOptions options;
   options.transport_options.connect_timeout = std::chrono::seconds(1);
+  options.rate_limit.policy.max_retries = 2;
   auto client = NewClient(kRateUser, kRatePassword,
                           fmt::format("http://127.0.0.1:{}/", unreachable.port()), options);
   ASSERT_TRUE(client.ok());
@@ -274,7 +275,8 @@ TEST(UnreachableServiceTest, ManyOperationsFailWithinTwiceTheConnectLimit) {
   }
   for (auto& operation : operations) operation.join();
   EXPECT_EQ(failed, 100);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  // Three connection attempts of one grant and two pauses of at most 0.5 and 1 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(5500));
 }
 
 }  // namespace

@@ -58,14 +58,16 @@ struct Token {
 class TokenSource {
  public:
   virtual ~TokenSource() = default;
-  virtual base::Result<password::Token> Token() = 0;
+  // A token, or the error of the grant; waits for a grant in flight until `until` at the latest.
+  virtual base::Result<password::Token> Token(Deadline until) = 0;
   // The service refused `access_token` (401): a cached copy of it is dropped, so that the next
   // Token() makes a new grant. A token that was replaced already is left alone.
   virtual void Revoked(const std::string& access_token) { (void)access_token; }
 };
 
-// A token source that performs one password grant per call through `transport`. Its errors
-// never contain the password or a token.
+// A token source that performs one password grant per call through `transport`, marked as a
+// repeatable request so that the retry stage of `transport` sends it again after a 5xx answer
+// or a failed connection. Its errors never contain the password or a token.
 std::unique_ptr<TokenSource> NewGrantTokenSource(std::shared_ptr<const Config> conf,
                                                  std::shared_ptr<Transport> transport);
 
@@ -80,25 +82,11 @@ std::shared_ptr<TokenSource> NewReuseTokenSource(std::unique_ptr<TokenSource> so
 std::shared_ptr<TokenSource> NewTokenSource(std::shared_ptr<const Config> conf,
                                             std::shared_ptr<Transport> transport);
 
-// Sends requests through a transport with "Authorization: Bearer <token>" added to its own copy
-// of each request. A 401 answer (the service refused the token, and so the request) gets one new
-// grant and one resend of that request with the new token. Errors (of the grant or of the
-// transport) read
-// `<Method> "<url>": <cause>`, like the transport errors of Go's HTTP client.
-class HTTPClient {
- public:
-  HTTPClient(std::shared_ptr<Transport> transport, std::shared_ptr<TokenSource> tokens);
-  base::Result<ResponsePtr> Do(const HTTPRequest& request) const;
-
- private:
-  base::Result<ResponsePtr> sendWith(const HTTPRequest& request, const Token& token) const;
-
-  std::shared_ptr<Transport> transport_;
-  std::shared_ptr<TokenSource> tokens_;
-};
-
-// The HTTP client of `conf`: the caching token source over `transport`.
-std::shared_ptr<HTTPClient> NewHTTPClient(std::shared_ptr<const Config> conf,
-                                          std::shared_ptr<Transport> transport);
+// The sign-in stage: puts "Authorization: <type> <token>" on its own copy of each request, the
+// token from `tokens`; a failed grant fails the request before sending. A 401 answer (the
+// service refused the token, and so the request) drops that token, so that the retry stage's
+// resend gets a new grant.
+std::shared_ptr<Transport> NewSignInStage(std::shared_ptr<Transport> inner,
+                                          std::shared_ptr<TokenSource> tokens);
 
 }  // namespace ksvrsdk::password

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "ksvrsdk/password/password.h"
+#include "ksvrsdk/request_error.h"
 
 namespace ksvrsdk::password {
 namespace {
@@ -17,7 +18,7 @@ class ReuseTokenSource : public TokenSource {
  public:
   explicit ReuseTokenSource(std::unique_ptr<TokenSource> source) : source_(std::move(source)) {}
 
-  base::Result<password::Token> Token() override {
+  base::Result<password::Token> Token(Deadline until) override {
     std::unique_lock<std::mutex> lock(mutex_);
     const Clock::time_point now = Clock::now();
     if (cached_ && cached_->Valid(now)) return *cached_;
@@ -25,13 +26,18 @@ class ReuseTokenSource : public TokenSource {
     if (in_flight_.valid()) {
       std::shared_future<Outcome> shared = in_flight_;
       lock.unlock();
+      if (until != kNoDeadline && shared.wait_until(until) != std::future_status::ready) {
+        return ClassifiedError("oauth2: cannot fetch token: the sign-in under way did not end "
+                               "within the request's time limit",
+                               Delivery::kNotSent, FailureHint::kOutOfTime);
+      }
       return shared.get();
     }
     std::promise<Outcome> promise;
     in_flight_ = promise.get_future().share();
     lock.unlock();
 
-    Outcome granted = source_->Token();
+    Outcome granted = source_->Token(until);
 
     lock.lock();
     if (granted.ok()) {

@@ -138,8 +138,9 @@ class GrantTokenSource : public TokenSource {
     base::AddLogSecret(formEscape(conf_->Password));
   }
 
-  base::Result<password::Token> Token() override {
+  base::Result<password::Token> Token(Deadline) override {
     HTTPRequest request;
+    request.repeatable = true;
     request.method = "POST";
     request.url = conf_->Endpoint.TokenURL;
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded"},

@@ -38,7 +38,8 @@ TEST(RetryAfterTest, ReadsSecondsAndTheThreeDateForms) {
       {"Sun, 06 Nov 1994 08:49:42 GMT", seconds(5)},
       {"Sunday, 06-Nov-94 08:49:47 GMT", seconds(10)},
       {"Sun Nov  6 08:49:57 1994", seconds(20)},
-      {"Sun, 06 Nov 1994 08:49:30 GMT", seconds(0)},
+      {"Sun, 06 Nov 1994 08:49:30 GMT", std::nullopt},
+      {"Sun, 06 Nov 2994 08:49:30 GMT", seconds(86400)},
       {"", std::nullopt},
       {"-1", std::nullopt},
       {"1.5", std::nullopt},
@@ -158,6 +159,10 @@ TEST_F(RetryTest, A429IsSentAgainAfterThePauseTheServiceAsksFor) {
       {"POST", {{"Retry-After", in_three_seconds}}, seconds(1), seconds(3)},
       {"PUT", {}, milliseconds(250), milliseconds(500)},
       {"DELETE", {{"Retry-After", "0"}}, milliseconds(0), milliseconds(0)},
+      // A date that has passed, or garbage, counts as no "Retry-After".
+      {"GET", {{"Retry-After", "Sun, 06 Nov 1994 08:49:37 GMT"}}, milliseconds(250),
+       milliseconds(500)},
+      {"GET", {{"Retry-After", "soon"}}, milliseconds(250), milliseconds(500)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method);
@@ -230,6 +235,121 @@ TEST_F(RetryTest, APauseBeyondTheTimeLimitIsNotWaited) {
                                            "TransportOptions::request_timeout"),
             std::string::npos)
       << outcome.error().message();
+}
+
+TEST_F(RetryTest, APauseBeyondTheTimeLimitFailsThisAndLaterRequestsAtOnce) {
+  struct Case {
+    std::string retry_after;
+    std::string asked;
+  };
+  const Case cases[] = {
+      {"1000000000", "86400.0 s"},
+      {httpDate(std::chrono::system_clock::now() + std::chrono::hours(1),
+                "%a, %d %b %Y %H:%M:%S GMT"),
+       "3"},
+      {"200", "200.0 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.retry_after);
+    StartWith({tooMany({{"Retry-After", c.retry_after}}), Answer(200, "{}")}, 6, seconds(30));
+    const Outcome first = client_->Get("zones/z./rrsets/A/a", ResultTarget::None());
+    ASSERT_FALSE(first.ok());
+    EXPECT_NE(first.error().message().find("429 Too Many Requests: the service still limited the "
+                                           "request rate after 0 retries in"),
+              std::string::npos)
+        << first.error().message();
+    EXPECT_NE(first.error().message().find("would pass the request's time limit of 30.0 s; raise "
+                                           "TransportOptions::request_timeout"),
+              std::string::npos)
+        << first.error().message();
+
+    const Outcome later = client_->Get("zones/z./rrsets/A/b", ResultTarget::None());
+    ASSERT_FALSE(later.ok());
+    EXPECT_EQ(DeliveryOf(later.error()), Delivery::kNotSent);
+    const std::string text = later.error().message();
+    EXPECT_NE(text.find("request not sent: the service asked for a pause of " + c.asked),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("(429 Too Many Requests)"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("which ends after the request's time limit of 30.0 s; raise "
+                               "TransportOptions::request_timeout"))
+        << text;
+    EXPECT_EQ(transport_->ServiceRequests().size(), 1u);
+    EXPECT_TRUE(pauses_.empty());
+  }
+}
+
+TEST_F(RetryTest, APauseWithinTheTimeLimitHoldsEveryRequestUntilItEnds) {
+  StartWith({tooMany({{"Retry-After", "2"}}), Answer(200, "{}")}, 6, seconds(30));
+  EXPECT_TRUE(client_->Get("zones/z./rrsets/A/a", ResultTarget::None()).ok());
+  ASSERT_EQ(pauses_.size(), 1u);
+  EXPECT_GT(pauses_[0], milliseconds(1900));
+  EXPECT_LE(pauses_[0], seconds(2));
+  // The sleeper did not really wait, so the pause is still running for the next request.
+  EXPECT_TRUE(client_->Get("zones/z./rrsets/A/b", ResultTarget::None()).ok());
+  ASSERT_EQ(pauses_.size(), 2u);
+  EXPECT_GT(pauses_[1], milliseconds(1800));
+}
+
+// The grant's answers in turn (the last from then on); every other request is answered 200.
+class GrantRetryTest : public ::testing::Test {
+ protected:
+  void StartWith(std::vector<base::Result<ResponsePtr>> grants) {
+    ClientOptions options;
+    options.transport = transport_ = std::make_shared<testing::FakeTransport>(
+        [this, grants](const HTTPRequest& r) -> base::Result<ResponsePtr> {
+          if (!testing::IsTokenRequest(r)) return Answer(200, "{}");
+          std::lock_guard<std::mutex> lock(mutex_);
+          return grants[std::min(grants_seen_++, grants.size() - 1)];
+        });
+    options.sleeper = [this](milliseconds d) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      pauses_.push_back(d);
+    };
+    auto client = NewClient("alice", "pw", "https://api.test/", options);
+    ASSERT_TRUE(client.ok());
+    client_ = std::move(client).value();
+  }
+
+  std::shared_ptr<testing::FakeTransport> transport_;
+  std::unique_ptr<Client> client_;
+  std::mutex mutex_;
+  size_t grants_seen_ = 0;
+  std::vector<milliseconds> pauses_;
+};
+
+TEST_F(GrantRetryTest, ServerErrorsAndFailedConnectionsAreRetriedOnceForAllWaiting) {
+  const base::Result<ResponsePtr> granted = Answer(200, R"({"access_token":"tok"})");
+  const base::Result<ResponsePtr> refused =
+      ClassifiedError("dial tcp 127.0.0.1:1: Connection refused", Delivery::kNotSent);
+  struct Case {
+    std::string name;
+    std::vector<base::Result<ResponsePtr>> grants;
+    size_t want_grants;
+    bool want_ok;
+  };
+  const Case cases[] = {
+      {"503 twice", {Answer(503, ""), Answer(503, ""), granted}, 3, true},
+      {"refused, then 500", {refused, Answer(500, ""), granted}, 3, true},
+      {"a refusal is the answer", {Answer(400, R"({"error":"invalid_grant"})"), granted}, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    grants_seen_ = 0;
+    pauses_.clear();
+    StartWith(c.grants);
+    std::atomic<int> succeeded{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+      threads.emplace_back([&] {
+        if (client_->Get("zones/z./rrsets/A/a", ResultTarget::None()).ok()) ++succeeded;
+      });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(succeeded, c.want_ok ? 8 : 0);
+    EXPECT_EQ(grants_seen_, c.want_grants);
+    EXPECT_EQ(pauses_.size(), c.want_grants - 1);
+  }
 }
 
 TEST(RetryStopTest, StopEndsARetryAfterWaitAtOnce) {

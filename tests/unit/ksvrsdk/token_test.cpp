@@ -37,7 +37,7 @@ TEST(TokenTest, ValidUntilShortlyBeforeItsExpiry) {
 class slowFailingSource : public password::TokenSource {
  public:
   explicit slowFailingSource(std::atomic<int>* calls) : calls_(calls) {}
-  base::Result<password::Token> Token() override {
+  base::Result<password::Token> Token(Deadline) override {
     ++*calls_;
     std::this_thread::sleep_for(milliseconds(200));
     return base::Error("oauth2: cannot fetch token: connection refused");
@@ -55,7 +55,7 @@ TEST(ReuseTokenSourceTest, AFailedGrantIsTheAnswerForEveryoneWaitingAndRightAfte
   std::vector<std::thread> waiters;
   for (int i = 0; i < 8; ++i) {
     waiters.emplace_back([&] {
-      auto token = tokens->Token();
+      auto token = tokens->Token(kNoDeadline);
       if (!token.ok() && token.error().message().ends_with("connection refused")) ++failed;
     });
   }
@@ -63,7 +63,7 @@ TEST(ReuseTokenSourceTest, AFailedGrantIsTheAnswerForEveryoneWaitingAndRightAfte
   EXPECT_EQ(failed, 8);
   EXPECT_EQ(calls, 1);
   EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(600));
-  EXPECT_FALSE(tokens->Token().ok());
+  EXPECT_FALSE(tokens->Token(kNoDeadline).ok());
   EXPECT_EQ(calls, 1);
 }
 

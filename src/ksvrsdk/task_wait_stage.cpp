@@ -1,0 +1,145 @@
+#include "ksvrsdk/task_wait_stage.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "base/gofmt.h"
+#include "base/log.h"
+#include "ksvrsdk/error_response.h"
+#include "ksvrsdk/json_codec.h"
+#include "ksvrsdk/operation_deadline.h"
+#include "ksvrsdk/path_part.h"
+#include "ksvrsdk/request_error.h"
+#include "ksvrsdk/task.h"
+#include "ksvrsdk/url.h"
+
+namespace ksvrsdk {
+namespace {
+
+constexpr int kAccepted = 202;
+constexpr int kMaxTaskPolls = 5;
+constexpr std::chrono::seconds kTaskPause{5};
+
+// `cause` as an error of the exchange that the 202 answer `accepted` began.
+base::Error taskError(const Response& accepted, const base::Error& cause, Delivery delivery) {
+  return Classified(cause.WithPrefix(AnswerContext(accepted)), delivery);
+}
+
+base::Error taskError(const Response& accepted, const std::string& text, Delivery delivery) {
+  return ClassifiedError(AnswerContext(accepted) + text, delivery);
+}
+
+// The first polls, and as many more as fit before the deadline of the operation.
+int pollsAllowed() {
+  const auto deadline = OperationDeadline::Current();
+  if (!deadline) return kMaxTaskPolls;
+  const auto left = *deadline - std::chrono::steady_clock::now();
+  return std::max<int64_t>(kMaxTaskPolls, left / kTaskPause);
+}
+
+class TaskWaitStage : public Transport {
+ public:
+  TaskWaitStage(std::shared_ptr<Transport> inner, RequestBuilder build, StoppableWait wait)
+      : inner_(std::move(inner)), build_(std::move(build)), wait_(std::move(wait)) {}
+
+  base::Result<ResponsePtr> RoundTrip(const HTTPRequest& request) override {
+    auto answer = inner_->RoundTrip(request);
+    if (!answer.ok() || (*answer)->status_code != kAccepted) return answer;
+    return waitFor(*answer);
+  }
+
+  void Interrupt() override { inner_->Interrupt(); }
+
+ private:
+  base::Result<ResponsePtr> get(const std::string& uri) {
+    auto request = build_(uri);
+    if (!request.ok()) return request.error();
+    return inner_->RoundTrip(*request);
+  }
+
+  base::Result<Task> poll(const TaskID& id) {
+    auto answer = get(id.URI());
+    if (!answer.ok()) return answer.error();
+    if (auto status = CheckResponse(*answer); !status.ok()) return status.error();
+    auto document = DecodeOneJSONValue((*answer)->body);
+    if (!document.ok()) return document.error().WithPrefix(AnswerContext(**answer));
+    return Task::FromJSON(*document);
+  }
+
+  // The fetched result of a completed task: a server error, a lost connection or "not found"
+  // (the change's own answer, or a result that is gone: the answer cannot tell) leave the
+  // change's outcome open; any other answer is the change's own.
+  base::Result<ResponsePtr> result(const Response& accepted, const Task& task) {
+    const std::string what = fmt::format("fetching the result of task {}: ", task.TaskID);
+    auto fetched = get(task.ResultURI);
+    if (!fetched.ok()) {
+      return taskError(accepted, fetched.error().WithPrefix(what), Delivery::kUnknown);
+    }
+    const base::Status checked = CheckResponse(*fetched);
+    if (IsServerErrorStatus((*fetched)->status_code)) {
+      return WithAnswer(taskError(accepted, checked.error().WithPrefix(what), Delivery::kUnknown),
+                        *fetched);
+    }
+    if (!checked.ok() && IsNotFound(checked.error())) {
+      return WithAnswer(Classified(checked.error(), Delivery::kUnknown), *fetched);
+    }
+    return fetched;
+  }
+
+  // Stop ended the pause before the next poll of task `id`.
+  base::Error stopped(const Response& accepted, const TaskID& id) {
+    auto poll = build_(id.URI());
+    const std::string url = poll.ok() ? RedactURL(poll->url) : id.URI();
+    return taskError(
+        accepted,
+        fmt::format("reading task {}: GET {}: request not sent: the client was stopped", id.id, url),
+        Delivery::kUnknown);
+  }
+
+  base::Result<ResponsePtr> waitFor(const ResponsePtr& accepted) {
+    const TaskID id{accepted->Header("X-Task-Id")};
+    base::Log(fmt::format("[DEBUG] Received Async Task {}..  will retry...\n", id.id));
+    if (auto valid = ValidatePathPart("task id", id.id); !valid.ok()) {
+      return taskError(*accepted, valid.error(), Delivery::kUnknown);
+    }
+    std::string last_status;
+    const int polls = pollsAllowed();
+    for (int retry = 0; retry < polls; ++retry) {
+      auto task = poll(id);
+      if (!task.ok()) {
+        return taskError(*accepted, task.error().WithPrefix("reading task " + id.id + ": "),
+                         Delivery::kUnknown);
+      }
+      last_status = task->TaskStatusCode;
+      base::Log(fmt::format("[DEBUG] Task ID: {} Retry: {} Status Code: {}\n", id.id, retry,
+                            last_status));
+      if (last_status == "COMPLETE") return result(*accepted, *task);
+      if (last_status == "ERROR") {
+        std::string text = fmt::format("task {} failed with status ERROR", id.id);
+        if (!task->Message.empty()) text += ": " + task->Message;
+        return taskError(*accepted, text, Delivery::kRefused);
+      }
+      if (!wait_(kTaskPause)) return stopped(*accepted, id);
+    }
+    return WithAnswer(taskError(*accepted,
+                                fmt::format("task {} still {} after {} polls, so whether the "
+                                            "request was carried out is unknown",
+                                            id.id, base::GoQuote(last_status), polls),
+                                Delivery::kUnknown),
+                      accepted);
+  }
+
+  std::shared_ptr<Transport> inner_;
+  RequestBuilder build_;
+  StoppableWait wait_;
+};
+
+}  // namespace
+
+std::shared_ptr<Transport> NewTaskWaitStage(std::shared_ptr<Transport> inner,
+                                            RequestBuilder build, StoppableWait wait) {
+  return std::make_shared<TaskWaitStage>(std::move(inner), std::move(build), std::move(wait));
+}
+
+}  // namespace ksvrsdk
