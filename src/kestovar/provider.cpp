@@ -105,7 +105,10 @@ schema::SchemaMap providerSchema() {
         .default_value = kDefaultRequestTimeout,
         .env_default = "KESTOVAR_REQUEST_TIMEOUT",
         .description = "Longest time in seconds that one request to the service may take, "
-                       "from connecting to the last byte of the answer. Raise it on slow links.",
+                       "from connecting to the last byte of the answer, with its retries and "
+                       "pauses. A request whose pause (one the service asked for with "
+                       "`Retry-After`, which holds every request) would end later fails at "
+                       "once. Raise it on slow links.",
         .validate = validRequestTimeout}},
       {"max_requests_per_second",
        {.type = ValueType::kInt,
@@ -126,8 +129,9 @@ schema::SchemaMap providerSchema() {
         .description = "How many times one request is sent again after the service answered "
                        "429, or 503 with a `Retry-After` header to a read, each after the "
                        "pause the service asks for or a growing pause of its own; all of it "
-                       "within `request_timeout`. `0` reports the first such answer as an "
-                       "error.",
+                       "within `request_timeout`. The sign-in is tried as often again after a "
+                       "5xx answer or a failed connection. `0` reports the first such answer as "
+                       "an error.",
         .validate = inRange(0, ksvrsdk::kLargestMaxRetries)}},
       {"allow_unencrypted_http",
        {.type = ValueType::kBool,

@@ -319,9 +319,9 @@ class HTTPTransport : public Transport {
         last_error.clear();
         break;
       }
-      last_error =
-          fmt::format("dial tcp {}: {}", hostPort(text, port),
-                      connected.ending == Ending::kDone ? connected.error.message() : "i/o timeout");
+      last_error = fmt::format(
+          "dial tcp {}: {}", hostPort(text, port),
+          connected.ending == Ending::kDone ? connected.error.message() : "i/o timeout");
       error_code ignored;
       conn->socket.close(ignored);
       if (Clock::now() >= connect_deadline) break;

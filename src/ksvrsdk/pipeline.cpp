@@ -11,8 +11,8 @@ Pipeline BuildPipeline(std::shared_ptr<const password::Config> config,
   RateLimitOptions shared = options;
   if (!shared.budget) shared.budget = std::make_shared<RateBudget>();
   auto budgeted = NewRateBudgetStage(transport, shared, wait);
-  auto tokens = password::NewTokenSource(
-      std::move(config), NewRetryStage(budgeted, shared, /*names_requests=*/false));
+  auto tokens = password::NewTokenSource(std::move(config),
+                                         NewRetryStage(budgeted, shared, /*names_requests=*/false));
   auto no_tasks = NewRetryStage(password::NewSignInStage(budgeted, std::move(tokens)), shared,
                                 /*names_requests=*/true);
   auto head = NewTaskWaitStage(no_tasks, std::move(build), std::move(wait));

@@ -19,8 +19,8 @@
 namespace ksvrsdk {
 
 struct Pipeline {
-  std::shared_ptr<Transport> head;      // every stage: what Client::Do sends through
-  std::shared_ptr<Transport> no_tasks;  // every stage but the task wait: raw requests
+  std::shared_ptr<Transport> head;       // every stage: what Client::Do sends through
+  std::shared_ptr<Transport> no_tasks;   // every stage but the task wait: raw requests
   std::shared_ptr<Transport> transport;  // the end, for Interrupt
 };
 

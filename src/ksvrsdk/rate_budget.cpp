@@ -51,10 +51,11 @@ RateBudget::Reservation RateBudget::ReserveBefore(Clock::time_point deadline,
   const Clock::time_point at = std::max({now, not_before, next_slot_, paused_until_});
   if (at <= deadline) return {take(at, now), {}};
   if (at == paused_until_) {
-    return {std::nullopt,
-            fmt::format("the service asked for a pause of {:.1f} s ({}), of which {:.1f} s are left",
-                        static_cast<double>(pause_asked_.count()) / 1000.0, pause_status_,
-                        static_cast<double>(untilThen(at, now).count()) / 1000.0)};
+    return {
+        std::nullopt,
+        fmt::format("the service asked for a pause of {:.1f} s ({}), of which {:.1f} s are left",
+                    static_cast<double>(pause_asked_.count()) / 1000.0, pause_status_,
+                    static_cast<double>(untilThen(at, now).count()) / 1000.0)};
   }
   return {std::nullopt,
           fmt::format("the rate limit of {:.1f} requests per second gives it a slot in {:.1f} s",

@@ -68,7 +68,7 @@ class RateBudget {
   Clock::time_point next_slot_{};
   Clock::time_point paused_until_{};
   std::chrono::milliseconds pause_asked_{0};  // the pause that set paused_until_
-  std::string pause_status_;                   // and the status line of its answer
+  std::string pause_status_;                  // and the status line of its answer
   Clock::time_point last_change_{};
   std::deque<Clock::time_point> recent_;  // sending times within the last second
   int64_t sent_ = 0;

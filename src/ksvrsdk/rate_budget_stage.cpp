@@ -62,8 +62,7 @@ class RateBudgetStage : public Transport {
 }  // namespace
 
 std::shared_ptr<Transport> NewRateBudgetStage(std::shared_ptr<Transport> inner,
-                                              const RateLimitOptions& options,
-                                              StoppableWait wait) {
+                                              const RateLimitOptions& options, StoppableWait wait) {
   return std::make_shared<RateBudgetStage>(std::move(inner), options, std::move(wait));
 }
 

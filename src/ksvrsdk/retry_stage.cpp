@@ -47,8 +47,7 @@ Next afterAnswer(const HTTPRequest& request, const Response& response) {
 
 class RetryStage : public Transport {
  public:
-  RetryStage(std::shared_ptr<Transport> inner, const RateLimitOptions& options,
-             bool names_requests)
+  RetryStage(std::shared_ptr<Transport> inner, const RateLimitOptions& options, bool names_requests)
       : inner_(std::move(inner)), options_(options), names_requests_(names_requests) {}
 
   base::Result<ResponsePtr> RoundTrip(const HTTPRequest& request) override {
@@ -79,9 +78,9 @@ class RetryStage : public Transport {
         continue;
       }
       const std::optional<milliseconds> asked =
-          answer.ok() ? ParseRetryAfter((*answer)->Header("Retry-After"),
-                                        std::chrono::system_clock::now())
-                      : std::nullopt;
+          answer.ok()
+              ? ParseRetryAfter((*answer)->Header("Retry-After"), std::chrono::system_clock::now())
+              : std::nullopt;
       const milliseconds spent = std::chrono::duration_cast<milliseconds>(Clock::now() - started);
       const milliseconds delay = asked ? *asked : Backoff(options_.policy, paused_retries + 1);
       const bool out_of_retries = paused_retries >= options_.policy.max_retries;
@@ -89,8 +88,8 @@ class RetryStage : public Transport {
         // A failed connection, or the answer a repeatable request met, says best what went wrong.
         if (!answer.ok() || (request.repeatable && (*answer)->status_code != 429)) return answer;
         if (out_of_retries) {
-          return givenUp(**answer, fmt::format("after {} retries in {}", paused_retries,
-                                               seconds(spent)),
+          return givenUp(**answer,
+                         fmt::format("after {} retries in {}", paused_retries, seconds(spent)),
                          options_.retries_advice);
         }
         return givenUp(**answer,

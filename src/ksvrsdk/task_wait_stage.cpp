@@ -93,7 +93,8 @@ class TaskWaitStage : public Transport {
     const std::string url = poll.ok() ? RedactURL(poll->url) : id.URI();
     return taskError(
         accepted,
-        fmt::format("reading task {}: GET {}: request not sent: the client was stopped", id.id, url),
+        fmt::format("reading task {}: GET {}: request not sent: the client was stopped", id.id,
+                    url),
         Delivery::kUnknown);
   }
 
@@ -137,8 +138,8 @@ class TaskWaitStage : public Transport {
 
 }  // namespace
 
-std::shared_ptr<Transport> NewTaskWaitStage(std::shared_ptr<Transport> inner,
-                                            RequestBuilder build, StoppableWait wait) {
+std::shared_ptr<Transport> NewTaskWaitStage(std::shared_ptr<Transport> inner, RequestBuilder build,
+                                            StoppableWait wait) {
   return std::make_shared<TaskWaitStage>(std::move(inner), std::move(build), std::move(wait));
 }
 

@@ -19,7 +19,7 @@ namespace ksvrsdk {
 // Builds the GET request of a path below the versioned API root.
 using RequestBuilder = std::function<base::Result<HTTPRequest>(const std::string& uri)>;
 
-std::shared_ptr<Transport> NewTaskWaitStage(std::shared_ptr<Transport> inner,
-                                            RequestBuilder build, StoppableWait wait);
+std::shared_ptr<Transport> NewTaskWaitStage(std::shared_ptr<Transport> inner, RequestBuilder build,
+                                            StoppableWait wait);
 
 }  // namespace ksvrsdk

@@ -27,9 +27,10 @@ class ReuseTokenSource : public TokenSource {
       std::shared_future<Outcome> shared = in_flight_;
       lock.unlock();
       if (until != kNoDeadline && shared.wait_until(until) != std::future_status::ready) {
-        return ClassifiedError("oauth2: cannot fetch token: the sign-in under way did not end "
-                               "within the request's time limit",
-                               Delivery::kNotSent, FailureHint::kOutOfTime);
+        return ClassifiedError(
+            "oauth2: cannot fetch token: the sign-in under way did not end "
+            "within the request's time limit",
+            Delivery::kNotSent, FailureHint::kOutOfTime);
       }
       return shared.get();
     }

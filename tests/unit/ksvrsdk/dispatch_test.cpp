@@ -370,8 +370,8 @@ class UnreachableTransport : public Transport {
 TEST(GrantTest, ShortPasswordsLeaveTransportErrorsReadable) {
   auto conf = std::make_shared<const password::Config>(
       password::NewConfig("u", "p", "http://127.0.0.1:1/"));
-  auto token =
-      password::NewGrantTokenSource(conf, std::make_shared<UnreachableTransport>())->Token(kNoDeadline);
+  auto token = password::NewGrantTokenSource(conf, std::make_shared<UnreachableTransport>())
+                   ->Token(kNoDeadline);
   ASSERT_FALSE(token.ok());
   EXPECT_EQ(token.error().message(),
             "oauth2: cannot fetch token: Post \"http://127.0.0.1:1//v1/authorization/token\": "
@@ -381,8 +381,8 @@ TEST(GrantTest, ShortPasswordsLeaveTransportErrorsReadable) {
 TEST(GrantTest, TransportErrorsHideTheURLPassword) {
   auto conf = std::make_shared<const password::Config>(
       password::NewConfig("u", "p", "http://bob:urlpass@127.0.0.1:1/"));
-  auto token =
-      password::NewGrantTokenSource(conf, std::make_shared<UnreachableTransport>())->Token(kNoDeadline);
+  auto token = password::NewGrantTokenSource(conf, std::make_shared<UnreachableTransport>())
+                   ->Token(kNoDeadline);
   ASSERT_FALSE(token.ok());
   EXPECT_EQ(token.error().message(),
             "oauth2: cannot fetch token: Post \"http://bob:xxxxx@127.0.0.1:1//v1/authorization/"

@@ -160,7 +160,9 @@ TEST_F(RetryTest, A429IsSentAgainAfterThePauseTheServiceAsksFor) {
       {"PUT", {}, milliseconds(250), milliseconds(500)},
       {"DELETE", {{"Retry-After", "0"}}, milliseconds(0), milliseconds(0)},
       // A date that has passed, or garbage, counts as no "Retry-After".
-      {"GET", {{"Retry-After", "Sun, 06 Nov 1994 08:49:37 GMT"}}, milliseconds(250),
+      {"GET",
+       {{"Retry-After", "Sun, 06 Nov 1994 08:49:37 GMT"}},
+       milliseconds(250),
        milliseconds(500)},
       {"GET", {{"Retry-After", "soon"}}, milliseconds(250), milliseconds(500)},
   };
@@ -271,8 +273,9 @@ TEST_F(RetryTest, APauseBeyondTheTimeLimitFailsThisAndLaterRequestsAtOnce) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("(429 Too Many Requests)"), std::string::npos) << text;
-    EXPECT_TRUE(text.ends_with("which ends after the request's time limit of 30.0 s; raise "
-                               "TransportOptions::request_timeout"))
+    EXPECT_TRUE(
+        text.ends_with("which ends after the request's time limit of 30.0 s; raise "
+                       "TransportOptions::request_timeout"))
         << text;
     EXPECT_EQ(transport_->ServiceRequests().size(), 1u);
     EXPECT_TRUE(pauses_.empty());
