@@ -131,24 +131,51 @@ std::string jsonEscaped(std::string_view text, const JsonStyle& style) {
   return out;
 }
 
+void sortUnique(std::vector<std::string>* texts) {
+  std::sort(texts->begin(), texts->end());
+  texts->erase(std::unique(texts->begin(), texts->end()), texts->end());
+}
+
+// A JSON string inside a JSON answer that an error message quotes is escaped three times.
+constexpr int kJsonDepth = 3;
+
+// The JSON forms of `secret` down to kJsonDepth: every style first, then quoted again as a
+// message quotes a text (only '"', '\' and control characters escaped).
+std::vector<std::string> jsonForms(std::string_view secret) {
+  std::vector<JsonStyle> styles;
+  for (const Hex hex : {Hex::kUpper, Hex::kLower}) {
+    for (const bool slash : {false, true}) {
+      for (const bool ascii : {false, true}) {
+        for (const bool html : {false, true}) styles.push_back({slash, ascii, html, hex});
+      }
+    }
+  }
+  std::vector<std::string> forms;
+  std::vector<std::string> level = {std::string(secret)};
+  for (int depth = 1; depth <= kJsonDepth; ++depth) {
+    std::vector<std::string> next;
+    for (const std::string& text : level) {
+      for (const JsonStyle& style : styles) next.push_back(jsonEscaped(text, style));
+    }
+    sortUnique(&next);
+    forms.insert(forms.end(), next.begin(), next.end());
+    level = std::move(next);
+    styles = {{false, false, false, Hex::kLower}};
+  }
+  return forms;
+}
+
 }  // namespace
 
 std::vector<std::string> SecretForms(std::string_view secret) {
-  std::vector<std::string> forms = {std::string(secret)};
+  std::vector<std::string> forms = jsonForms(secret);
+  forms.emplace_back(secret);
   for (const Hex hex : {Hex::kUpper, Hex::kLower}) {
     for (const Url url : {Url::kForm, Url::kQuery, Url::kPath}) {
       forms.push_back(urlEncoded(secret, url, hex));
     }
-    for (const bool slash : {false, true}) {
-      for (const bool ascii : {false, true}) {
-        for (const bool html : {false, true}) {
-          forms.push_back(jsonEscaped(secret, {slash, ascii, html, hex}));
-        }
-      }
-    }
   }
-  std::sort(forms.begin(), forms.end());
-  forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+  sortUnique(&forms);
   return forms;
 }
 

@@ -18,6 +18,8 @@ TEST(SecretsTest, ControlAndAstralCharactersAreMaskedInTheirEscapedForms) {
       {"JSON", "tab\\there\xF0\x9F\x98\x80"},
       {"JSON surrogates", "tab\\there\\ud83d\\ude00"},
       {"JSON surrogates, upper-case hex", "tab\\there\\uD83D\\uDE00"},
+      {"JSON quoted again", "tab\\\\there\\\\ud83d\\\\ude00"},
+      {"JSON quoted twice", "tab\\\\\\\\there\xF0\x9F\x98\x80"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Masked("<" + c.text + ">"), "<REDACTED>") << c.name;

@@ -32,6 +32,7 @@ const struct EchoForm {
     {"JSON, ASCII only", "p@ss w&rd\\\"/\\\\\\u00fc"},
     {"JSON, ASCII only, upper-case hex", "p@ss w&rd\\\"\\/\\\\\\u00FC"},
     {"JSON, HTML-safe", "p@ss w\\u0026rd\\\"/\\\\\xC3\xBC"},
+    {"JSON in a quoted JSON text", "p@ss w&rd\\\\\\\"/\\\\\\\\\xC3\xBC"},
     {"access token", kEchoAccessToken},
     {"refresh token", kEchoRefreshToken},
 };
