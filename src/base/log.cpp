@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <deque>
 #include <mutex>
 
 namespace base {
@@ -57,34 +56,7 @@ void writeAll(std::string_view line) {
   }
 }
 
-constexpr size_t kKeptSecrets = 256;
-// Shorter texts would mask ordinary words and numbers.
-constexpr size_t kShortestSecret = 4;
-
-std::deque<std::string>& secrets() {
-  static std::deque<std::string> kept;
-  return kept;
-}
-
-void maskSecrets(std::string* line) {
-  for (const std::string& secret : secrets()) {
-    for (size_t at = line->find(secret); at != std::string::npos; at = line->find(secret, at)) {
-      line->replace(at, secret.size(), "REDACTED");
-      at += 8;
-    }
-  }
-}
-
 }  // namespace
-
-void AddLogSecret(std::string secret) {
-  if (secret.size() < kShortestSecret) return;
-  std::lock_guard<std::mutex> lock(sinkMutex());
-  auto& kept = secrets();
-  if (std::find(kept.begin(), kept.end(), secret) != kept.end()) return;
-  if (kept.size() == kKeptSecrets) kept.pop_front();
-  kept.push_back(std::move(secret));
-}
 
 LogLevel HostLogLevel(std::string_view tf_log, std::string_view tf_log_provider) {
   const std::string_view value = tf_log_provider.empty() ? tf_log : tf_log_provider;
@@ -120,8 +92,8 @@ void Log(std::string_view text) {
   if (!LogEnabled(text)) return;
   std::string line(text);
   if (line.empty() || line.back() != '\n') line.push_back('\n');
+  MaskSecrets(&line);
   std::lock_guard<std::mutex> lock(sinkMutex());
-  maskSecrets(&line);
   if (sink()) {
     sink()(line);
   } else {

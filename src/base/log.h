@@ -2,7 +2,8 @@
 // The host keeps a provider's lines only from its provider log level up (TF_LOG_PROVIDER, else
 // TF_LOG; neither set means off), reading the level from each line's tag ("[DEBUG]", "[INFO]" …;
 // a line without a tag counts as DEBUG). Lines the host would drop are not written, and not
-// even formatted by Logf.
+// even formatted by Logf. Every line is masked first: the secrets registered with AddSecret
+// (base/secrets.h) show as "REDACTED".
 #pragma once
 
 #include <fmt/format.h>
@@ -10,6 +11,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "base/secrets.h"
 
 namespace base {
 
@@ -36,10 +39,6 @@ LogLevel HostLogLevel(std::string_view tf_log, std::string_view tf_log_provider)
 
 // The level of a line from its tag.
 LogLevel LineLevel(std::string_view line);
-
-// Every later log line shows `secret` (a password, a token) as "REDACTED", whatever text
-// carries it. The most recent 256 secrets are kept; an empty or very short one is ignored.
-void AddLogSecret(std::string secret);
 
 // Replaces standard error as the destination of log lines (tests capture them); an empty
 // function restores standard error. The sink receives each line with its line feed.

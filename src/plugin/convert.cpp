@@ -1,5 +1,6 @@
 #include "plugin/convert.h"
 
+#include "base/secrets.h"
 #include "plugin/wire/valid_utf8.h"
 
 namespace plugin {
@@ -94,8 +95,8 @@ void AppendDiagnostics(const schema::Diagnostics& in,
     auto* pd = out->Add();
     pd->set_severity(d.severity == schema::Severity::kWarning ? tfplugin5::Diagnostic::WARNING
                                                               : tfplugin5::Diagnostic::ERROR);
-    pd->set_summary(wire::ValidUTF8(d.summary));
-    pd->set_detail(wire::ValidUTF8(d.detail));
+    pd->set_summary(wire::ValidUTF8(base::Masked(d.summary)));
+    pd->set_detail(wire::ValidUTF8(base::Masked(d.detail)));
     if (d.attribute && !d.attribute->empty()) ToProto(*d.attribute, pd->mutable_attribute());
   }
 }

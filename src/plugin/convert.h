@@ -21,7 +21,7 @@ void ToProto(const schema::Path& in, tfplugin5::AttributePath* out);
 // unknown for the second without calling.
 void ToProto(const schema::FunctionSignature& in, tfplugin5::Function* out);
 
-// Texts are made valid UTF-8 on the way (see wire::ValidUTF8).
+// Texts are masked (base::MaskSecrets) and made valid UTF-8 (wire::ValidUTF8) on the way.
 void AppendDiagnostics(const schema::Diagnostics& in,
                        google::protobuf::RepeatedPtrField<tfplugin5::Diagnostic>* out);
 

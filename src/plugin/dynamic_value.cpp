@@ -1,5 +1,6 @@
 #include "plugin/dynamic_value.h"
 
+#include "plugin/masked_value.h"
 #include "plugin/wire/json_state.h"
 #include "plugin/wire/msgpack_codec.h"
 
@@ -14,7 +15,7 @@ base::Result<schema::Value> DecodeDynamicValue(const tfplugin5::DynamicValue& in
 
 base::Status EncodeDynamicValue(const schema::Value& value, const schema::Type& type,
                                 tfplugin5::DynamicValue* out) {
-  auto bytes = wire::EncodeMsgpack(value, type);
+  auto bytes = wire::EncodeMsgpack(MaskedValue(value), type);
   if (!bytes) return bytes.error();
   out->set_msgpack(std::move(*bytes));
   return base::Ok();

@@ -12,7 +12,8 @@ namespace plugin {
 base::Result<schema::Value> DecodeDynamicValue(const tfplugin5::DynamicValue& in,
                                                const schema::Type& type);
 
-// Always msgpack.
+// For the provider's answers: always msgpack, with the process's secrets masked in every
+// string (see masked_value.h).
 base::Status EncodeDynamicValue(const schema::Value& value, const schema::Type& type,
                                 tfplugin5::DynamicValue* out);
 

@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "base/secrets.h"
 #include "plugin/answer.h"
 #include "plugin/convert.h"
 #include "plugin/dynamic_value.h"
@@ -204,7 +205,7 @@ grpc::Status ProviderService::ReadResource(grpc::ServerContext*,
     }
     auto out = provider_->ReadResource(r);
     append(&diags, out.diagnostics);
-    resp->set_private_(out.private_data);
+    resp->set_private_(base::Masked(out.private_data));
     encode(out.new_state, *type, "state", resp->mutable_new_state(), &diags);
     if (auto id = identityOf(req->type_name(), out.new_state, &diags))
       *resp->mutable_new_identity() = std::move(*id);
@@ -228,7 +229,7 @@ grpc::Status ProviderService::PlanResourceChange(grpc::ServerContext*,
     }
     auto out = provider_->PlanResourceChange(r);
     append(&diags, out.diagnostics);
-    resp->set_planned_private(out.planned_private);
+    resp->set_planned_private(base::Masked(out.planned_private));
     resp->set_legacy_type_system(out.legacy_type_system);
     for (const auto& path : out.requires_replace) ToProto(path, resp->add_requires_replace());
     encode(out.planned_state, *type, "planned state", resp->mutable_planned_state(), &diags);
@@ -253,7 +254,7 @@ grpc::Status ProviderService::ApplyResourceChange(
     }
     auto out = provider_->ApplyResourceChange(r);
     append(&diags, out.diagnostics);
-    resp->set_private_(out.private_data);
+    resp->set_private_(base::Masked(out.private_data));
     resp->set_legacy_type_system(out.legacy_type_system);
     encode(out.new_state, *type, "new state", resp->mutable_new_state(), &diags);
     if (auto id = identityOf(req->type_name(), out.new_state, &diags))
@@ -275,7 +276,7 @@ grpc::Status ProviderService::ImportResourceState(
       if (type == nullptr) continue;
       auto* pi = resp->add_imported_resources();
       pi->set_type_name(imported.type_name);
-      pi->set_private_(imported.private_data);
+      pi->set_private_(base::Masked(imported.private_data));
       encode(imported.state, *type, "imported state", pi->mutable_state(), &diags);
       if (auto id = identityOf(imported.type_name, imported.state, &diags))
         *pi->mutable_identity() = std::move(*id);
@@ -299,9 +300,9 @@ grpc::Status ProviderService::ReadDataSource(grpc::ServerContext*,
 grpc::Status ProviderService::Stop(grpc::ServerContext*, const tfplugin5::Stop::Request*,
                                    tfplugin5::Stop::Response* resp) {
   try {
-    resp->set_error(wire::ValidUTF8(provider_->Stop()));
+    resp->set_error(wire::ValidUTF8(base::Masked(provider_->Stop())));
   } catch (const std::exception& e) {
-    resp->set_error(e.what());
+    resp->set_error(wire::ValidUTF8(base::Masked(e.what())));
   } catch (...) {
     resp->set_error("unknown exception");
   }

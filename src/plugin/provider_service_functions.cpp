@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "base/secrets.h"
 #include "plugin/convert.h"
 #include "plugin/dynamic_value.h"
 #include "plugin/provider_service.h"
@@ -15,7 +16,7 @@ namespace {
 
 void setError(tfplugin5::CallFunction::Response* resp, const schema::FunctionError& error) {
   auto* e = resp->mutable_error();
-  e->set_text(wire::ValidUTF8(error.text));
+  e->set_text(wire::ValidUTF8(base::Masked(error.text)));
   if (error.argument) e->set_function_argument(*error.argument);
 }
 

@@ -5,6 +5,7 @@
 
 #include <exception>
 
+#include "base/secrets.h"
 #include "plugin/answer.h"
 #include "plugin/convert.h"
 #include "plugin/dynamic_value.h"
@@ -155,7 +156,7 @@ grpc::Status ProviderService::ListResource(
             ErrorDiagnostic("The provider produced an invalid identity", status.error().message()));
       }
     }
-    out.set_display_name(event.display_name);
+    out.set_display_name(base::Masked(event.display_name));
     if (req->include_resource_object() && resource_type != nullptr &&
         !event.resource_object.IsNull()) {
       auto status =

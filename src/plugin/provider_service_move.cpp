@@ -1,6 +1,7 @@
 // MoveResourceState of the provider service: the source's stored JSON state decoded with the
 // source type's schema (which must be one of this provider's), the target's state encoded
 // with the target type's, its identity with it.
+#include "base/secrets.h"
 #include "plugin/answer.h"
 #include "plugin/dynamic_value.h"
 #include "plugin/provider_service.h"
@@ -28,7 +29,7 @@ void ProviderService::moveState(const tfplugin5::MoveResourceState::Request& req
                                            req.target_type_name()});
   diags->insert(diags->end(), out.diagnostics.begin(), out.diagnostics.end());
   if (schema::HasError(out.diagnostics)) return;
-  resp->set_target_private(out.target_private);
+  resp->set_target_private(base::Masked(out.target_private));
   if (auto id = identityOf(req.target_type_name(), out.target_state, diags)) {
     *resp->mutable_target_identity() = std::move(*id);
   }

@@ -9,6 +9,7 @@
 #include "ksvrsdk/ksvrsdk.h"
 #include "plugin/dynamic_value.h"
 #include "plugin/provider_service.h"
+#include "plugin/wire/msgpack_codec.h"
 #include "schema/host/identity.h"
 #include "support/emulator.h"
 #include "tfplugin5.grpc.pb.h"
@@ -34,9 +35,12 @@ Value identity(const std::string& name, const std::string& type) {
                         {"type", Value::String(type)}});
 }
 
+// As the host sends values: not masked as the provider's answers are.
 tfplugin5::DynamicValue encoded(const Value& v) {
   tfplugin5::DynamicValue out;
-  EXPECT_TRUE(plugin::EncodeDynamicValue(v, v.type(), &out).ok());
+  auto bytes = plugin::wire::EncodeMsgpack(v, v.type());
+  EXPECT_TRUE(bytes.ok());
+  if (bytes.ok()) out.set_msgpack(std::move(*bytes));
   return out;
 }
 

@@ -51,7 +51,7 @@ std::optional<Fault> ParseFault(const Json& object, std::string& error) {
     return std::nullopt;
   }
   auto drop = object.find("drop");
-  for (const char* key : {"drop", "drop_after", "carry_out"}) {
+  for (const char* key : {"drop", "drop_after", "carry_out", "echo"}) {
     auto it = object.find(key);
     if (it != object.end() && !it->is_boolean()) {
       error = std::string(key) + " must be a boolean";
@@ -79,7 +79,21 @@ std::optional<Fault> ParseFault(const Json& object, std::string& error) {
   fault.drop = drop != object.end() && drop->get<bool>();
   fault.drop_after = drop_after != object.end() && drop_after->get<bool>();
   fault.carry_out = object.value("carry_out", false);
+  fault.echo = object.value("echo", false);
   return fault;
+}
+
+std::string EchoedBody(const Fault& fault, std::string_view credential,
+                       std::string_view request_body) {
+  std::string out = fault.body;
+  for (const auto& [placeholder, text] : {std::pair{std::string_view("{{token}}"), credential},
+                                          std::pair{std::string_view("{{body}}"), request_body}}) {
+    for (size_t at = out.find(placeholder); at != std::string::npos;
+         at = out.find(placeholder, at + text.size())) {
+      out.replace(at, placeholder.size(), text);
+    }
+  }
+  return out;
 }
 
 std::size_t FaultBodySize(const Fault& fault) {

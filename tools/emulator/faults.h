@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,10 +33,18 @@ struct Fault {
   bool drop_after = false;
   // Carry the request out as usual, then send the fault's status and body instead of its answer.
   bool carry_out = false;
+  // `body` echoes the request: see EchoedBody.
+  bool echo = false;
 };
 
 // Reads a fault from its admin JSON; nullopt and `error` when a member is wrong.
 std::optional<Fault> ParseFault(const Json& object, std::string& error);
+
+// The fault's `body` with "{{token}}" replaced by `credential` (the request's Authorization
+// header after its scheme) and "{{body}}" by the request's body, as a service that echoes what
+// it was sent.
+std::string EchoedBody(const Fault& fault, std::string_view credential,
+                       std::string_view request_body);
 
 // The length of the answer body of a fault, and up to `max` of its bytes from `offset` on.
 std::size_t FaultBodySize(const Fault& fault);

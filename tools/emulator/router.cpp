@@ -79,6 +79,13 @@ void serveApi(State& state, const httplib::Request& req, const Segments& segment
   SendUnknownEndpoint(req, res);
 }
 
+std::string echoedBody(const Fault& fault, const httplib::Request& req) {
+  const std::string authorization = req.get_header_value("Authorization");
+  const size_t space = authorization.find(' ');
+  return EchoedBody(fault, space == std::string::npos ? "" : authorization.substr(space + 1),
+                    req.body);
+}
+
 void serveWithFault(State& state, const httplib::Request& req, const Segments& segments,
                     const std::optional<Fault>& fault, httplib::Response& res) {
   if (fault && fault->status != 0) {
@@ -95,8 +102,9 @@ void serveWithFault(State& state, const httplib::Request& req, const Segments& s
             return sink.write(part.data(), part.size());
           });
     } else {
-      const bool json = ParseJson(fault->body).has_value();
-      res.set_content(fault->body, json ? "application/json" : "text/plain");
+      const std::string body = fault->echo ? echoedBody(*fault, req) : fault->body;
+      const bool json = ParseJson(body).has_value();
+      res.set_content(body, json ? "application/json" : "text/plain");
     }
     for (const auto& [name, value] : fault->headers) res.set_header(name, value);
     return;

@@ -121,8 +121,8 @@ base::Result<Token> parseGrant(const Response& response) {
   }
   auto lifetime = expiresIn(*body);
   if (!lifetime.ok()) return lifetime.error();
-  base::AddLogSecret(token.AccessToken);
-  base::AddLogSecret(token.RefreshToken);
+  base::AddSecret(token.AccessToken);
+  base::AddSecret(token.RefreshToken);
   if (*lifetime != 0) {
     token.Expiry = std::chrono::steady_clock::now() + std::chrono::seconds(*lifetime);
     token.Lifetime = std::chrono::seconds(std::max<int64_t>(*lifetime, 0));
@@ -134,8 +134,7 @@ class GrantTokenSource : public TokenSource {
  public:
   GrantTokenSource(std::shared_ptr<const Config> conf, std::shared_ptr<Transport> transport)
       : conf_(std::move(conf)), transport_(std::move(transport)) {
-    base::AddLogSecret(conf_->Password);
-    base::AddLogSecret(formEscape(conf_->Password));
+    base::AddSecret(conf_->Password);
   }
 
   base::Result<password::Token> Token(Deadline) override {

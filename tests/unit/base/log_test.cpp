@@ -48,8 +48,8 @@ TEST(LogTest, ASinkReceivesEveryLine) {
 }
 
 TEST(LogTest, SecretsAreMaskedWhereverTheyAppear) {
-  AddLogSecret("hunter2-secret");
-  AddLogSecret("ab");  // too short to mask
+  AddSecret("hunter2-secret");
+  AddSecret("ab");  // too short to mask
   std::vector<std::string> lines;
   SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
   Log("[DEBUG] echo: hunter2-secret and hunter2-secrethunter2-secret, ab");

@@ -1,0 +1,22 @@
+// The process-wide registry of secrets (a password, the tokens granted for it) and their masking
+// in every text that leaves the process: log lines, and what the plug-in answers its host.
+// Thread-safe; MaskSecrets costs one atomic load while no secret is registered.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace base {
+
+// From now on MaskSecrets shows `secret`, in each of its SecretForms (base/secret_forms.h), as
+// "REDACTED". The most recent 256 secrets are kept; one shorter than 4 bytes is ignored.
+void AddSecret(std::string_view secret);
+
+// Replaces every occurrence of a registered secret's forms in `text` with "REDACTED", longer
+// forms first so that no part of one survives the masking of a shorter one.
+void MaskSecrets(std::string* text);
+
+// `text` with MaskSecrets applied.
+std::string Masked(std::string_view text);
+
+}  // namespace base
