@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "base/log.h"
+#include "base/secrets.h"
 #include "ksvrsdk/json_codec.h"
 #include "ksvrsdk/password/password.h"
 #include "ksvrsdk/request_error.h"
@@ -40,17 +40,9 @@ bool headerSafe(std::string_view text) {
   return true;
 }
 
-void replaceAll(std::string* text, const std::string& secret) {
-  if (secret.empty()) return;
-  for (size_t at = text->find(secret); at != std::string::npos; at = text->find(secret, at)) {
-    text->replace(at, secret.size(), "REDACTED");
-    at += 8;
-  }
-}
-
 // The text of a failed grant answer: its status line and the OAuth error fields, never the
 // raw body. The service's own texts could echo the password, so it is masked in them.
-std::string grantFailure(const Response& response, const std::string& password) {
+std::string grantFailure(const Response& response) {
   std::string text = "oauth2: cannot fetch token: " + response.status;
   auto body = DecodeOneJSONValue(response.body);
   if (!body.ok() || !body->is_object()) return text;
@@ -61,8 +53,7 @@ std::string grantFailure(const Response& response, const std::string& password) 
   if (ReadString(*body, "token", "error_description", &description).ok() && !description.empty()) {
     detail += ": " + description;
   }
-  replaceAll(&detail, password);
-  replaceAll(&detail, formEscape(password));
+  base::MaskSecrets(&detail);
   return text + " (" + detail + ")";
 }
 
@@ -156,7 +147,7 @@ class GrantTokenSource : public TokenSource {
     }
     const Response& answer = **response;
     if (!IsSuccessStatus(answer.status_code)) {
-      return base::Error(grantFailure(answer, conf_->Password));
+      return base::Error(grantFailure(answer));
     }
     return parseGrant(answer);
   }
