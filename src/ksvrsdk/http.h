@@ -92,10 +92,12 @@ struct TransportOptions {
 
 // HTTP/1.1 with connection reuse across requests and threads, TLS verification against the
 // system's certificates (trust_store.h) and the host's proxy variables (proxy_settings.h).
-// Paths go out exactly as given (no dot-segment removal). A GET or HEAD may take an idle
-// connection; one that turns out closed before any answer byte ends with an error that says so
-// (ReusedConnectionClosed), which the retry stage sends again; every other method always gets a
-// fresh connection and goes out at most once. An answer body reserves its bytes
+// Paths go out exactly as given (no dot-segment removal). A request may take an idle pooled
+// connection that shows no sign of closing, a change only one idle well below the server's
+// keep-alive time-out (idle_policy.h); one that turns out closed before any answer byte ends
+// with an error that says so (FailureHint::kReusedConnectionClosed), which the retry stage sends
+// again only when it is a read or not one byte of it was written. New TLS connections resume
+// the session of an earlier verified one to the same origin. An answer body reserves its bytes
 // from the answer budget while it is read; one that does not fit ends the request with the
 // budget's error.
 std::shared_ptr<Transport> NewHTTPTransport(TransportOptions options = {});

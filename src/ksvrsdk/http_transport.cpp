@@ -2,7 +2,7 @@
 // connection owns its I/O context, and a request runs that context on the calling thread one
 // step at a time, so that time limits, stalls and Interrupt end it between steps (closing the
 // socket ends the step in progress). Idle connections are kept per origin for the next request
-// on any thread.
+// on any thread, and new TLS connections resume the sessions of earlier ones (tls_sessions.h).
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -11,6 +11,7 @@
 #include <boost/beast/http.hpp>
 
 #include <openssl/x509v3.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,9 +25,11 @@
 
 #include "ksvrsdk/budgeted_body.h"
 #include "ksvrsdk/http.h"
+#include "ksvrsdk/idle_policy.h"
 #include "ksvrsdk/name_resolver.h"
 #include "ksvrsdk/proxy_settings.h"
 #include "ksvrsdk/request_error.h"
+#include "ksvrsdk/tls_sessions.h"
 #include "ksvrsdk/trust_store.h"
 
 namespace ksvrsdk {
@@ -105,9 +108,21 @@ struct Connection {
   std::string key;            // the origin and proxy it is connected for
   bool reused = false;
   Clock::time_point last_moved = Clock::now();
+  Clock::time_point idle_since{};
+  // What the server's last answer announced in "Keep-Alive: timeout=N".
+  std::optional<std::chrono::seconds> server_keep_alive;
   // The bytes the request wrote so far.
   size_t written = 0;
 };
+
+// True while an idle connection shows no sign of its server closing it: nothing to read (a
+// close, or bytes no request asked for), no TLS record buffered, no bytes left over.
+bool quiet(Connection& conn) {
+  if (conn.buffer.size() > 0) return false;
+  if (conn.tls && SSL_pending(conn.tls->native_handle()) > 0) return false;
+  pollfd watched{conn.socket.native_handle(), POLLIN, 0};
+  return ::poll(&watched, 1, 0) == 0;
+}
 
 // How a step ended.
 enum class Ending { kDone, kInterrupted, kStalled, kTimedOut };
@@ -147,10 +162,12 @@ class HTTPTransport : public Transport {
     if (!proxy.ok()) return ClassifiedError(proxy.error().message(), Delivery::kNotSent);
     const Clock::time_point deadline =
         std::min(Clock::now() + options_.request_timeout, request.deadline);
-    // A change goes out on a fresh connection. A read may take an idle one; when that turns out
-    // closed before any answer byte came, the error says so and the retry stage sends it again.
+    // Any request may take an idle connection that is still quiet, a change only one idle well
+    // below the server's keep-alive time-out (idle_policy.h). When it turns out closed before
+    // any answer byte came, the error says so and the retry stage sends the request again if it
+    // is a read or not one byte of it was written.
     const bool idempotent = request.method == "GET" || request.method == "HEAD";
-    std::unique_ptr<Connection> conn = idempotent ? takeIdle(keyOf(*target, *proxy)) : nullptr;
+    std::unique_ptr<Connection> conn = takeIdle(keyOf(*target, *proxy), !idempotent);
     if (!conn) {
       auto opened = open(*target, *proxy, deadline);
       if (!opened.ok()) return opened.error();
@@ -184,12 +201,21 @@ class HTTPTransport : public Transport {
     return key;
   }
 
-  std::unique_ptr<Connection> takeIdle(const std::string& key) {
+  // The most recently used idle connection for `key` that may carry the request; the ones found
+  // unfit on the way are closed.
+  std::unique_ptr<Connection> takeIdle(const std::string& key, bool change) {
+    std::vector<std::unique_ptr<Connection>> unfit;
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = idle_.begin(); it != idle_.end(); ++it) {
+    const Clock::time_point now = Clock::now();
+    for (auto it = idle_.end(); it != idle_.begin();) {
+      --it;
       if ((*it)->key != key) continue;
       std::unique_ptr<Connection> conn = std::move(*it);
-      idle_.erase(it);
+      it = idle_.erase(it);
+      if (!MayReuse(change, now - conn->idle_since, conn->server_keep_alive) || !quiet(*conn)) {
+        unfit.push_back(std::move(conn));
+        continue;
+      }
       conn->reused = true;
       busy_.insert(conn.get());
       return conn;
@@ -206,6 +232,7 @@ class HTTPTransport : public Transport {
   void finish(std::unique_ptr<Connection> conn, bool keep) {
     forget(*conn);
     if (!keep || interrupted_) return;
+    conn->idle_since = Clock::now();
     std::lock_guard<std::mutex> lock(mutex_);
     if (idle_.size() >= kMaxIdle) idle_.erase(idle_.begin());
     idle_.push_back(std::move(conn));
@@ -372,6 +399,7 @@ class HTTPTransport : public Transport {
       tls_ = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_client);
       tls_->set_verify_mode(asio::ssl::verify_peer);
       SSL_CTX_set_min_proto_version(tls_->native_handle(), TLS1_2_VERSION);
+      sessions_.Attach(tls_->native_handle());
       tls_status_ = LoadTrust(tls_->native_handle());
     }
     if (!tls_status_.ok()) return tls_status_.error();
@@ -383,6 +411,7 @@ class HTTPTransport : public Transport {
     if (!context.ok()) return notSent(context.error().message());
     conn.tls = std::make_unique<asio::ssl::stream<Tcp::socket&>>(conn.socket, *tls_);
     SSL* ssl = conn.tls->native_handle();
+    sessions_.Prepare(ssl, conn.key);
     X509_VERIFY_PARAM* check = SSL_get0_param(ssl);
     error_code ec;
     asio::ip::make_address(t.host, ec);
@@ -484,6 +513,10 @@ class HTTPTransport : public Transport {
       response->headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     }
     progress->keep_alive = message.keep_alive();
+    if (auto announced = message.find(http::field::keep_alive); announced != message.end()) {
+      const auto value = announced->value();
+      conn.server_keep_alive = KeepAliveTimeout(std::string_view(value.data(), value.size()));
+    }
     response->body = std::move(in.get().body().text);
     response->memory =
         std::make_shared<const AnswerReservation>(std::move(in.get().body().reservation));
@@ -531,6 +564,8 @@ class HTTPTransport : public Transport {
   const ProxySettings proxies_;
   std::atomic<bool> interrupted_{false};
   std::mutex mutex_;
+  // Before the connections, whose TLS streams refer to it until they are closed.
+  TLSSessions sessions_;
   std::vector<std::unique_ptr<Connection>> idle_;
   std::set<Connection*> busy_;
   std::unique_ptr<asio::ssl::context> tls_;

@@ -1,6 +1,7 @@
 #include "ksvrsdk/task_wait_stage.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -30,13 +31,40 @@ base::Error taskError(const Response& accepted, const std::string& text, Deliver
   return ClassifiedError(AnswerContext(accepted) + text, delivery);
 }
 
-// The first polls, and as many more as fit before the deadline of the operation.
-int pollsAllowed() {
-  const auto deadline = OperationDeadline::Current();
-  if (!deadline) return kMaxTaskPolls;
-  const auto left = *deadline - std::chrono::steady_clock::now();
-  return std::max<int64_t>(kMaxTaskPolls, left / kTaskPause);
-}
+// The pauses between the polls of one task: 5 seconds after each of 5 polls, or, under a
+// resource operation's deadline, 5 seconds at a time until the deadline, the last one cut to
+// end there and followed by one more poll. Counted as they are taken, so that a test's sleeper that
+// does not really wait still ends the wait.
+class PollSchedule {
+ public:
+  PollSchedule() : deadline_(OperationDeadline::Current()) {
+    if (deadline_) {
+      left_ = std::chrono::duration_cast<std::chrono::milliseconds>(
+          *deadline_ - std::chrono::steady_clock::now());
+    }
+  }
+
+  // The pause after a poll; none: the wait is over.
+  std::optional<std::chrono::milliseconds> Next() {
+    ++polls_;
+    if (!deadline_) return std::chrono::milliseconds(kTaskPause);
+    const auto real_left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        *deadline_ - std::chrono::steady_clock::now());
+    const auto pause = std::min({std::chrono::milliseconds(kTaskPause), left_, real_left});
+    if (pause <= std::chrono::milliseconds(0)) return std::nullopt;
+    left_ -= pause;
+    return pause;
+  }
+
+  // Without a deadline, the wait is over after the fifth poll's pause.
+  bool Over() const { return !deadline_ && polls_ >= kMaxTaskPolls; }
+  int Polls() const { return polls_; }
+
+ private:
+  std::optional<Deadline> deadline_;
+  std::chrono::milliseconds left_{0};
+  int polls_ = 0;
+};
 
 class TaskWaitStage : public Transport {
  public:
@@ -105,8 +133,8 @@ class TaskWaitStage : public Transport {
       return taskError(*accepted, valid.error(), Delivery::kUnknown);
     }
     std::string last_status;
-    const int polls = pollsAllowed();
-    for (int retry = 0; retry < polls; ++retry) {
+    PollSchedule schedule;
+    for (int retry = 0;; ++retry) {
       auto task = poll(id);
       if (!task.ok()) {
         return taskError(*accepted, task.error().WithPrefix("reading task " + id.id + ": "),
@@ -121,12 +149,15 @@ class TaskWaitStage : public Transport {
         if (!task->Message.empty()) text += ": " + task->Message;
         return taskError(*accepted, text, Delivery::kRefused);
       }
-      if (!wait_(kTaskPause)) return stopped(*accepted, id);
+      const auto pause = schedule.Next();
+      if (!pause) break;
+      if (!wait_(*pause)) return stopped(*accepted, id);
+      if (schedule.Over()) break;
     }
     return WithAnswer(taskError(*accepted,
                                 fmt::format("task {} still {} after {} polls, so whether the "
                                             "request was carried out is unknown",
-                                            id.id, base::GoQuote(last_status), polls),
+                                            id.id, base::GoQuote(last_status), schedule.Polls()),
                                 Delivery::kUnknown),
                       accepted);
   }

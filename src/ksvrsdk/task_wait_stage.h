@@ -1,7 +1,8 @@
 // The task wait stage: a 202 answer names a task of the service, which the stage polls through
 // the stages below it (so a 202 answer to a poll is never waited for) until it completes, then
-// fetches its result, which becomes the answer. At most 5 polls, 5 seconds apart, or as many as
-// fit before the deadline of the resource operation (operation_deadline.h). A failed poll, a
+// fetches its result, which becomes the answer. At most 5 polls, 5 seconds apart, or under the
+// deadline of a resource operation (operation_deadline.h) polls 5 seconds apart until that
+// deadline, however near or far it is. A failed poll, a
 // task still unfinished after the last poll and a result that could not be fetched leave the
 // outcome unknown; a task in "ERROR" is the service's refusal. Every other answer passes as it
 // is.

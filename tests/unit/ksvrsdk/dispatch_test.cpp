@@ -94,8 +94,8 @@ TEST_F(DispatchTest, TaskWaitFlows) {
   }
 }
 
-// A task still running after the first five polls is polled on while the operation's deadline
-// leaves room for another pause, and only then is its outcome unknown.
+// Under an operation's deadline a task is polled until that deadline, nearer or farther than the
+// first five polls, and only then is its outcome unknown.
 TEST_F(DispatchTest, SlowTasksAreWaitedOutToTheOperationDeadline) {
   const struct {
     std::vector<std::string> statuses;
@@ -107,8 +107,8 @@ TEST_F(DispatchTest, SlowTasksAreWaitedOutToTheOperationDeadline) {
        std::chrono::seconds(600),
        8,
        true},
-      {{"IN_PROCESS"}, std::chrono::seconds(61), 12, false},
-      {{"IN_PROCESS"}, std::chrono::seconds(1), 5, false},
+      {{"IN_PROCESS"}, std::chrono::seconds(61), 14, false},
+      {{"IN_PROCESS"}, std::chrono::seconds(1), 2, false},
   };
   for (const auto& c : cases) {
     polls_ = 0;
