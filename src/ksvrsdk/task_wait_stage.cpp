@@ -33,8 +33,8 @@ base::Error taskError(const Response& accepted, const std::string& text, Deliver
 
 // The pauses between the polls of one task: 5 seconds after each of 5 polls, or, under a
 // resource operation's deadline, 5 seconds at a time until the deadline, the last one cut to
-// end there and followed by one more poll. Counted as they are taken, so that a test's sleeper that
-// does not really wait still ends the wait.
+// end there and followed by one more poll. Counted as they are taken, so that a test's sleeper
+// that does not really wait still ends the wait.
 class PollSchedule {
  public:
   PollSchedule() : deadline_(OperationDeadline::Current()) {
