@@ -6,7 +6,7 @@
 namespace ksvrsdk {
 namespace {
 
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmedSpace(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
     text.remove_prefix(1);
   }
@@ -30,13 +30,13 @@ bool namedTimeout(std::string_view name) {
 std::optional<std::chrono::seconds> KeepAliveTimeout(std::string_view header) {
   while (!header.empty()) {
     const size_t comma = header.find(',');
-    const std::string_view part = trimmed(header.substr(0, comma));
+    const std::string_view part = trimmedSpace(header.substr(0, comma));
     header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
     const size_t equals = part.find('=');
-    if (equals == std::string_view::npos || !namedTimeout(trimmed(part.substr(0, equals)))) {
+    if (equals == std::string_view::npos || !namedTimeout(trimmedSpace(part.substr(0, equals)))) {
       continue;
     }
-    const std::string_view value = trimmed(part.substr(equals + 1));
+    const std::string_view value = trimmedSpace(part.substr(equals + 1));
     int64_t seconds = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
     if (error != std::errc() || end != value.data() + value.size() || seconds < 0) {

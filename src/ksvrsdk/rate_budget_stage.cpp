@@ -7,7 +7,7 @@
 namespace ksvrsdk {
 namespace {
 
-constexpr int kTooManyRequests = 429;
+constexpr int kThrottledStatus = 429;
 
 class RateBudgetStage : public Transport {
  public:
@@ -40,7 +40,7 @@ class RateBudgetStage : public Transport {
     auto answer = inner_->RoundTrip(request);
     if (!answer.ok()) return answer;
     const Response& response = **answer;
-    if (response.status_code == kTooManyRequests) {
+    if (response.status_code == kThrottledStatus) {
       budget.Throttled(
           *reserved.slot,
           ParseRetryAfter(response.Header("Retry-After"), std::chrono::system_clock::now()),

@@ -12,15 +12,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr int kUnauthorized = 401;
+constexpr int kTokenRefusedStatus = 401;
 // Reused connections found closed that one request may meet in a row: at most every idle one.
 constexpr int kMaxClosedConnections = 17;
 
-std::string seconds(milliseconds d) {
+std::string secondsText(milliseconds d) {
   return fmt::format("{:.1f} s", static_cast<double>(d.count()) / 1000.0);
 }
 
-bool isRead(const std::string& method) { return method == "GET" || method == "HEAD"; }
+bool isReadMethod(const std::string& method) { return method == "GET" || method == "HEAD"; }
 
 // How a failed attempt may be followed.
 enum class Next { kGiveBack, kAtOnce, kAfterPause };
@@ -30,7 +30,8 @@ Next afterFailure(const HTTPRequest& request, const base::Error& error) {
     case FailureHint::kOutOfTime:
       return Next::kGiveBack;
     case FailureHint::kReusedConnectionClosed:
-      if (isRead(request.method) || DeliveryOf(error) == Delivery::kNotSent) return Next::kAtOnce;
+      if (isReadMethod(request.method) || DeliveryOf(error) == Delivery::kNotSent)
+        return Next::kAtOnce;
       break;
     case FailureHint::kNone:
       break;
@@ -41,7 +42,7 @@ Next afterFailure(const HTTPRequest& request, const base::Error& error) {
 Next afterAnswer(const HTTPRequest& request, const Response& response) {
   if (RetryableAnswer(request.method, response)) return Next::kAfterPause;
   if (request.repeatable && response.status_code >= 500) return Next::kAfterPause;
-  if (response.status_code == kUnauthorized && !request.repeatable) return Next::kAtOnce;
+  if (response.status_code == kTokenRefusedStatus && !request.repeatable) return Next::kAtOnce;
   return Next::kGiveBack;
 }
 
@@ -89,20 +90,20 @@ class RetryStage : public Transport {
         if (!answer.ok() || (request.repeatable && (*answer)->status_code != 429)) return answer;
         if (out_of_retries) {
           return givenUp(**answer,
-                         fmt::format("after {} retries in {}", paused_retries, seconds(spent)),
+                         fmt::format("after {} retries in {}", paused_retries, secondsText(spent)),
                          options_.retries_advice);
         }
         return givenUp(**answer,
                        fmt::format("after {} retries in {}, and the next pause of {} would pass "
                                    "the request's time limit of {}",
-                                   paused_retries, seconds(spent), seconds(delay),
-                                   seconds(options_.time_limit)),
+                                   paused_retries, secondsText(spent), secondsText(delay),
+                                   secondsText(options_.time_limit)),
                        options_.time_limit_advice);
       }
       ++paused_retries;
       base::Logf("[DEBUG] {} {}: {}: retry {} of {} in {}", request.method, RedactURL(request.url),
                  answer.ok() ? (*answer)->status : answer.error().message(), paused_retries,
-                 options_.policy.max_retries, seconds(delay));
+                 options_.policy.max_retries, secondsText(delay));
       request.not_before = Clock::now() + delay;
     }
   }
