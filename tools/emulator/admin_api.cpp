@@ -190,7 +190,8 @@ void setAsync(State& state, const httplib::Request& req, httplib::Response& res)
 Json configJson(const Config& config) {
   return Json{{"page_size", config.page_size},
               {"token_lifetime", config.token_lifetime},
-              {"probe_location", config.probe_location}};
+              {"probe_location", config.probe_location},
+              {"rrtype_codes", config.rrtype_codes}};
 }
 
 void setConfig(State& state, const httplib::Request& req, httplib::Response& res) {
@@ -207,9 +208,15 @@ void setConfig(State& state, const httplib::Request& req, httplib::Response& res
     }
     location = it->get<std::string>();
   }
+  bool codes = state.config.rrtype_codes;
+  if (auto it = body->find("rrtype_codes"); it != body->end()) {
+    if (!it->is_boolean()) return sendBadInput(res, "rrtype_codes must be true or false");
+    codes = it->get<bool>();
+  }
   state.config.page_size = *page_size;
   state.config.token_lifetime = *lifetime;
   state.config.probe_location = location;
+  state.config.rrtype_codes = codes;
   SendJson(res, 200, configJson(state.config));
 }
 
