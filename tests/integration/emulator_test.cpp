@@ -233,6 +233,17 @@ TEST_F(EmulatorTest, AdminStoreChangesAreSeenByTheApi) {
 
   emu_.Admin("DELETE", "/__admin/store/rrsets/zone1./A/raw");
   EXPECT_EQ(Get("/v1/zones/zone1./rrsets/A/raw?offset=0")->status, 404);
+
+  // An array puts every record set of it, or none when one is malformed.
+  const json a = {{"zone", "zone2"}, {"ownerName", "a.zone2."}, {"rrtype", "A"}};
+  const json b = {{"zone", "zone2"}, {"ownerName", "b.zone2."}, {"rrtype", "A"}};
+  httplib::Client admin("127.0.0.1", emu_.port());
+  EXPECT_EQ(admin.Post("/__admin/store/rrsets", json{a, {{"zone", 1}}}.dump(), "application/json")
+                ->status,
+            400);
+  EXPECT_EQ(Get("/v1/zones/zone2./rrsets/ANY?offset=0")->status, 404);
+  emu_.Admin("POST", "/__admin/store/rrsets", json{a, b});
+  EXPECT_EQ(Body(Get("/v1/zones/zone2./rrsets/ANY?offset=0"))["resultInfo"]["totalCount"], 2);
 }
 
 TEST_F(EmulatorTest, KeepsValidProfilesAndRejectsOthers) {
