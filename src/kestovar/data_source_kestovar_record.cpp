@@ -39,15 +39,12 @@ schema::SchemaMap recordSetOutputs() {
 // The record data as kestovar_record writes it: TXT entries without their JSON quotes.
 std::vector<std::string> rdataOf(const ksvrsdk::RRSet& rrset) {
   std::vector<std::string> rdata = rrset.RData.value_or(std::vector<std::string>{});
-  if (rrset.RRType != "TXT" && rrset.RRType.rfind("TXT ", 0) != 0) return rdata;
+  if (ksvrsdk::PlainRRType(rrset.RRType) != "TXT") return rdata;
   for (auto& entry : rdata) {
     if (auto text = decodeTXTEntry(entry); text.ok()) entry = *text;
   }
   return rdata;
 }
-
-// The service's type ("A (1)" in some answers) without the numeric code.
-std::string plainType(const std::string& rrtype) { return rrtype.substr(0, rrtype.find(' ')); }
 
 // A fully qualified name without its final dot, so that "example.com" and "example.com." match.
 std::string withoutFinalDot(std::string name) {
@@ -59,7 +56,7 @@ schema::Datum::Map recordSetObject(const ksvrsdk::RRSet& rrset, const std::strin
   return schema::Datum::Map{
       {"zone", zone},
       {"name", rrset.OwnerName},
-      {"type", plainType(rrset.RRType)},
+      {"type", ksvrsdk::PlainRRType(rrset.RRType)},
       {"rdata", stringList(rdataOf(rrset))},
       {"ttl", rrset.TTL},
       {"hostname", hostnameOf(rrset.OwnerName, zone)},
@@ -161,7 +158,7 @@ base::Status dataSourceKestovarRecordsRead(schema::ResourceData& d, const schema
   const std::string wanted = name.empty() ? "" : withoutFinalDot(hostnameOf(name, zone));
   schema::Datum::List records;
   for (const auto& rrset : listing.items) {
-    if (!type.empty() && plainType(rrset.RRType) != type) continue;
+    if (!type.empty() && ksvrsdk::PlainRRType(rrset.RRType) != type) continue;
     if (!wanted.empty() && withoutFinalDot(hostnameOf(rrset.OwnerName, zone)) != wanted) continue;
     records.emplace_back(recordSetObject(rrset, zone));
   }

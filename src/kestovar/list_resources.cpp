@@ -62,9 +62,9 @@ schema::ListFunc recordSets(const std::string& type_name) {
     const std::string zone = zoneOf(config);
     for (const auto& rrset : listing->items) {
       if (kindOf(rrset) != type_name) continue;
-      ListedObject o{
-          {{"zone", zone}, {"name", ownerName(rrset.OwnerName, zone)}, {"type", rrset.RRType}},
-          fmt::format("{} {}", rrset.OwnerName, rrset.RRType)};
+      const std::string type = ksvrsdk::PlainRRType(rrset.RRType);
+      ListedObject o{{{"zone", zone}, {"name", ownerName(rrset.OwnerName, zone)}, {"type", type}},
+                     fmt::format("{} {}", rrset.OwnerName, type)};
       if (!emit(o)) break;
     }
     return base::Ok();
@@ -79,7 +79,7 @@ schema::ListFunc probes(const std::string& probe_type) {
     auto client = clientOf(meta);
     const std::string zone = zoneOf(config);
     for (const auto& rrset : listing->items) {
-      if (rrset.RRType != "A") continue;
+      if (ksvrsdk::PlainRRType(rrset.RRType) != "A") continue;
       const std::string name = ownerName(rrset.OwnerName, zone);
       auto page = (*client)->Probes.Select({zone, "A", name}, "");
       if (!page.outcome.ok()) {

@@ -3,6 +3,11 @@
 #include "ksvrsdk/json_codec.h"
 
 namespace ksvrsdk {
+
+std::string PlainRRType(std::string_view rrtype) {
+  return std::string(rrtype.substr(0, rrtype.find(' ')));
+}
+
 nlohmann::ordered_json RRSet::ToJSON() const {
   nlohmann::ordered_json j;
   j["ownerName"] = OwnerName;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -63,6 +64,9 @@ struct RRSet {
   static base::Result<RRSet> FromJSON(const nlohmann::json& j);
 };
 
+// The record type without the numeric code some answers write after it: "A (1)" is "A".
+std::string PlainRRType(std::string_view rrtype);
+
 struct RRSetListDTO {
   std::string ZoneName;
   std::vector<RRSet> Rrsets;
@@ -81,13 +85,15 @@ class RRSetsService {
   // All pages from offset 0, with the retry rules of TasksService::Select; a not-found answer
   // ends the listing at once.
   Listing<RRSet> Select(const RRSetKey& key) const;
-  // Select for a read of the current state (plan, refresh, import): served from the zone's
-  // snapshot when snapshots are on and it holds the key (zone_snapshots.h), else Select.
+  // Select whose page at offset 0 is `first`, already fetched (and successful).
+  Listing<RRSet> SelectAfterFirstPage(const RRSetKey& key, Page<RRSet> first) const;
+  // Select for a read of the current state (plan, refresh, import): served from a listing of
+  // the zone when snapshots are on and one holds the key (zone_snapshots.h), else Select.
   Listing<RRSet> SelectForRead(const RRSetKey& key) const;
-  // Every record set of `zone` (all pages): from the zone's snapshot when snapshots are on and
-  // it has one, else Select of the zone.
+  // Every record set of `zone` (all pages): from the zone's listing when snapshots are on,
+  // else Select of the zone.
   Listing<RRSet> SelectZoneForRead(const std::string& zone) const;
-  // Serves SelectForRead from zone snapshots from now on. Call before sharing the client.
+  // Serves SelectForRead from listings of the zones from now on. Call before sharing the client.
   void EnableZoneSnapshots();
   // The answer body must be one JSON value (it is discarded): an empty body fails with "EOF".
   Outcome Create(const RRSetKey& key, const RRSet& rrset) const;

@@ -29,6 +29,19 @@ Listing<RRSet> RRSetsService::Select(const RRSetKey& key) const {
       client_, [&](int64_t offset) { return SelectWithOffset(key, offset); }, "");
 }
 
+Listing<RRSet> RRSetsService::SelectAfterFirstPage(const RRSetKey& key, Page<RRSet> first) const {
+  std::optional<Page<RRSet>> given(std::move(first));
+  return WalkPages<RRSet>(
+      client_,
+      [&](int64_t offset) {
+        if (offset != 0 || !given) return SelectWithOffset(key, offset);
+        Page<RRSet> page = std::move(*given);
+        given.reset();
+        return page;
+      },
+      "");
+}
+
 Listing<RRSet> RRSetsService::SelectForRead(const RRSetKey& key) const {
   if (snapshots_ && key.Validate().ok()) {
     if (auto found = snapshots_->Find(*this, key))

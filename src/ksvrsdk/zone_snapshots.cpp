@@ -13,93 +13,157 @@ std::string qualifiedZone(const std::string& zone) {
   return zone + ".";
 }
 
-std::string entryKey(const std::string& type, const std::string& owner_name) {
-  return type + " " + owner_name;
+std::string entryKey(std::string_view type, const std::string& owner_name) {
+  return PlainRRType(type) + " " + owner_name;
+}
+
+// The pages after a first page ending at `end`, at the first page's size.
+int64_t pagesAfter(const ResultInfo& info, int64_t end) {
+  const int64_t left = info.TotalCount - end;
+  return left / info.ReturnedCount + (left % info.ReturnedCount != 0 ? 1 : 0);
 }
 
 }  // namespace
 
-// All record sets of `zone`, or null when a page fails. A failed page is not asked for again:
-// the reads then go to the service one by one, with the retries of their own listings.
-std::shared_ptr<const ZoneSnapshots::Snapshot> ZoneSnapshots::listZone(
-    const RRSetsService& rrsets, const std::string& zone, const std::string& qualified) {
-  auto snapshot = std::make_shared<Snapshot>();
-  const RRSetKey whole{zone, "", ""};
-  for (int64_t offset = 0;;) {
-    Page<RRSet> page = rrsets.SelectWithOffset(whole, offset);
-    if (!page.outcome.ok()) {
-      base::Logf("[DEBUG] zone {}: listing failed, record sets are read one by one: {}", qualified,
-                 page.outcome.error().message());
-      return nullptr;
-    }
-    for (RRSet& rrset : page.items) {
-      const std::string name = base::QualifiedOwner(rrset.OwnerName, qualified);
-      snapshot->by_key.emplace(entryKey(rrset.RRType, name), snapshot->in_order.size());
-      snapshot->in_order.push_back(std::move(rrset));
-    }
-    int64_t next = 0;
-    if (page.info.ReturnedCount <= 0 ||
-        __builtin_add_overflow(page.info.Offset, page.info.ReturnedCount, &next) ||
-        next <= offset || next >= page.info.TotalCount) {
-      break;
-    }
-    offset = next;
+ZoneSnapshots::Snapshot::Snapshot(std::vector<RRSet> items, const std::string& qualified_zone)
+    : in_order(std::move(items)) {
+  by_key.reserve(in_order.size());
+  for (size_t i = 0; i < in_order.size(); ++i) {
+    const RRSet& rrset = in_order[i];
+    by_key.emplace(entryKey(rrset.RRType, base::QualifiedOwner(rrset.OwnerName, qualified_zone)),
+                   i);
   }
-  base::Logf("[DEBUG] zone {}: {} record sets listed for reading", qualified,
-             snapshot->in_order.size());
-  return snapshot;
 }
 
-std::shared_ptr<const ZoneSnapshots::Snapshot> ZoneSnapshots::snapshotOf(
-    const RRSetsService& rrsets, const std::string& zone) {
+const RRSet* ZoneSnapshots::Snapshot::Find(const std::string& entry) const {
+  const auto it = by_key.find(entry);
+  return it == by_key.end() ? nullptr : &in_order[it->second];
+}
+
+// A failed first page is not asked for again: the reads then go to the service one by one, with
+// the retries of their own listings.
+std::shared_ptr<const ZoneSnapshots::FirstPage> ZoneSnapshots::fetchFirstPage(
+    const RRSetsService& rrsets, const std::string& zone, const std::string& qualified) {
+  Page<RRSet> page = rrsets.SelectWithOffset(RRSetKey{zone, "", ""}, 0);
+  if (!page.outcome.ok()) {
+    base::Logf("[DEBUG] zone {}: first page failed, record sets are read one by one: {}", qualified,
+               page.outcome.error().message());
+    return nullptr;
+  }
+  const ResultInfo info = page.info;
+  Snapshot snapshot(page.items, qualified);
+  auto first = std::make_shared<FirstPage>(FirstPage{std::move(page), std::move(snapshot)});
+  int64_t end = 0;
+  if (__builtin_add_overflow(info.Offset, info.ReturnedCount, &end)) return first;
+  first->whole_zone = end >= info.TotalCount;
+  first->listable = !first->whole_zone && info.ReturnedCount > 0 && end > 0 &&
+                    info.TotalCount <= kMaxListedRecordSets;
+  if (first->listable) first->pages_left = pagesAfter(info, end);
+  base::Logf("[DEBUG] zone {}: first page of {} record sets of {}", qualified, info.ReturnedCount,
+             info.TotalCount);
+  return first;
+}
+
+// A listing that fails or stops short is not taken as the whole zone.
+std::shared_ptr<const ZoneSnapshots::Snapshot> ZoneSnapshots::listWhole(
+    const RRSetsService& rrsets, const std::string& zone, const std::string& qualified,
+    const FirstPage& first) {
+  Listing<RRSet> listing = rrsets.SelectAfterFirstPage(RRSetKey{zone, "", ""}, first.page);
+  if (!listing.status.ok()) {
+    base::Logf("[DEBUG] zone {}: listing failed, record sets are read one by one: {}", qualified,
+               listing.status.error().message());
+    return nullptr;
+  }
+  base::Logf("[DEBUG] zone {}: {} record sets listed for reading", qualified, listing.items.size());
+  return std::make_shared<const Snapshot>(std::move(listing.items), qualified);
+}
+
+template <class T>
+std::shared_ptr<const T> ZoneSnapshots::landed(const Flight<T>& flight,
+                                               const std::string& qualified) {
+  std::shared_ptr<const T> result = flight.get();
+  // A change made while the listing was under way may not be in it.
+  std::lock_guard<std::mutex> lock(mutex_);
+  return result && !zones_[qualified].changed ? result : nullptr;
+}
+
+std::shared_ptr<const ZoneSnapshots::FirstPage> ZoneSnapshots::firstPageOf(
+    const RRSetsService& rrsets, const std::string& zone, bool read) {
   const std::string qualified = qualifiedZone(zone);
-  std::shared_future<std::shared_ptr<const Snapshot>> listing;
+  Flight<FirstPage> flight;
+  std::optional<std::promise<std::shared_ptr<const FirstPage>>> mine;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ZoneState& state = zones_[qualified];
+    if (state.changed) return nullptr;
+    if (read) ++state.reads;
+    if (!state.first.valid()) {
+      mine.emplace();
+      state.first = mine->get_future().share();
+    }
+    flight = state.first;
+  }
+  if (mine) mine->set_value(fetchFirstPage(rrsets, zone, qualified));
+  return landed(flight, qualified);
+}
+
+std::shared_ptr<const ZoneSnapshots::Snapshot> ZoneSnapshots::wholeZoneOf(
+    const RRSetsService& rrsets, const std::string& zone, const FirstPage& first, bool needed) {
+  const std::string qualified = qualifiedZone(zone);
+  Flight<Snapshot> flight;
   std::optional<std::promise<std::shared_ptr<const Snapshot>>> mine;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ZoneState& state = zones_[qualified];
     if (state.changed) return nullptr;
-    if (!state.listing.valid()) {
+    if (!state.whole.valid()) {
+      // Listing the rest pays for itself once it costs fewer requests than the reads so far.
+      if (!first.listable || (!needed && state.reads <= first.pages_left)) return nullptr;
       mine.emplace();
-      state.listing = mine->get_future().share();
+      state.whole = mine->get_future().share();
     }
-    listing = state.listing;
+    flight = state.whole;
   }
-  if (mine) {
-    mine->set_value(listZone(rrsets, zone, qualified));
-  }
-  std::shared_ptr<const Snapshot> snapshot = listing.get();
-  // A change made while the listing was under way may not be in it.
-  return snapshot && !changed(qualified) ? snapshot : nullptr;
-}
-
-bool ZoneSnapshots::changed(const std::string& qualified) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return zones_[qualified].changed;
+  if (mine) mine->set_value(listWhole(rrsets, zone, qualified, first));
+  return landed(flight, qualified);
 }
 
 std::optional<RRSet> ZoneSnapshots::Find(const RRSetsService& rrsets, const RRSetKey& key) {
-  const std::shared_ptr<const Snapshot> snapshot = snapshotOf(rrsets, key.Zone);
   // A key without an owner name asks for every name of its type: never one record set.
-  if (!snapshot || key.Name.empty()) return std::nullopt;
-  const auto it =
-      snapshot->by_key.find(entryKey(key.Type, base::QualifiedOwner(key.Name, key.Zone)));
-  if (it == snapshot->by_key.end()) return std::nullopt;
-  return snapshot->in_order[it->second];
+  if (key.Name.empty()) return std::nullopt;
+  const std::shared_ptr<const FirstPage> first = firstPageOf(rrsets, key.Zone, true);
+  if (!first) return std::nullopt;
+  const std::string entry = entryKey(key.Type, base::QualifiedOwner(key.Name, key.Zone));
+  if (const RRSet* hit = first->snapshot.Find(entry)) return *hit;
+  if (first->whole_zone) return std::nullopt;
+  const std::shared_ptr<const Snapshot> whole = wholeZoneOf(rrsets, key.Zone, *first, false);
+  if (!whole) return std::nullopt;
+  if (const RRSet* hit = whole->Find(entry)) return *hit;
+  return std::nullopt;
 }
 
 std::optional<std::vector<RRSet>> ZoneSnapshots::All(const RRSetsService& rrsets,
                                                      const std::string& zone) {
-  const std::shared_ptr<const Snapshot> snapshot = snapshotOf(rrsets, zone);
-  if (!snapshot) return std::nullopt;
-  return snapshot->in_order;
+  const std::shared_ptr<const FirstPage> first = firstPageOf(rrsets, zone, false);
+  if (!first) return std::nullopt;
+  if (first->whole_zone) return first->snapshot.in_order;
+  if (first->listable) {
+    const std::shared_ptr<const Snapshot> whole = wholeZoneOf(rrsets, zone, *first, true);
+    if (!whole) return std::nullopt;
+    return whole->in_order;
+  }
+  // Not kept (too big, or a first page that does not advance): listed for this caller alone.
+  Listing<RRSet> listing = rrsets.SelectAfterFirstPage(RRSetKey{zone, "", ""}, first->page);
+  if (!listing.status.ok()) return std::nullopt;
+  return std::move(listing.items);
 }
 
 void ZoneSnapshots::Changed(const std::string& zone) {
   std::lock_guard<std::mutex> lock(mutex_);
   ZoneState& state = zones_[qualifiedZone(zone)];
   state.changed = true;
-  state.listing = {};
+  state.first = {};
+  state.whole = {};
 }
 
 }  // namespace ksvrsdk

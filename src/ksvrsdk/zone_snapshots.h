@@ -1,10 +1,18 @@
-// Record-set reads served from one listing of the whole zone: a plan of a large zone reads its
-// record sets with a few listing pages instead of one request each. Only hits are served: a key
-// the snapshot does not hold is asked of the service, so a record set is never reported gone
-// without the service saying so. A change that this process makes in a zone ends the zone's
-// snapshot for good, so that the read after a change always reaches the service. Thread-safe.
+// Record-set reads served from listings of their zone, where a listing costs fewer requests than
+// the reads it serves. The first read of a zone fetches the zone's first page; the keys it holds
+// are served from it. The rest of the zone is listed (in one flight that concurrent readers wait
+// for) once the reads asked for the zone, served or in flight, outnumber the pages still to
+// fetch; until then a read goes to the service by key. A zone of more than
+// kMaxListedRecordSets record sets is never listed whole.
+//
+// Only hits are served: a key the listing does not hold is asked of the service, so a record set
+// is never reported gone without the service saying so. A listing that fails (after the page
+// walk's retries) or stops short is not taken: its zone is then read key by key. A change that
+// this process makes in a zone ends the zone's listings for good, so that the read after a change
+// always reaches the service. Thread-safe.
 #pragma once
 
+#include <cstdint>
 #include <future>
 #include <map>
 #include <memory>
@@ -18,14 +26,19 @@
 
 namespace ksvrsdk {
 
+// The largest zone (its first page's totalCount) that is listed whole: the memory of a listing
+// grows with its zone, a read by key does not.
+inline constexpr int64_t kMaxListedRecordSets = 50000;
+
 class ZoneSnapshots {
  public:
-  // The record set of `key` from its zone's snapshot; the zone is listed (all pages, in one
-  // flight that concurrent readers wait for) at its first read. none: ask the service (the key
-  // is not in the snapshot, the zone was changed by this process, or its listing failed).
+  // The record set of `key` from a listing of its zone (see above). none: ask the service (the
+  // key is not in the listing, the zone is not listed whole, was changed by this process, or its
+  // listing failed).
   std::optional<RRSet> Find(const RRSetsService& rrsets, const RRSetKey& key);
-  // Every record set of `zone` from its snapshot, in listing order, listed as for Find. none:
-  // list the zone at the service (it was changed by this process, or its listing failed).
+  // Every record set of `zone`, in listing order, from the zone's listing (made now when it does
+  // not exist yet, kept only up to kMaxListedRecordSets). none: list the zone at the service (it
+  // was changed by this process, or its listing failed).
   std::optional<std::vector<RRSet>> All(const RRSetsService& rrsets, const std::string& zone);
   // This process changes (or may have changed) a record set of `zone`.
   void Changed(const std::string& zone);
@@ -34,18 +47,46 @@ class ZoneSnapshots {
   struct Snapshot {
     std::vector<RRSet> in_order;                     // as the listing gave them
     std::unordered_map<std::string, size_t> by_key;  // "<type> <qualified owner name>"
+
+    explicit Snapshot(std::vector<RRSet> items, const std::string& qualified_zone);
+    const RRSet* Find(const std::string& entry) const;
   };
+  // The zone's first page, as fetched and indexed, and what listing the rest would cost.
+  struct FirstPage {
+    Page<RRSet> page;
+    Snapshot snapshot;
+    bool whole_zone = false;  // the page holds every record set of the zone
+    bool listable = false;    // the rest can be listed: the page advances, the zone is not too big
+    int64_t pages_left = 0;   // the pages after it, at its size
+  };
+  template <class T>
+  using Flight = std::shared_future<std::shared_ptr<const T>>;  // null: failed
   struct ZoneState {
-    std::shared_future<std::shared_ptr<const Snapshot>> listing;  // null snapshot: failed
+    Flight<FirstPage> first;
+    Flight<Snapshot> whole;
+    int64_t reads = 0;  // Find calls for the zone, served or in flight
     bool changed = false;
   };
 
-  // The zone's snapshot, listed by the first reader; null: ask the service.
-  std::shared_ptr<const Snapshot> snapshotOf(const RRSetsService& rrsets, const std::string& zone);
-  bool changed(const std::string& qualified);
-  static std::shared_ptr<const Snapshot> listZone(const RRSetsService& rrsets,
-                                                  const std::string& zone,
-                                                  const std::string& qualified);
+  // The zone's first page, fetched by the first caller; null: ask the service. `read` counts
+  // the call as a read of the zone.
+  std::shared_ptr<const FirstPage> firstPageOf(const RRSetsService& rrsets, const std::string& zone,
+                                               bool read);
+  // The zone's whole listing, made by the first caller once the zone's reads outnumber the
+  // pages left, or at once when `needed`; null: ask the service.
+  std::shared_ptr<const Snapshot> wholeZoneOf(const RRSetsService& rrsets, const std::string& zone,
+                                              const FirstPage& first, bool needed);
+  // The result of a flight, or null when the zone was changed meanwhile.
+  template <class T>
+  std::shared_ptr<const T> landed(const Flight<T>& flight, const std::string& qualified);
+
+  static std::shared_ptr<const FirstPage> fetchFirstPage(const RRSetsService& rrsets,
+                                                         const std::string& zone,
+                                                         const std::string& qualified);
+  static std::shared_ptr<const Snapshot> listWhole(const RRSetsService& rrsets,
+                                                   const std::string& zone,
+                                                   const std::string& qualified,
+                                                   const FirstPage& first);
 
   std::mutex mutex_;
   std::map<std::string, ZoneState> zones_;

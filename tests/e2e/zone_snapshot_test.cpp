@@ -70,6 +70,36 @@ resource "kestovar_dirpool" "geo" {
 }
 )";
 
+const char* kRecordsOfEachType = R"(
+resource "kestovar_record" "a" {
+  zone  = "zone1."
+  name  = "www"
+  type  = "A"
+  rdata = ["192.0.2.10"]
+}
+
+resource "kestovar_record" "aaaa" {
+  zone  = "zone1."
+  name  = "www"
+  type  = "AAAA"
+  rdata = ["2001:db8::10"]
+}
+
+resource "kestovar_record" "cname" {
+  zone  = "zone1."
+  name  = "alias"
+  type  = "CNAME"
+  rdata = ["www.zone1."]
+}
+
+resource "kestovar_record" "txt" {
+  zone  = "zone1."
+  name  = "@"
+  type  = "TXT"
+  rdata = ["v=spf1 -all"]
+}
+)";
+
 class ZoneSnapshotTest : public KestovarTest {
  protected:
   // The refreshed state and the drift a refresh-only plan finds, with snapshots on or off.
@@ -86,12 +116,17 @@ class ZoneSnapshotTest : public KestovarTest {
   }
 
   // The single record-set reads (not listings of the whole zone) in the emulator's log.
-  int SingleReads() const {
+  int SingleReads() const { return Reads(false); }
+  // The pages of listings of the whole zone in the emulator's log.
+  int ListingPages() const { return Reads(true); }
+
+ private:
+  int Reads(bool listings) const {
     int reads = 0;
     for (const auto& entry : emulator_.Admin("GET", "/__admin/requests")) {
       const std::string path = entry.value("path", "");
       if (entry["method"] == "GET" && path.find("/rrsets/") != std::string::npos &&
-          path.find("/rrsets/ANY") == std::string::npos) {
+          (path.find("/rrsets/ANY") != std::string::npos) == listings) {
         ++reads;
       }
     }
@@ -122,6 +157,19 @@ TEST_F(ZoneSnapshotTest, PlanStateIsTheSameWithAndWithoutSnapshots) {
 
   EXPECT_EQ(with, without);
   EXPECT_EQ(without["resource_drift"].size(), 3u) << without["resource_drift"].dump(1);
+}
+
+// A service that writes each type with its number ("A (1)") in its answers: the listing still
+// serves every read, and the plan after the apply is empty.
+TEST_F(ZoneSnapshotTest, TypesWrittenWithTheirNumberAreFoundInTheListing) {
+  emulator_.Admin("PUT", "/__admin/config", {{"rrtype_codes", true}});
+  workspace_.WriteMain(Main(kRecordsOfEachType));
+  Apply();
+  emulator_.Admin("DELETE", "/__admin/requests");
+  const auto plan = Plan();
+  EXPECT_EQ(plan.exit_code, 0) << plan.out << plan.err;
+  EXPECT_EQ(ListingPages(), 1);
+  EXPECT_EQ(SingleReads(), 0);
 }
 
 }  // namespace

@@ -429,6 +429,28 @@ TEST_F(ClientIntegrationTest, DroppedConnectionIsATransportError) {
   EXPECT_TRUE(client_->RRSets.Select(app_).status.ok());
 }
 
+// The emulator closes connections idle for its keep-alive time-out, as it announces: the read
+// and the change after a time-out still succeed, the change going out once.
+TEST_F(ClientIntegrationTest, RequestsSucceedAcrossTheKeepAliveTimeout) {
+  Start({"--keep-alive-timeout", "1"});
+  ASSERT_TRUE(client_->RRSets.Create(app_, rrset_).ok());
+  const Listing<RRSet> first = client_->RRSets.Select(app_);
+  ASSERT_TRUE(first.status.ok()) << first.status.error().message();
+  ASSERT_NE(first.response, nullptr);
+  EXPECT_EQ(first.response->Header("Keep-Alive").rfind("timeout=1", 0), 0u)
+      << first.response->Header("Keep-Alive");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  const Listing<RRSet> again = client_->RRSets.Select(app_);
+  EXPECT_TRUE(again.status.ok()) << again.status.error().message();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  RRSet changed = rrset_;
+  changed.TTL = 600;
+  const Outcome updated = client_->RRSets.Update(app_, changed);
+  EXPECT_TRUE(updated.ok()) << updated.error().message();
+  EXPECT_EQ(Logged("PUT", "/v1/zones/").size(), 1u);
+  EXPECT_EQ(emu_->Admin("GET", "/__admin/store")["rrsets"][0]["ttl"], 600);
+}
+
 TEST_F(ClientIntegrationTest, ChangesGoOutOnceWhenTheConnectionDrops) {
   struct Case {
     std::string method;

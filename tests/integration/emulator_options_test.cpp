@@ -41,6 +41,7 @@ TEST(EmulatorOptions, HelpVersionAndBadOptions) {
            {{"--port", "0", "--verbose", "1"}, 2, "", "unknown option --verbose"},
            {{"--port"}, 2, "", "missing value for --port"},
            {{"--store", ""}, 2, "", "--store: expected a file name"},
+           {{"--keep-alive-timeout", "0"}, 2, "", "--keep-alive-timeout: expected seconds"},
        }) {
     auto r = runEmulator(c.args);
     const std::string what = ::testing::PrintToString(c.args);

@@ -171,6 +171,31 @@ TEST_F(EmulatorTest, ListsRecordSetsInPagesByOffset) {
   EXPECT_EQ(Get("/v1/zones/zone1./rrsets?offset=-1")->status, 400);
 }
 
+// With rrtype_codes the answers write each type with its number; the paths and the store keep
+// the plain type.
+TEST_F(EmulatorTest, WritesRecordTypesWithTheirNumbersWhenAsked) {
+  for (const char* type : {"A", "AAAA", "CAA", "CNAME", "TXT", "TYPE65000"}) {
+    emu_.Admin("POST", "/__admin/store/rrsets",
+               {{"zone", "zone1."}, {"ownerName", "a.zone1."}, {"rrtype", type}, {"ttl", 60}});
+  }
+  const auto types = [&](const std::string& path) {
+    const json page = Body(Get(path));
+    std::vector<std::string> out;
+    for (const json& rrset : page["rrsets"]) out.push_back(rrset["rrtype"]);
+    return out;
+  };
+  emu_.Admin("PUT", "/__admin/config", {{"page_size", 10}});
+  const std::string all = "/v1/zones/zone1./rrsets/ANY/a?offset=0";
+  EXPECT_EQ(types(all),
+            (std::vector<std::string>{"A", "AAAA", "CAA", "CNAME", "TXT", "TYPE65000"}));
+  EXPECT_EQ(emu_.Admin("PUT", "/__admin/config", {{"rrtype_codes", true}})["rrtype_codes"], true);
+  EXPECT_EQ(types(all), (std::vector<std::string>{"A (1)", "AAAA (28)", "CAA (257)", "CNAME (5)",
+                                                  "TXT (16)", "TYPE65000"}));
+  EXPECT_EQ(emu_.Admin("GET", "/__admin/store")["rrsets"][0]["rrtype"], "A");
+  emu_.Admin("PUT", "/__admin/config", {{"rrtype_codes", false}});
+  EXPECT_EQ(types("/v1/zones/zone1./rrsets/A/a?offset=0"), (std::vector<std::string>{"A"}));
+}
+
 TEST_F(EmulatorTest, CreatesReplacesAndDeletesRecordSets) {
   const std::string path = "/v1/zones/zone1./rrsets/A/app";
   EXPECT_EQ(Post(path, RRSet("app", {"2.2.2.2", "1.1.1.1"}))->status, 201);
@@ -208,6 +233,17 @@ TEST_F(EmulatorTest, AdminStoreChangesAreSeenByTheApi) {
 
   emu_.Admin("DELETE", "/__admin/store/rrsets/zone1./A/raw");
   EXPECT_EQ(Get("/v1/zones/zone1./rrsets/A/raw?offset=0")->status, 404);
+
+  // An array puts every record set of it, or none when one is malformed.
+  const json a = {{"zone", "zone2"}, {"ownerName", "a.zone2."}, {"rrtype", "A"}};
+  const json b = {{"zone", "zone2"}, {"ownerName", "b.zone2."}, {"rrtype", "A"}};
+  httplib::Client admin("127.0.0.1", emu_.port());
+  EXPECT_EQ(admin.Post("/__admin/store/rrsets", json{a, {{"zone", 1}}}.dump(), "application/json")
+                ->status,
+            400);
+  EXPECT_EQ(Get("/v1/zones/zone2./rrsets/ANY?offset=0")->status, 404);
+  emu_.Admin("POST", "/__admin/store/rrsets", json{a, b});
+  EXPECT_EQ(Body(Get("/v1/zones/zone2./rrsets/ANY?offset=0"))["resultInfo"]["totalCount"], 2);
 }
 
 TEST_F(EmulatorTest, KeepsValidProfilesAndRejectsOthers) {

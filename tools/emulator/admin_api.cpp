@@ -65,19 +65,43 @@ void showStore(const State& state, httplib::Response& res) {
                 {"probes", std::move(probes)}});
 }
 
-void insertRRSet(State& state, const httplib::Request& req, httplib::Response& res) {
-  auto body = objectBody(req, res);
-  if (!body) return;
+// A record set in the admin store's form; nullopt after an error answer.
+std::optional<StoredRRSet> adminRRSet(const Json& body, httplib::Response& res) {
+  if (!body.is_object()) {
+    sendBadInput(res, "a record set must be a JSON object");
+    return std::nullopt;
+  }
   for (const char* key : {"zone", "ownerName", "rrtype"}) {
-    auto it = body->find(key);
-    if (it == body->end() || !it->is_string()) {
-      return sendBadInput(res, std::string(key) + " must be a string");
+    auto it = body.find(key);
+    if (it == body.end() || !it->is_string()) {
+      sendBadInput(res, std::string(key) + " must be a string");
+      return std::nullopt;
     }
   }
-  state.store.Put(StoredRRSet{
-      NormalizeZone((*body)["zone"].get<std::string>()), (*body)["ownerName"].get<std::string>(),
-      (*body)["rrtype"].get<std::string>(), body->value("ttl", Json(0)),
-      body->value("rdata", Json::array()), body->value("profile", Json(nullptr))});
+  return StoredRRSet{NormalizeZone(body["zone"].get<std::string>()),
+                     body["ownerName"].get<std::string>(),
+                     body["rrtype"].get<std::string>(),
+                     body.value("ttl", Json(0)),
+                     body.value("rdata", Json::array()),
+                     body.value("profile", Json(nullptr))};
+}
+
+// One record set, or an array of them (all or none are put), so that a benchmark can seed a
+// large zone in a few requests.
+void insertRRSets(State& state, const httplib::Request& req, httplib::Response& res) {
+  auto body = ParseJson(req.body);
+  if (!body || !(body->is_object() || body->is_array())) {
+    return sendBadInput(res, "the body must be a JSON object or an array of objects");
+  }
+  const Json items = body->is_array() ? std::move(*body) : Json::array({std::move(*body)});
+  std::vector<StoredRRSet> rrsets;
+  rrsets.reserve(items.size());
+  for (const Json& item : items) {
+    auto rrset = adminRRSet(item, res);
+    if (!rrset) return;
+    rrsets.push_back(std::move(*rrset));
+  }
+  for (StoredRRSet& rrset : rrsets) state.store.Put(std::move(rrset));
   SendNoContent(res);
 }
 
@@ -190,7 +214,8 @@ void setAsync(State& state, const httplib::Request& req, httplib::Response& res)
 Json configJson(const Config& config) {
   return Json{{"page_size", config.page_size},
               {"token_lifetime", config.token_lifetime},
-              {"probe_location", config.probe_location}};
+              {"probe_location", config.probe_location},
+              {"rrtype_codes", config.rrtype_codes}};
 }
 
 void setConfig(State& state, const httplib::Request& req, httplib::Response& res) {
@@ -207,9 +232,15 @@ void setConfig(State& state, const httplib::Request& req, httplib::Response& res
     }
     location = it->get<std::string>();
   }
+  bool codes = state.config.rrtype_codes;
+  if (auto it = body->find("rrtype_codes"); it != body->end()) {
+    if (!it->is_boolean()) return sendBadInput(res, "rrtype_codes must be true or false");
+    codes = it->get<bool>();
+  }
   state.config.page_size = *page_size;
   state.config.token_lifetime = *lifetime;
   state.config.probe_location = location;
+  state.config.rrtype_codes = codes;
   SendJson(res, 200, configJson(state.config));
 }
 
@@ -270,7 +301,7 @@ void HandleAdmin(State& state, const httplib::Request& req, const Segments& segm
   if (method == "POST" && what == "reset" && n == 2) return reset(state, res);
   if (method == "GET" && what == "store" && n == 2) return showStore(state, res);
   if (what == "store" && n >= 3 && segments[2] == "rrsets") {
-    if (method == "POST" && n == 3) return insertRRSet(state, req, res);
+    if (method == "POST" && n == 3) return insertRRSets(state, req, res);
     if (method == "DELETE" && n == 6) return removeRRSet(state, segments, res);
   }
   if (method == "DELETE" && what == "store" && n == 6 && segments[2] == "probes") {

@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
   }
   httplib::Server server;
   emulator::InstallRoutes(server, state);
+  server.set_keep_alive_timeout(options->keep_alive_timeout);
   const int port = bindServer(server, *options);
   if (port <= 0) {
     std::fprintf(stderr, "kestovar-emulator: cannot listen on %s:%d\n", options->host.c_str(),

@@ -18,7 +18,7 @@ std::optional<std::int64_t> parseInt(std::string_view text, std::int64_t min, st
 
 bool takesValue(std::string_view name) {
   for (const char* known : {"--port", "--host", "--user", "--token-lifetime", "--page-size",
-                            "--schema-host", "--store"}) {
+                            "--schema-host", "--store", "--keep-alive-timeout"}) {
     if (name == known) return true;
   }
   return false;
@@ -42,6 +42,11 @@ const char* Usage() {
          "  --page-size N            largest page of a listing (default 100)\n"
          "  --schema-host HOST       host of the profile schema URIs\n"
          "                           (default schemas.kestovar.com)\n"
+         "  --rrtype-codes           write record types with their number in answers\n"
+         "                           (\"A (1)\", \"AAAA (28)\")\n"
+         "  --keep-alive-timeout SECONDS\n"
+         "                           close a connection idle that long (default 5), and say so\n"
+         "                           in a Keep-Alive header\n"
          "  --version                print the version and exit\n"
          "  --help                   print this text and exit\n"
          "\n"
@@ -59,6 +64,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     if (name == "--version") {
       options.version = true;
       return options;
+    }
+    if (name == "--rrtype-codes") {
+      options.rrtype_codes = true;
+      continue;
     }
     if (!takesValue(name)) {
       error = "unknown option " + std::string(name) + " (see --help)";
@@ -99,6 +108,13 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         return std::nullopt;
       }
       options.page_size = *size;
+    } else if (name == "--keep-alive-timeout") {
+      auto seconds = parseInt(value, 1, 24 * 3600);
+      if (!seconds) {
+        error = "--keep-alive-timeout: expected seconds (1 or more)";
+        return std::nullopt;
+      }
+      options.keep_alive_timeout = *seconds;
     } else if (name == "--schema-host") {
       options.schema_host = value;
     } else if (name == "--store") {

@@ -16,9 +16,11 @@ struct Options {
   std::int64_t token_lifetime = 3600;                      // seconds; 0: never expires
   std::int64_t page_size = 100;
   std::string schema_host = "schemas.kestovar.com";
-  std::string store_file;  // none: the record sets live in memory only
-  bool help = false;       // --help: print Usage() and exit
-  bool version = false;    // --version: print the version and exit
+  std::string store_file;               // none: the record sets live in memory only
+  bool rrtype_codes = false;            // --rrtype-codes: answers write "A (1)"
+  std::int64_t keep_alive_timeout = 5;  // seconds an idle connection is kept open
+  bool help = false;                    // --help: print Usage() and exit
+  bool version = false;                 // --version: print the version and exit
 };
 
 // The --help text.

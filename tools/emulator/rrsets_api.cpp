@@ -37,7 +37,8 @@ void listRRSets(State& state, const httplib::Request& req, const RRSetTarget& ta
   const std::int64_t first = std::min(*offset, total);
   const std::int64_t last = std::min(total, first + state.config.page_size);
   Json rrsets = Json::array();
-  for (std::int64_t i = first; i < last; ++i) rrsets.push_back(RRSetJson(*matches[i]));
+  for (std::int64_t i = first; i < last; ++i)
+    rrsets.push_back(RRSetJson(*matches[i], state.config.rrtype_codes));
   SendJson(res, 200,
            Json{{"zoneName", target.zone},
                 {"rrsets", std::move(rrsets)},

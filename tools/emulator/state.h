@@ -24,6 +24,8 @@ struct Config {
   // The form of a probe create's "Location": "id" (the identifier alone), "path" (the probe's
   // path below the server) or "url" (absolute).
   std::string probe_location = "id";
+  // Answers write record types with their number: "A (1)", "AAAA (28)".
+  bool rrtype_codes = false;
 };
 
 struct Stats {
@@ -34,7 +36,8 @@ struct Stats {
 struct State {
   explicit State(const Options& options)
       : auth(options.users),
-        config{options.page_size, options.token_lifetime, options.schema_host},
+        config{options.page_size, options.token_lifetime, options.schema_host, "id",
+               options.rrtype_codes},
         directory(options.users),
         store_file(options.store_file) {}
 

@@ -1,5 +1,7 @@
 #include "store.h"
 
+#include "rrtype_codes.h"
+
 namespace emulator {
 
 const StoredRRSet* Store::Find(const std::string& zone, const std::string& rrtype,
@@ -12,11 +14,13 @@ std::vector<const StoredRRSet*> Store::Select(const std::string& zone, const std
                                               const std::string& owner_name) const {
   const bool any_type = rrtype.empty() || rrtype == "ANY";
   std::vector<const StoredRRSet*> out;
-  for (const auto& [key, rrset] : rrsets_) {
-    if (rrset.zone != zone) continue;
-    if (!any_type && rrset.rrtype != rrtype) continue;
-    if (!owner_name.empty() && rrset.owner_name != owner_name) continue;
-    out.push_back(&rrset);
+  // Keys start with the zone and the owner name, so the matches lie in one range of the map: a
+  // read by key in a large zone costs no walk over the zone.
+  for (auto it = rrsets_.lower_bound(Key{zone, owner_name, ""}); it != rrsets_.end(); ++it) {
+    const auto& [key_zone, key_name, key_type] = it->first;
+    if (key_zone != zone || (!owner_name.empty() && key_name != owner_name)) break;
+    if (!any_type && key_type != rrtype) continue;
+    out.push_back(&it->second);
   }
   return out;
 }
@@ -78,9 +82,9 @@ std::vector<const StoredRRSet*> Store::All() const {
   return out;
 }
 
-Json RRSetJson(const StoredRRSet& rrset) {
+Json RRSetJson(const StoredRRSet& rrset, bool type_codes) {
   Json out{{"ownerName", rrset.owner_name},
-           {"rrtype", rrset.rrtype},
+           {"rrtype", type_codes ? TypeWithCode(rrset.rrtype) : rrset.rrtype},
            {"ttl", rrset.ttl},
            {"rdata", rrset.rdata}};
   if (!rrset.profile.is_null()) out["profile"] = rrset.profile;

@@ -60,7 +60,8 @@ class Store {
   std::map<ProbesKey, std::vector<StoredProbe>> probes_;
 };
 
-// The record set as the service sends it: ownerName, rrtype, ttl, rdata and, when present, profile.
-Json RRSetJson(const StoredRRSet& rrset);
+// The record set as the service sends it: ownerName, rrtype (with its number when `type_codes`,
+// see TypeWithCode), ttl, rdata and, when present, profile.
+Json RRSetJson(const StoredRRSet& rrset, bool type_codes);
 
 }  // namespace emulator

@@ -27,6 +27,7 @@ func main() {
 	slowLatency := flag.Duration("slow-latency", 100*time.Millisecond, "the longer service latency of the peer comparison (0: none)")
 	rateLimit := flag.Int("rate-limit", 50, "requests per second of the rate-limited runs (0: none)")
 	burst := flag.Int("burst", 20, "burst of the rate-limited runs")
+	bigZone := flag.Int("big-zone", 100000, "record sets of the zone of the one-record plans (0: none)")
 	flag.Parse()
 	if *ours == "" || *floor == "" {
 		fmt.Fprintln(os.Stderr, "usage: kbench -ours BIN -floor BIN [-emulator BIN -launcher BIN]")
@@ -62,7 +63,7 @@ func main() {
 	defer func() { emu.Process.Kill(); emu.Wait() }()
 	s := &tfSetup{terraform: *tf, provider: *ours, peer: *peer, launcher: *launcher,
 		records: *records, parallelism: *parallelism, latency: *latency, slowLatency: *slowLatency,
-		rateLimit: *rateLimit, burst: *burst, root: root, emulatorURL: url}
+		rateLimit: *rateLimit, burst: *burst, bigZone: *bigZone, root: root, emulatorURL: url}
 	tr, err := measureTerraform(s, *rounds)
 	if err != nil {
 		emu.Process.Kill()
@@ -71,6 +72,14 @@ func main() {
 	tr.print(s, *rounds, st)
 	tr.printPeer(s, *rounds)
 	tr.printLimited(s)
+	if s.bigZone > 0 {
+		zt, err := measureZones(s, *rounds)
+		if err != nil {
+			emu.Process.Kill()
+			fail(err)
+		}
+		zt.print(s, *rounds)
+	}
 }
 
 func fail(err error) {

@@ -23,6 +23,7 @@ type tfSetup struct {
 	records, parallelism                int
 	latency, slowLatency                time.Duration
 	rateLimit, burst                    int
+	bigZone                             int // record sets of the zone of the one-record plans
 	root, emulatorURL                   string
 }
 
@@ -137,8 +138,8 @@ func (s *tfSetup) stats() (requests, grants int, err error) {
 }
 
 // workspace writes a configuration of `records` resources: of a kestovar provider (ours or the
-// peer) in `zone`, or of terraform's own floor when `zone` is empty.
-func (s *tfSetup) workspace(name, zone string) (string, error) {
+// peer) in `zone`, named "r0", "r1" …, or of terraform's own floor when `zone` is empty.
+func (s *tfSetup) workspace(name, zone string, records int) (string, error) {
 	dir := filepath.Join(s.root, name)
 	if err := os.MkdirAll(dir, 0o755); err != nil {
 		return "", err
@@ -147,7 +148,7 @@ func (s *tfSetup) workspace(name, zone string) (string, error) {
   count = %d
   input = "r${count.index}"
 }
-`, s.records)
+`, records)
 	if zone != "" {
 		config = fmt.Sprintf(`terraform {
   required_providers {
@@ -165,7 +166,7 @@ resource "kestovar_record" "r" {
   ttl   = "300"
   rdata = ["192.0.2.1"]
 }
-`, s.records, zone)
+`, records, zone)
 	}
 	return dir, ioutil.WriteFile(filepath.Join(dir, "main.tf"), []byte(config), 0o644)
 }
@@ -188,15 +189,20 @@ func (s *tfSetup) cliConfig() (string, error) {
 // run runs one terraform command in `dir` with `provider` and gathers what its provider
 // processes used; a command that fails is an error.
 func (s *tfSetup) run(dir, cliConfig, provider string, args ...string) (tfRun, error) {
-	r, err := s.runCommand(dir, cliConfig, provider, args...)
+	return s.runWith(nil, dir, cliConfig, provider, args...)
+}
+
+// runWith is run with the variables `env` ("NAME=value") added to the command's environment.
+func (s *tfSetup) runWith(env []string, dir, cliConfig, provider string, args ...string) (tfRun, error) {
+	r, err := s.runCommand(env, dir, cliConfig, provider, args...)
 	if err == nil && r.exitCode != 0 {
 		err = fmt.Errorf("terraform %s in %s: exit code %d\n%s", args[0], dir, r.exitCode, tail(r.output))
 	}
 	return r, err
 }
 
-// runCommand is run that gives a failing command's exit code and output instead of an error.
-func (s *tfSetup) runCommand(dir, cliConfig, provider string, args ...string) (tfRun, error) {
+// runCommand is runWith that gives a failing command's exit code and output instead of an error.
+func (s *tfSetup) runCommand(extra []string, dir, cliConfig, provider string, args ...string) (tfRun, error) {
 	var r tfRun
 	log := filepath.Join(s.root, "launcher.log")
 	os.Remove(log)
@@ -220,6 +226,7 @@ func (s *tfSetup) runCommand(dir, cliConfig, provider string, args ...string) (t
 		"KESTOVAR_BASEURL="+s.emulatorURL+"/",
 		"KESTOVAR_BENCH_PROVIDER="+provider,
 		"KESTOVAR_BENCH_LOG="+log)
+	cmd.Env = append(cmd.Env, extra...)
 	var out bytes.Buffer
 	cmd.Stdout, cmd.Stderr = &out, &out
 	t0 := time.Now()

@@ -61,15 +61,15 @@ func measureTerraform(s *tfSetup, rounds int) (*tfTable, error) {
 	if err != nil {
 		return nil, err
 	}
-	oursDir, err := s.workspace("ours", "bench.example.")
+	oursDir, err := s.workspace("ours", "bench.example.", s.records)
 	if err != nil {
 		return nil, err
 	}
-	floorDir, err := s.workspace("floor", "")
+	floorDir, err := s.workspace("floor", "", s.records)
 	if err != nil {
 		return nil, err
 	}
-	peerDir, err := s.workspace("peer", "peer.example.")
+	peerDir, err := s.workspace("peer", "peer.example.", s.records)
 	if err != nil {
 		return nil, err
 	}
@@ -129,7 +129,7 @@ func (s *tfSetup) measureLimited(t *tfTable, dir, cli string) error {
 		if _, err := s.admin("DELETE", "/__admin/requests", ""); err != nil {
 			return err
 		}
-		r, err := s.runCommand(dir, cli, s.provider, c.args...)
+		r, err := s.runCommand(nil, dir, cli, s.provider, c.args...)
 		if err != nil {
 			return err
 		}

@@ -4,6 +4,7 @@
 
 #include "kestovar/functions/dns_name.h"
 #include "kestovar/functions/ip_address.h"
+#include "kestovar/functions/quoted_argument.h"
 #include "kestovar/functions/txt_strings.h"
 
 namespace kestovar {
@@ -39,8 +40,9 @@ CallFunctionResponse nameAnswer(const base::Result<std::string>& r, const std::v
   for (int64_t i = 0; i < 2; ++i) {
     const std::string prefix = i == 0 ? "name " : "zone ";
     if (text.rfind(prefix, 0) == 0) {
-      return schema::ArgumentError(i, fmt::format("\"{}\" {}", a[static_cast<size_t>(i)].AsString(),
-                                                  text.substr(prefix.size())));
+      return schema::ArgumentError(
+          i, fmt::format("{} {}", functions::QuoteArgument(a[static_cast<size_t>(i)].AsString()),
+                         text.substr(prefix.size())));
     }
   }
   return schema::ArgumentError(0, text);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "kestovar/functions/quoted_argument.h"
+
 namespace kestovar::functions {
 
 namespace {
@@ -87,14 +89,15 @@ base::Result<IPAddress> ParseIP(std::string_view text) {
   IPAddress a;
   const std::string s(text);
   if (s.find('%') != std::string::npos) {
-    return base::Error(fmt::format("\"{}\" has a zone index (%...), which has no place here", s));
+    return base::Error(
+        fmt::format("{} has a zone index (%...), which has no place here", QuoteArgument(s)));
   }
   a.v6 = !isIPv4Text(s);
   const bool tail_ok =
       !a.v6 || s.find('.') == std::string::npos || !hasLeadingZero(s.substr(s.rfind(':') + 1));
   if ((!a.v6 && hasLeadingZero(s)) || !tail_ok ||
       inet_pton(a.v6 ? AF_INET6 : AF_INET, s.c_str(), a.bytes.data()) != 1) {
-    return base::Error(fmt::format("\"{}\" is not an IPv4 or IPv6 address", s));
+    return base::Error(fmt::format("{} is not an IPv4 or IPv6 address", QuoteArgument(s)));
   }
   return a;
 }
@@ -106,7 +109,9 @@ std::string FormatIP(const IPAddress& address) {
 base::Result<std::string> IPv6Canonical(std::string_view text) {
   auto a = ParseIP(text);
   if (!a.ok()) return a.error();
-  if (!a->v6) return base::Error(fmt::format("\"{}\" is an IPv4 address, not IPv6", text));
+  if (!a->v6) {
+    return base::Error(fmt::format("{} is an IPv4 address, not IPv6", QuoteArgument(text)));
+  }
   return formatIPv6(*a);
 }
 
@@ -130,7 +135,8 @@ base::Result<std::string> ReverseName(std::string_view text) {
 base::Result<AddressRange> CidrRange(std::string_view cidr) {
   const size_t slash = cidr.find('/');
   if (slash == std::string_view::npos) {
-    return base::Error(fmt::format("\"{}\" is not in CIDR notation (address/prefix length)", cidr));
+    return base::Error(
+        fmt::format("{} is not in CIDR notation (address/prefix length)", QuoteArgument(cidr)));
   }
   auto a = ParseIP(cidr.substr(0, slash));
   if (!a.ok()) return a.error();
@@ -141,10 +147,8 @@ base::Result<AddressRange> CidrRange(std::string_view cidr) {
   const unsigned bits = static_cast<unsigned>(a->size() * 8);
   if (len_text.empty() || ec != std::errc() || end != len_text.data() + len_text.size() ||
       (len_text.size() > 1 && len_text[0] == '0') || prefix > bits) {
-    return base::Error(
-        fmt::format("\"{}\" has a prefix length that is not a whole number from 0 "
-                    "to {}",
-                    cidr, bits));
+    return base::Error(fmt::format("{} has a prefix length that is not a whole number from 0 to {}",
+                                   QuoteArgument(cidr), bits));
   }
   IPAddress first = *a, last = *a;
   for (unsigned bit = prefix; bit < bits; ++bit) {
@@ -153,8 +157,8 @@ base::Result<AddressRange> CidrRange(std::string_view cidr) {
     last.bytes[bit / 8] |= mask;
   }
   if (first.bytes != a->bytes) {
-    return base::Error(fmt::format("\"{}\" has host bits set; the network is {}/{}", cidr,
-                                   FormatIP(first), prefix));
+    return base::Error(fmt::format("{} has host bits set; the network is {}/{}",
+                                   QuoteArgument(cidr), FormatIP(first), prefix));
   }
   return AddressRange{FormatIP(first), FormatIP(last)};
 }

@@ -213,4 +213,40 @@ TEST(ProviderFunctions, CalledOnAnUnconfiguredProvider) {
   ASSERT_TRUE(wrong_count.error);
 }
 
+// An error names the argument at fault and quotes at most its first 200 bytes, cut between
+// characters and followed by the argument's length.
+TEST(ProviderFunctions, ErrorsQuoteAtMostTheFirst200BytesOfTheArgument) {
+  auto provider = kestovar::Provider();
+  const std::string huge(1 << 20, 'x');
+  const std::string cut_huge = "\"" + std::string(200, 'x') + "\"… ";
+  // The 200th byte is the first of "é": the quote ends before it.
+  const std::string accented = std::string(199, 'a') + "é" + std::string(100, 'b');
+  const std::string cut_accented = "\"" + std::string(199, 'a') + "\"… (301 bytes) ";
+  struct Case {
+    std::string function;
+    std::vector<std::string> args;
+    int64_t argument;
+    std::string start;  // of the error's text
+  };
+  const std::vector<Case> cases = {
+      {"fqdn", {huge, "example.com"}, 0, cut_huge + "(1048576 bytes) is 1048576 characters"},
+      {"fqdn", {"www", huge + "."}, 1, cut_huge + "(1048577 bytes) is 1048576 characters"},
+      {"relative_name", {accented, "example.com"}, 0, cut_accented + "is 301 characters"},
+      {"ipv6_canonical", {huge}, 0, cut_huge + "(1048576 bytes) is not an IPv4 or IPv6"},
+      {"reverse_name", {accented}, 0, cut_accented + "is not an IPv4 or IPv6"},
+      {"cidr_range", {huge}, 0, cut_huge + "(1048576 bytes) is not in CIDR notation"},
+      {"cidr_range", {"192.0.2.0/" + huge}, 0, "\"192.0.2.0/" + std::string(190, 'x') + "\"… "},
+      {"ipv6_canonical", {"192.0.2.1"}, 0, "\"192.0.2.1\" is an IPv4 address"},
+  };
+  for (const auto& c : cases) {
+    std::vector<Value> args;
+    for (const auto& a : c.args) args.push_back(Value::String(a));
+    const auto r = provider->CallFunction(c.function, args);
+    ASSERT_TRUE(r.error) << c.function;
+    EXPECT_EQ(r.error->argument, c.argument) << c.function;
+    EXPECT_EQ(r.error->text.rfind(c.start, 0), 0u) << c.function << ": " << r.error->text;
+    EXPECT_LT(r.error->text.size(), 300u) << c.function;
+  }
+}
+
 }  // namespace

@@ -58,11 +58,14 @@ class ZoneSnapshotsTest : public testing::FakeServiceTest {
   }
 };
 
+// After the first page, any further read outnumbers the one page left: the readers of the rest
+// share one listing of it.
 TEST_F(ZoneSnapshotsTest, ConcurrentReadsShareOneListingOfTheZone) {
   StartSnapshots();
+  EXPECT_EQ(client_->RRSets.SelectForRead({"z.", "A", "a"}).items.at(0).TTL, 60);
   std::vector<std::thread> readers;
   std::atomic<int> served{0};
-  for (const char* name : {"a", "b.z.", "@", "z", "a", "b"}) {
+  for (const char* name : {"b.z.", "@", "z", "a", "b", "z."}) {
     readers.emplace_back([&, name] {
       const Listing<RRSet> found = client_->RRSets.SelectForRead({"z.", "A", name});
       if (found.status.ok() && found.items.size() == 1 && found.items[0].TTL == 60) ++served;

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <charconv>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "fake_service.h"
+#include "ksvrsdk/zone_snapshots.h"
+
+namespace ksvrsdk {
+namespace {
+
+using testing::Answer;
+
+// A zone "big." of record sets "r<i>.big.", listed `page_size` per page.
+struct Zone {
+  int64_t records = 0;
+  int64_t page_size = 100;
+  std::string rrtype = "A";
+  int64_t failing_offset = -1;  // this page answers 500 its first `failures` times
+  int failures = 0;
+  int64_t stuck_offset = -1;  // this page claims offset 0: the listing does not advance
+  // A page claims its whole size but carries only its last `carried` record sets, so that the
+  // pages of a zone at the cap stay cheap.
+  int64_t carried = INT64_MAX;
+};
+
+std::string bigZoneRRSet(const Zone& zone, int64_t i) {
+  return fmt::format(R"({{"ownerName":"r{}.big.","rrtype":"{}","ttl":300,"rdata":["192.0.2.1"]}})",
+                     i, zone.rrtype);
+}
+
+std::string bigZonePage(const Zone& zone, int64_t offset) {
+  const int64_t end = std::min(zone.records, offset + zone.page_size);
+  std::string items;
+  const int64_t first = std::max(offset, end - zone.carried);
+  for (int64_t i = first; i < end; ++i) items += (i == first ? "" : ",") + bigZoneRRSet(zone, i);
+  return fmt::format(
+      R"({{"rrsets":[{}],"resultInfo":{{"totalCount":{},"offset":{},"returnedCount":{}}}}})", items,
+      zone.records, offset == zone.stuck_offset ? 0 : offset, end - offset);
+}
+
+int64_t numberInURL(const std::string& text, const std::string& marker) {
+  const size_t at = text.find(marker) + marker.size();
+  int64_t n = 0;
+  std::from_chars(text.data() + at, text.data() + text.size(), n);
+  return n;
+}
+
+testing::FakeTransport::Handler bigZoneService(Zone zone) {
+  auto failed = std::make_shared<std::atomic<int>>(0);
+  return [zone, failed](const HTTPRequest& r) {
+    if (r.url.find("/rrsets/ANY?") != std::string::npos) {
+      const int64_t offset = numberInURL(r.url, "offset=");
+      if (offset == zone.failing_offset && failed->fetch_add(1) < zone.failures) {
+        return Answer(500, "");
+      }
+      return Answer(200, bigZonePage(zone, offset));
+    }
+    const int64_t i = numberInURL(r.url, "/rrsets/A/r");
+    return Answer(200, fmt::format(R"({{"rrsets":[{}],"resultInfo":{{"totalCount":1,"offset":0,)"
+                                   R"("returnedCount":1}}}})",
+                                   bigZoneRRSet(zone, i)));
+  };
+}
+
+class ZoneListingCostTest : public testing::FakeServiceTest {
+ protected:
+  void SetUp() override { options_.zone_snapshots = true; }
+
+  // Reads r<i> and checks that the record set of that name came back.
+  void Read(int64_t i) {
+    const Listing<RRSet> found =
+        client_->RRSets.SelectForRead({"big.", "A", fmt::format("r{}", i)});
+    ASSERT_TRUE(found.status.ok()) << found.status.error().message();
+    ASSERT_EQ(found.items.size(), 1u);
+    EXPECT_EQ(found.items[0].OwnerName, fmt::format("r{}.big.", i));
+  }
+  // The listing pages asked for, and the reads by key.
+  std::pair<int, int> Requests() const {
+    std::pair<int, int> counts;
+    for (const auto& r : transport_->ServiceRequests()) {
+      ++(r.url.find("/rrsets/ANY?") != std::string::npos ? counts.first : counts.second);
+    }
+    return counts;
+  }
+};
+
+TEST_F(ZoneListingCostTest, AZoneIsListedOnlyWhenTheListingCostsLessThanItsReads) {
+  const int64_t cap = kMaxListedRecordSets;
+  struct Case {
+    const char* name;
+    Zone zone;
+    std::vector<int64_t> reads;    // one after the other
+    std::pair<int, int> requests;  // listing pages, reads by key
+    size_t pauses = 0;
+  };
+  const std::vector<Case> cases = {
+      {"a zone in one page", {.records = 5, .page_size = 10}, {0, 1, 2, 3, 4}, {1, 0}},
+      {"reads outnumbering the pages left",
+       {.records = 30, .page_size = 10},
+       {25, 15, 29, 5, 12},
+       {3, 2}},
+      {"few reads of a big zone", {.records = 1000}, {500, 900}, {1, 2}},
+      {"reads in the first page", {.records = 1000}, {1, 2, 3}, {1, 0}},
+      {"a zone above the cap",
+       {.records = cap + 1, .page_size = cap / 2 + 1, .carried = 5},
+       {cap - 2, cap - 1},
+       {1, 2}},
+      {"a zone at the cap",
+       {.records = cap, .page_size = cap / 2, .carried = 5},
+       {cap - 2, cap - 1},
+       {2, 1}},
+      {"types written with their code",
+       {.records = 30, .page_size = 10, .rrtype = "A (1)"},
+       {0, 25, 26, 27},
+       {3, 1}},
+      {"a page failing for good",
+       {.records = 30, .page_size = 10, .failing_offset = 10, .failures = 1000},
+       {25, 15, 29, 28},
+       {6, 4},
+       4},
+      {"a page failing twice",
+       {.records = 30, .page_size = 10, .failing_offset = 10, .failures = 2},
+       {25, 15, 29, 28},
+       {5, 2},
+       2},
+      {"a page that does not advance",
+       {.records = 30, .page_size = 10, .stuck_offset = 10},
+       {25, 15, 29, 28},
+       {2, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pauses_.clear();
+    Start(bigZoneService(c.zone));
+    for (int64_t i : c.reads) Read(i);
+    EXPECT_EQ(Requests(), c.requests);
+    EXPECT_EQ(Pauses(), c.pauses);
+  }
+}
+
+// The host reads ten record sets at a time: those waiting for the first page outnumber the nine
+// pages left, so the plan of the whole zone costs its pages alone.
+TEST_F(ZoneListingCostTest, ReadsWaitingForTheFirstPageListTheZone) {
+  const Zone zone{.records = 1000};
+  constexpr int kReaders = 10;
+  std::atomic<int> started{0};
+  Start([&, list = bigZoneService(zone)](const HTTPRequest& r) {
+    if (r.url.ends_with("offset=0") && r.url.find("/ANY") != std::string::npos) {
+      while (started < kReaders) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return list(r);
+  });
+  std::vector<std::thread> readers;
+  for (int t = 0; t < kReaders; ++t) {
+    readers.emplace_back([&, t] {
+      ++started;
+      for (int64_t i = zone.records - 1 - t; i >= 0; i -= kReaders) Read(i);
+    });
+  }
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(Requests(), std::make_pair(10, 0));
+}
+
+}  // namespace
+}  // namespace ksvrsdk
