@@ -93,6 +93,11 @@ class RRSetsService {
   // Every record set of `zone` (all pages): from the zone's listing when snapshots are on,
   // else Select of the zone.
   Listing<RRSet> SelectZoneForRead(const std::string& zone) const;
+  // What `key` holds before this process changes it (the survey before a create, the kind check
+  // before an update or delete): from a listing of the zone when snapshots are on and the zone
+  // is small against the changes under way (zone_snapshots.h), else Select; none when the key
+  // holds no record set.
+  base::Result<std::optional<RRSet>> SurveyBeforeChange(const RRSetKey& key) const;
   // Serves SelectForRead from listings of the zones from now on. Call before sharing the client.
   void EnableZoneSnapshots();
   // The answer body must be one JSON value (it is discarded): an empty body fails with "EOF".

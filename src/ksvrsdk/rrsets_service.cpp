@@ -57,23 +57,36 @@ Listing<RRSet> RRSetsService::SelectZoneForRead(const std::string& zone) const {
   return Select(RRSetKey{zone, "", ""});
 }
 
+base::Result<std::optional<RRSet>> RRSetsService::SurveyBeforeChange(const RRSetKey& key) const {
+  if (snapshots_ && key.Validate().ok()) {
+    if (auto surveyed = snapshots_->Survey(*this, key)) return std::move(*surveyed);
+  }
+  Listing<RRSet> listing = Select(key);
+  if (!listing.status.ok()) {
+    if (IsNotFound(listing.status.error())) return std::optional<RRSet>();
+    return listing.status.error();
+  }
+  if (listing.items.empty()) return std::optional<RRSet>();
+  return std::optional<RRSet>(std::move(listing.items.front()));
+}
+
 void RRSetsService::EnableZoneSnapshots() { snapshots_ = std::make_shared<ZoneSnapshots>(); }
 
 Outcome RRSetsService::Create(const RRSetKey& key, const RRSet& rrset) const {
   if (auto error = refused(key)) return *error;
-  if (snapshots_) snapshots_->Changed(key.Zone);
+  if (snapshots_) snapshots_->Changed(key);
   return client_.Post(key.URI(), rrset.ToJSON(), discarded());
 }
 
 Outcome RRSetsService::Update(const RRSetKey& key, const RRSet& rrset) const {
   if (auto error = refused(key)) return *error;
-  if (snapshots_) snapshots_->Changed(key.Zone);
+  if (snapshots_) snapshots_->Changed(key);
   return client_.Put(key.URI(), rrset.ToJSON(), discarded());
 }
 
 Outcome RRSetsService::Delete(const RRSetKey& key) const {
   if (auto error = refused(key)) return *error;
-  if (snapshots_) snapshots_->Changed(key.Zone);
+  if (snapshots_) snapshots_->Changed(key);
   return client_.Delete(key.URI(), {});
 }
 

@@ -82,9 +82,10 @@ template <class T>
 std::shared_ptr<const T> ZoneSnapshots::landed(const Flight<T>& flight,
                                                const std::string& qualified) {
   std::shared_ptr<const T> result = flight.get();
-  // A change made while the listing was under way may not be in it.
+  // A change made while the listing was under way may not be in it; changed keys are checked by
+  // the callers.
   std::lock_guard<std::mutex> lock(mutex_);
-  return result && !zones_[qualified].changed ? result : nullptr;
+  return result && !zones_[qualified].changed_all ? result : nullptr;
 }
 
 std::shared_ptr<const ZoneSnapshots::FirstPage> ZoneSnapshots::firstPageOf(
@@ -95,7 +96,7 @@ std::shared_ptr<const ZoneSnapshots::FirstPage> ZoneSnapshots::firstPageOf(
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ZoneState& state = zones_[qualified];
-    if (state.changed) return nullptr;
+    if (state.changed_all) return nullptr;
     if (read) ++state.reads;
     if (!state.first.valid()) {
       mine.emplace();
@@ -108,17 +109,16 @@ std::shared_ptr<const ZoneSnapshots::FirstPage> ZoneSnapshots::firstPageOf(
 }
 
 std::shared_ptr<const ZoneSnapshots::Snapshot> ZoneSnapshots::wholeZoneOf(
-    const RRSetsService& rrsets, const std::string& zone, const FirstPage& first, bool needed) {
+    const RRSetsService& rrsets, const std::string& zone, const FirstPage& first, Pays pays) {
   const std::string qualified = qualifiedZone(zone);
   Flight<Snapshot> flight;
   std::optional<std::promise<std::shared_ptr<const Snapshot>>> mine;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ZoneState& state = zones_[qualified];
-    if (state.changed) return nullptr;
+    if (state.changed_all) return nullptr;
     if (!state.whole.valid()) {
-      // Listing the rest pays for itself once it costs fewer requests than the reads so far.
-      if (!first.listable || (!needed && state.reads <= first.pages_left)) return nullptr;
+      if (!first.listable || !pays(state, first)) return nullptr;
       mine.emplace();
       state.whole = mine->get_future().share();
     }
@@ -128,27 +128,83 @@ std::shared_ptr<const ZoneSnapshots::Snapshot> ZoneSnapshots::wholeZoneOf(
   return landed(flight, qualified);
 }
 
+bool ZoneSnapshots::changedKey(const std::string& qualified, const std::string& entry) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const ZoneState& state = zones_[qualified];
+  return state.changed_all || state.changed.count(entry) > 0;
+}
+
 std::optional<RRSet> ZoneSnapshots::Find(const RRSetsService& rrsets, const RRSetKey& key) {
   // A key without an owner name asks for every name of its type: never one record set.
   if (key.Name.empty()) return std::nullopt;
+  const std::string qualified = qualifiedZone(key.Zone);
+  const std::string entry = entryKey(key.Type, base::QualifiedOwner(key.Name, key.Zone));
+  if (changedKey(qualified, entry)) return std::nullopt;
   const std::shared_ptr<const FirstPage> first = firstPageOf(rrsets, key.Zone, true);
   if (!first) return std::nullopt;
+  const RRSet* hit = first->snapshot.Find(entry);
+  std::shared_ptr<const Snapshot> whole;
+  if (hit == nullptr && !first->whole_zone) {
+    // Listing the rest pays for itself once it costs fewer requests than the reads so far.
+    whole = wholeZoneOf(rrsets, key.Zone, *first, [](const ZoneState& state, const FirstPage& f) {
+      return state.reads > f.pages_left;
+    });
+    if (whole) hit = whole->Find(entry);
+  }
+  if (hit == nullptr || changedKey(qualified, entry)) return std::nullopt;
+  return *hit;
+}
+
+std::optional<std::optional<RRSet>> ZoneSnapshots::Survey(const RRSetsService& rrsets,
+                                                          const RRSetKey& key) {
+  if (key.Name.empty()) return std::nullopt;
+  const std::string qualified = qualifiedZone(key.Zone);
   const std::string entry = entryKey(key.Type, base::QualifiedOwner(key.Name, key.Zone));
-  if (const RRSet* hit = first->snapshot.Find(entry)) return *hit;
-  if (first->whole_zone) return std::nullopt;
-  const std::shared_ptr<const Snapshot> whole = wholeZoneOf(rrsets, key.Zone, *first, false);
-  if (!whole) return std::nullopt;
-  if (const RRSet* hit = whole->Find(entry)) return *hit;
-  return std::nullopt;
+  if (changedKey(qualified, entry)) return std::nullopt;
+  struct InFlight {
+    ZoneSnapshots& owner;
+    const std::string& qualified;
+    InFlight(ZoneSnapshots& o, const std::string& q) : owner(o), qualified(q) {
+      std::lock_guard<std::mutex> lock(owner.mutex_);
+      ++owner.zones_[qualified].surveys;
+    }
+    ~InFlight() {
+      std::lock_guard<std::mutex> lock(owner.mutex_);
+      --owner.zones_[qualified].surveys;
+    }
+  } in_flight(*this, qualified);
+  const std::shared_ptr<const FirstPage> first = firstPageOf(rrsets, key.Zone, false);
+  if (!first) return std::nullopt;
+  const RRSet* hit = first->snapshot.Find(entry);
+  std::shared_ptr<const Snapshot> whole;
+  if (hit == nullptr && !first->whole_zone) {
+    whole = wholeZoneOf(rrsets, key.Zone, *first, [](const ZoneState& state, const FirstPage& f) {
+      return state.surveys > f.pages_left;
+    });
+    if (!whole) return std::nullopt;
+    hit = whole->Find(entry);
+  }
+  if (changedKey(qualified, entry)) return std::nullopt;
+  if (hit == nullptr) return std::optional<RRSet>();
+  return std::optional<RRSet>(*hit);
 }
 
 std::optional<std::vector<RRSet>> ZoneSnapshots::All(const RRSetsService& rrsets,
                                                      const std::string& zone) {
+  const std::string qualified = qualifiedZone(zone);
+  auto untouched = [&] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const ZoneState& state = zones_[qualified];
+    return !state.changed_all && state.changed.empty();
+  };
+  if (!untouched()) return std::nullopt;
   const std::shared_ptr<const FirstPage> first = firstPageOf(rrsets, zone, false);
-  if (!first) return std::nullopt;
+  if (!first || !untouched()) return std::nullopt;
   if (first->whole_zone) return first->snapshot.in_order;
   if (first->listable) {
-    const std::shared_ptr<const Snapshot> whole = wholeZoneOf(rrsets, zone, *first, true);
+    const std::shared_ptr<const Snapshot> whole =
+        wholeZoneOf(rrsets, zone, *first, [](const ZoneState&, const FirstPage&) { return true; });
+    if (!untouched()) return std::nullopt;
     if (!whole) return std::nullopt;
     return whole->in_order;
   }
@@ -158,12 +214,16 @@ std::optional<std::vector<RRSet>> ZoneSnapshots::All(const RRSetsService& rrsets
   return std::move(listing.items);
 }
 
-void ZoneSnapshots::Changed(const std::string& zone) {
+void ZoneSnapshots::Changed(const RRSetKey& key) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ZoneState& state = zones_[qualifiedZone(zone)];
-  state.changed = true;
-  state.first = {};
-  state.whole = {};
+  ZoneState& state = zones_[qualifiedZone(key.Zone)];
+  if (key.Name.empty()) {
+    state.changed_all = true;
+    state.first = {};
+    state.whole = {};
+    return;
+  }
+  state.changed.insert(entryKey(key.Type, base::QualifiedOwner(key.Name, key.Zone)));
 }
 
 }  // namespace ksvrsdk

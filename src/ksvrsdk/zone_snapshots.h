@@ -7,9 +7,14 @@
 //
 // Only hits are served: a key the listing does not hold is asked of the service, so a record set
 // is never reported gone without the service saying so. A listing that fails (after the page
-// walk's retries) or stops short is not taken: its zone is then read key by key. A change that
-// this process makes in a zone ends the zone's listings for good, so that the read after a change
-// always reaches the service. Thread-safe.
+// walk's retries) or stops short is not taken: its zone is then read key by key. A key that this
+// process changes is read from the service from then on, so that the read after a change always
+// reaches it; the whole zone (All) too once any key of it changed.
+//
+// Before a create, Survey tells what the key holds from the same listings, absence included,
+// when the zone is small against the creates under way: the rest of the zone is listed once the
+// surveys in flight at once outnumber the pages still to fetch, so that one listing costs no more
+// round trips than the creates waiting for it. Thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,8 +46,11 @@ class ZoneSnapshots {
   // not exist yet, kept only up to kMaxListedRecordSets). none: list the zone at the service (it
   // was changed by this process, or its listing failed).
   std::optional<std::vector<RRSet>> All(const RRSetsService& rrsets, const std::string& zone);
-  // This process changes (or may have changed) a record set of `zone`.
-  void Changed(const std::string& zone);
+  // What `key` holds before this process changes it, from a listing of its zone (see above):
+  // the record set, or none when the zone has no such record set. none (outer): ask the service.
+  std::optional<std::optional<RRSet>> Survey(const RRSetsService& rrsets, const RRSetKey& key);
+  // This process changes (or may have changed) the record set of `key`.
+  void Changed(const RRSetKey& key);
 
  private:
   struct Snapshot {
@@ -64,18 +73,24 @@ class ZoneSnapshots {
   struct ZoneState {
     Flight<FirstPage> first;
     Flight<Snapshot> whole;
-    int64_t reads = 0;  // Find calls for the zone, served or in flight
-    bool changed = false;
+    int64_t reads = 0;              // Find calls for the zone, served or in flight
+    int64_t surveys = 0;            // Survey calls for the zone in flight
+    std::set<std::string> changed;  // entries of the keys this process changed
+    bool changed_all = false;       // a change without an owner name: every key
   };
+  // Whether the zone's listing pays for itself for the caller, from the zone's counts.
+  using Pays = bool (*)(const ZoneState& state, const FirstPage& first);
 
   // The zone's first page, fetched by the first caller; null: ask the service. `read` counts
   // the call as a read of the zone.
   std::shared_ptr<const FirstPage> firstPageOf(const RRSetsService& rrsets, const std::string& zone,
                                                bool read);
-  // The zone's whole listing, made by the first caller once the zone's reads outnumber the
-  // pages left, or at once when `needed`; null: ask the service.
+  // The zone's whole listing, made by the first caller for whom it `pays`; null: ask the
+  // service.
   std::shared_ptr<const Snapshot> wholeZoneOf(const RRSetsService& rrsets, const std::string& zone,
-                                              const FirstPage& first, bool needed);
+                                              const FirstPage& first, Pays pays);
+  // Whether `entry` of `zone` was changed by this process.
+  bool changedKey(const std::string& qualified, const std::string& entry);
   // The result of a flight, or null when the zone was changed meanwhile.
   template <class T>
   std::shared_ptr<const T> landed(const Flight<T>& flight, const std::string& qualified);

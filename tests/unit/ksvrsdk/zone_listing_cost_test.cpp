@@ -60,6 +60,8 @@ testing::FakeTransport::Handler bigZoneService(Zone zone) {
       return Answer(200, bigZonePage(zone, offset));
     }
     const int64_t i = numberInURL(r.url, "/rrsets/A/r");
+    if (i >= zone.records)
+      return Answer(404, R"([{"errorCode":70002,"errorMessage":"Not found"}])");
     return Answer(200, fmt::format(R"({{"rrsets":[{}],"resultInfo":{{"totalCount":1,"offset":0,)"
                                    R"("returnedCount":1}}}})",
                                    bigZoneRRSet(zone, i)));
@@ -164,6 +166,51 @@ TEST_F(ZoneListingCostTest, ReadsWaitingForTheFirstPageListTheZone) {
   }
   for (auto& reader : readers) reader.join();
   EXPECT_EQ(Requests(), std::make_pair(10, 0));
+}
+
+// Ten creates under way at once: their surveys list a zone of fewer pages, and read a bigger one
+// key by key; either way each learns whether its key holds a record set.
+TEST_F(ZoneListingCostTest, SurveysListTheZoneWhenTheCreatesUnderWayOutnumberItsPages) {
+  struct Case {
+    const char* name;
+    Zone zone;
+    std::pair<int, int> requests;
+  };
+  const Case cases[] = {
+      {"ten pages", {.records = 1000}, {10, 0}},
+      {"fifty pages", {.records = 5000}, {1, 100}},
+  };
+  constexpr int kCreates = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int> started{0};
+    Start([&, list = bigZoneService(c.zone)](const HTTPRequest& r) {
+      if (r.url.ends_with("offset=0") && r.url.find("/ANY") != std::string::npos) {
+        while (started < kCreates) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      return list(r);
+    });
+    std::atomic<int> absent{0};
+    std::vector<std::thread> creates;
+    for (int t = 0; t < kCreates; ++t) {
+      creates.emplace_back([&, t] {
+        ++started;
+        for (int i = 0; i < 10; ++i) {
+          const RRSetKey key{"big.", "A", fmt::format("r{}", c.zone.records + t * 10 + i)};
+          auto surveyed = client_->RRSets.SurveyBeforeChange(key);
+          if (surveyed.ok() && !surveyed->has_value()) ++absent;
+        }
+      });
+    }
+    for (auto& create : creates) create.join();
+    EXPECT_EQ(absent, 100);
+    EXPECT_EQ(Requests(), c.requests);
+    auto held = client_->RRSets.SurveyBeforeChange({"big.", "A", "r7"});
+    ASSERT_TRUE(held.ok());
+    ASSERT_TRUE(held->has_value());
+    EXPECT_EQ((*held)->OwnerName, "r7.big.");
+  }
 }
 
 }  // namespace

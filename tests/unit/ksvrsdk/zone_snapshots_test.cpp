@@ -77,20 +77,22 @@ TEST_F(ZoneSnapshotsTest, ConcurrentReadsShareOneListingOfTheZone) {
                                                      "GET zones/z./rrsets/ANY?offset=2"}));
 }
 
+// A key this process changed is read from the service from then on; the others stay served.
 TEST_F(ZoneSnapshotsTest, MissesAndReadsAfterAChangeGoToTheService) {
   StartSnapshots();
   EXPECT_EQ(client_->RRSets.SelectForRead({"z.", "A", "a"}).items.at(0).TTL, 60);
   EXPECT_EQ(client_->RRSets.SelectForRead({"z.", "A", "gone"}).items.at(0).TTL, 99);
   EXPECT_EQ(client_->RRSets.SelectForRead({"z.", "AAAA", "a"}).items.at(0).TTL, 99);
-  EXPECT_TRUE(client_->RRSets.Create({"z.", "A", "new"}, RRSet{}).ok());
-  EXPECT_EQ(client_->RRSets.SelectForRead({"z.", "A", "a"}).items.at(0).TTL, 99);
+  EXPECT_TRUE(client_->RRSets.Update({"z.", "A", "b.z."}, RRSet{}).ok());
+  EXPECT_EQ(client_->RRSets.SelectForRead({"z.", "A", "a"}).items.at(0).TTL, 60);
+  EXPECT_EQ(client_->RRSets.SelectForRead({"z.", "A", "b"}).items.at(0).TTL, 99);
   EXPECT_EQ(ServiceURLs(), (std::vector<std::string>{
                                "GET zones/z./rrsets/ANY?offset=0",
                                "GET zones/z./rrsets/ANY?offset=2",
                                "GET zones/z./rrsets/A/gone?offset=0",
                                "GET zones/z./rrsets/AAAA/a?offset=0",
-                               "POST zones/z./rrsets/A/new",
-                               "GET zones/z./rrsets/A/a?offset=0",
+                               "PUT zones/z./rrsets/A/b.z.",
+                               "GET zones/z./rrsets/A/b?offset=0",
                            }));
 }
 
