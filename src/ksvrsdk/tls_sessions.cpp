@@ -44,11 +44,13 @@ void TLSSessions::Prepare(SSL* ssl, const std::string& key) {
   SSL_SESSION_free(session);
 }
 
+// A copy is kept: OpenSSL marks a connection's own session unresumable when the connection is
+// closed without a TLS shutdown, as the transport closes the connections it drops.
 int TLSSessions::onNewSession(SSL* ssl, SSL_SESSION* session) {
   auto* owner = static_cast<Owner*>(SSL_get_ex_data(ssl, ownerIndex()));
   if (owner == nullptr || SSL_get_verify_result(ssl) != X509_V_OK) return 0;
-  owner->sessions->keep(owner->key, session);
-  return 1;  // the cache holds the session's reference now
+  if (SSL_SESSION* copy = SSL_SESSION_dup(session)) owner->sessions->keep(owner->key, copy);
+  return 0;
 }
 
 void TLSSessions::keep(const std::string& key, SSL_SESSION* session) {
