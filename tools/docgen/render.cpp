@@ -67,6 +67,8 @@ std::string attributeLine(const std::string& name, const Schema& s, const std::s
     line += fmt::format(
         " Defaults to the environment variable `{}` when it is set and not empty, else to `{}`.",
         s.env_default, defaultText(s.default_value));
+  } else if (!s.env_default.empty() && s.required) {
+    line += fmt::format(" Required: set here or in the environment variable `{}`.", s.env_default);
   } else if (!s.env_default.empty()) {
     line += fmt::format(" It can also come from the environment variable `{}`.", s.env_default);
   } else if (!s.default_value.IsNil()) {
@@ -86,8 +88,12 @@ void renderSchema(std::ostringstream& out, const SchemaMap& schema, const std::s
     bool (*member)(const Schema&);
   };
   const Group groups[] = {
-      {"Required", [](const Schema& s) { return s.required; }},
-      {"Optional", [](const Schema& s) { return !s.required && s.optional; }},
+      // An attribute with a default, its environment variable included, is optional to the host.
+      {"Required", [](const Schema& s) { return s.required && !s.HasDefault(); }},
+      {"Optional",
+       [](const Schema& s) {
+         return (s.required && s.HasDefault()) || (!s.required && s.optional);
+       }},
       {"Read-Only", [](const Schema& s) { return !s.required && !s.optional && s.computed; }},
   };
   for (const auto& g : groups) {

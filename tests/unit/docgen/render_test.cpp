@@ -85,8 +85,9 @@ TEST(Docgen, PagesListAttributesByPresenceWithDefaultsNestedBlocksAndImport) {
   for (const std::string want : {
            "- [`ex_pool`](resources/pool.md): A pool.\n",
            "```terraform\nprovider \"ex\" {}\n```",
-           "- `token` (String, Sensitive) The token. It can also come from the environment "
-           "variable `EX_TOKEN`.\n",
+           // Required, but with an environment variable: optional to the host.
+           "### Optional\n\n- `token` (String, Sensitive) The token. Required: set here or in the "
+           "environment variable `EX_TOKEN`.\n",
        }) {
     EXPECT_NE(index.find(want), std::string::npos) << want << "\n---\n" << index;
   }
