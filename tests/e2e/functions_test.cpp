@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -135,6 +136,14 @@ TEST_F(ProviderFunctions, BadArgumentsNameTheParameter) {
   }
 }
 
+// An example's text without its leading `terraform` block, which each example has so that it
+// works when copied out on its own.
+std::string withoutTerraformBlock(const std::string& text) {
+  if (text.rfind("terraform {", 0) != 0) return text;
+  const size_t end = text.find("\n}\n");
+  return end == std::string::npos ? text : text.substr(end + 3);
+}
+
 // The documented examples (examples/functions/<name>/function.tf), all in one configuration,
 // give what their comments say.
 TEST_F(ProviderFunctions, DocumentedExamplesApply) {
@@ -145,7 +154,8 @@ TEST_F(ProviderFunctions, DocumentedExamplesApply) {
     std::ifstream in(entry.path() / "function.tf");
     std::stringstream text;
     text << in.rdbuf();
-    workspace_.WriteFile(entry.path().filename().string() + ".tf", text.str());
+    workspace_.WriteFile(entry.path().filename().string() + ".tf",
+                         withoutTerraformBlock(text.str()));
   }
   auto apply = workspace_.Run({"apply", "-no-color", "-auto-approve"}, env());
   ASSERT_TRUE(apply.ok()) << apply.out << apply.err;
@@ -160,5 +170,32 @@ TEST_F(ProviderFunctions, DocumentedExamplesApply) {
             json::parse(R"({"start":"198.51.100.0","end":"198.51.100.255"})"));
   for (const auto& s : out["dkim_strings"]["value"]) EXPECT_LE(s.get<std::string>().size(), 255u);
 }
+
+std::vector<std::string> functionExamples() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(
+           std::filesystem::path(KESTOVAR_SOURCE_DIR) / "examples" / "functions")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class FunctionExample : public ProviderFunctions,
+                        public ::testing::WithParamInterface<std::string> {};
+
+// Each example works when copied out on its own, as a user would from the docs.
+TEST_P(FunctionExample, ValidatesOnItsOwn) {
+  std::ifstream in(std::filesystem::path(KESTOVAR_SOURCE_DIR) / "examples" / "functions" /
+                   GetParam() / "function.tf");
+  std::stringstream text;
+  text << in.rdbuf();
+  workspace_.WriteMain(text.str());
+  auto validate = workspace_.Run({"validate", "-no-color"}, env());
+  EXPECT_TRUE(validate.ok()) << validate.out << validate.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, FunctionExample, ::testing::ValuesIn(functionExamples()),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -1,3 +1,9 @@
+terraform {
+  required_providers {
+    kestovar = { source = "kestovar/kestovar" }
+  }
+}
+
 # "10.2.0.192.in-addr.arpa.": the owner name of the PTR record of 192.0.2.10.
 output "ptr_name_v4" {
   value = provider::kestovar::reverse_name("192.0.2.10")
