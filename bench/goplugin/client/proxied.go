@@ -92,7 +92,7 @@ var proxiedCommands = []struct {
 // proxiedTable holds, per proxy latency, provider and command, the rounds' runs; and the one run
 // of each provider and change command through the proxy that closes idle connections.
 type proxiedTable struct {
-	runs      map[time.Duration]map[string]map[string][]tfRun
+	runs      map[time.Duration]map[string]map[string]*[]tfRun
 	keepAlive map[string]map[string]limitedRun
 }
 
@@ -123,17 +123,22 @@ func measureProxied(s *tfSetup, rounds int) (*proxiedTable, error) {
 	if err != nil {
 		return nil, err
 	}
-	t := &proxiedTable{runs: map[time.Duration]map[string]map[string][]tfRun{},
+	t := &proxiedTable{runs: map[time.Duration]map[string]map[string]*[]tfRun{},
 		keepAlive: map[string]map[string]limitedRun{}}
 	for _, latency := range s.proxyLatencies {
-		byName := map[string]map[string][]tfRun{}
-		runs := make([][]tfRun, len(names)*len(proxiedCommands))
+		byName := map[string]map[string]*[]tfRun{}
+		for _, name := range names {
+			byName[name] = map[string]*[]tfRun{}
+		}
 		var steps []tfStep
-		for c, command := range proxiedCommands {
-			for i := range names {
-				steps = append(steps, tfStep{dirs[i], binaries[i], command.args, &runs[c*len(names)+i]})
+		for _, command := range proxiedCommands {
+			for i, name := range names {
+				to := &[]tfRun{}
+				byName[name][command.name] = to
+				steps = append(steps, tfStep{dirs[i], binaries[i], command.args, to})
 			}
 		}
+		t.runs[latency] = byName
 		p, err := s.startProxy(latency, 0)
 		if err != nil {
 			return nil, err
@@ -145,13 +150,6 @@ func measureProxied(s *tfSetup, rounds int) (*proxiedTable, error) {
 		if err != nil {
 			return nil, err
 		}
-		for i, name := range names {
-			byName[name] = map[string][]tfRun{}
-			for c, command := range proxiedCommands {
-				byName[name][command.name] = runs[c*len(names)+i]
-			}
-		}
-		t.runs[latency] = byName
 	}
 	if s.keepAlive > 0 {
 		if err := s.measureKeepAlive(t, names, binaries, dirs, cli); err != nil {
@@ -214,8 +212,8 @@ func proxiedHeader(title, last string) {
 }
 
 // proxiedRow prints one measure of the three providers, a provider without runs as "-", and
-// with `target` empty the ratio of ours to the read-back peer's.
-func proxiedRow(name, unit, target string, values map[string]float64) {
+// with `ratio` that of ours to the read-back peer's.
+func proxiedRow(name, unit, target string, ratio bool, values map[string]float64) {
 	format := "%10.0f"
 	if unit == "s" {
 		format = "%10.2f"
@@ -228,16 +226,15 @@ func proxiedRow(name, unit, target string, values map[string]float64) {
 			cells[i] = fmt.Sprintf(format, v)
 		}
 	}
-	ratio := "-"
-	if ours, peer := values[proxiedNames[0]], values[proxiedNames[1]]; peer > 0 && target == "" {
-		ratio = fmt.Sprintf("%.2fx", ours/peer)
+	quotient := "-"
+	if ours, peer := values[proxiedNames[0]], values[proxiedNames[1]]; peer > 0 && ratio {
+		quotient = fmt.Sprintf("%.2fx", ours/peer)
 	}
-	fmt.Printf("%-46s %s %s %s %-4s %8s   %s\n", name, cells[0], cells[1], cells[2], unit, ratio, target)
+	fmt.Printf("%-46s %s %s %s %-4s %8s   %s\n", name, cells[0], cells[1], cells[2], unit, quotient, target)
 }
 
 func (t *proxiedTable) print(s *tfSetup, rounds int) {
 	for _, latency := range s.proxyLatencies {
-		byName := t.runs[latency]
 		proxiedHeader(fmt.Sprintf("%d kestovar_record through a TLS service %v away one way, -parallelism=%d (medians of %d rounds)",
 			s.records, latency, s.parallelism, rounds), "(ours / read-back peer)")
 		for _, command := range proxiedCommands {
@@ -253,10 +250,10 @@ func (t *proxiedTable) print(s *tfSetup, rounds int) {
 				{"  provider CPU", "s", func(r tfRun) float64 { return ms(providerCPU(r)) / 1000 }},
 			} {
 				values := map[string]float64{}
-				for name, runs := range byName {
-					values[name] = medianRuns(runs[command.name], m.f)
+				for name, runs := range t.runs[latency] {
+					values[name] = medianRuns(*runs[command.name], m.f)
 				}
-				proxiedRow(m.name, m.unit, "", values)
+				proxiedRow(m.name, m.unit, "", true, values)
 			}
 		}
 	}
@@ -275,18 +272,18 @@ func (t *proxiedTable) print(s *tfSetup, rounds int) {
 		}{
 			{command.name + ": errors", "0", func(l limitedRun) int { return l.errors }},
 			{"  exit code", "0", func(l limitedRun) int { return l.run.exitCode }},
-			{"  requests", "-", func(l limitedRun) int { return l.traffic.requests }},
-			{"  changes sent", "-", func(l limitedRun) int { return l.traffic.changes }},
+			{"  requests", "", func(l limitedRun) int { return l.traffic.requests }},
+			{"  changes sent", "", func(l limitedRun) int { return l.traffic.changes }},
 			{"  changes not answered 2xx", "0", func(l limitedRun) int { return l.traffic.failedChanges }},
 			{"  record sets changed more than once", "0", func(l limitedRun) int { return l.traffic.changedTwice }},
-			{"  TCP connections", "-", func(l limitedRun) int { return l.run.connections.TCP }},
-			{"  connections the service closed", "-", func(l limitedRun) int { return l.run.connections.ServerClosed }},
+			{"  TCP connections", "", func(l limitedRun) int { return l.run.connections.TCP }},
+			{"  connections the service closed", "", func(l limitedRun) int { return l.run.connections.ServerClosed }},
 		} {
 			values := map[string]float64{}
 			for name, runs := range t.keepAlive {
 				values[name] = float64(m.f(runs[command.name]))
 			}
-			proxiedRow(m.name, "", m.target, values)
+			proxiedRow(m.name, "", m.target, false, values)
 		}
 	}
 }

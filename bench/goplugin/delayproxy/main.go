@@ -66,9 +66,9 @@ func main() {
 	forward := httputil.NewSingleHostReverseProxy(target)
 	// Kept emulator connections: fresh ones per request would overflow the emulator's short
 	// listen queue in bursts, and a dropped SYN costs a second. Go's transport sends a POST, PUT
-	// or DELETE once; it may send a GET again after a reused connection closed. Idle ones are let
-	// go before the emulator's keep-alive of 5 s ends them, and fewer are open than its 64
-	// workers. The provider's Accept-Encoding goes as it was.
+	// or DELETE again only when none of it was written; it may send a GET again after a reused
+	// connection closed. Idle ones are let go before the emulator's keep-alive of 5 s ends them,
+	// and fewer are open than its 64 workers. The provider's Accept-Encoding goes as it was.
 	forward.Transport = &http.Transport{MaxIdleConnsPerHost: 32, MaxConnsPerHost: 32,
 		IdleConnTimeout: 2 * time.Second, DisableCompression: true}
 	server := &http.Server{
