@@ -1,7 +1,7 @@
 // delayproxy stands between a provider and the emulator as a distant TLS service would: it
 // serves HTTPS on loopback with a certificate made at start, forwards each request to the
-// emulator over plain HTTP, and delivers every byte between the provider and its TLS server one
-// one-way latency late in each direction; a new connection's first bytes wait one round trip
+// emulator over plain HTTP, and delays every byte between the provider and its TLS server by
+// the one-way latency in each direction; a new connection's first bytes wait one round trip
 // more, for the TCP handshake that loopback completes at once. It counts TCP connections, TLS
 // handshakes (and the resumed ones) and the connections the server side closed first.
 //
@@ -33,6 +33,7 @@ import (
 	"time"
 )
 
+// counts are the proxy's counts since it started.
 type counts struct {
 	tcp, handshakes, resumed, serverClosed atomic.Int64
 }
