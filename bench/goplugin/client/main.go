@@ -9,6 +9,7 @@ import (
 	"os"
 	"path/filepath"
 	"sort"
+	"strings"
 	"time"
 )
 
@@ -16,6 +17,10 @@ func main() {
 	ours := flag.String("ours", "", "our provider binary")
 	floor := flag.String("floor", "", "the bare Go go-plugin server")
 	peer := flag.String("peer", "", "the bare Go provider that reads each record set with its own GET")
+	readBackPeer := flag.String("readback-peer", "", "the Go provider that also reads back each create and update")
+	proxy := flag.String("delayproxy", "", "the delay proxy (empty: no runs through it)")
+	proxyLatency := flag.String("proxy-latency", "10ms,50ms", "one-way latencies of the runs through the proxy")
+	keepAliveMS := flag.Int("keepalive-ms", 25, "idle time after which the proxy closes connections in its last run (0: no such run)")
 	runs := flag.Int("runs", 20, "starts per target and mode")
 	tf := flag.String("terraform", "terraform", "the host binary")
 	emulator := flag.String("emulator", "", "kestovar-emulator binary (empty: no terraform runs)")
@@ -29,12 +34,13 @@ func main() {
 	burst := flag.Int("burst", 20, "burst of the rate-limited runs")
 	bigZone := flag.Int("big-zone", 100000, "record sets of the zone of the one-record plans (0: none)")
 	flag.Parse()
-	if *ours == "" || *floor == "" {
-		fmt.Fprintln(os.Stderr, "usage: kbench -ours BIN -floor BIN [-emulator BIN -launcher BIN]")
+	latencies, err := durations(*proxyLatency)
+	if *ours == "" || *floor == "" || err != nil || (*proxy != "" && len(latencies) == 0) {
+		fmt.Fprintln(os.Stderr, "usage: kbench -ours BIN -floor BIN [-emulator BIN -launcher BIN] [-delayproxy BIN -proxy-latency D,D]")
 		os.Exit(2)
 	}
 	// The processes run in other directories: every path is made absolute.
-	for _, p := range []*string{ours, floor, peer, emulator, launcher} {
+	for _, p := range []*string{ours, floor, peer, readBackPeer, proxy, emulator, launcher} {
 		if *p != "" {
 			abs, err := filepath.Abs(*p)
 			if err != nil {
@@ -62,7 +68,9 @@ func main() {
 	}
 	defer func() { emu.Process.Kill(); emu.Wait() }()
 	s := &tfSetup{terraform: *tf, provider: *ours, peer: *peer, launcher: *launcher,
-		records: *records, parallelism: *parallelism, latency: *latency, slowLatency: *slowLatency,
+		readBackPeer: *readBackPeer, delayProxy: *proxy, records: *records,
+		parallelism: *parallelism, latency: *latency, slowLatency: *slowLatency,
+		proxyLatencies: latencies, keepAlive: time.Duration(*keepAliveMS) * time.Millisecond,
 		rateLimit: *rateLimit, burst: *burst, bigZone: *bigZone, root: root, emulatorURL: url}
 	tr, err := measureTerraform(s, *rounds)
 	if err != nil {
@@ -80,6 +88,28 @@ func main() {
 		}
 		zt.print(s, *rounds)
 	}
+	if s.delayProxy == "" {
+		return
+	}
+	pt, err := measureProxied(s, *rounds)
+	if err != nil {
+		emu.Process.Kill()
+		fail(err)
+	}
+	pt.print(s, *rounds)
+}
+
+// durations reads a comma-separated list of durations; an empty text is an empty list.
+func durations(list string) ([]time.Duration, error) {
+	var out []time.Duration
+	for _, item := range strings.FieldsFunc(list, func(r rune) bool { return r == ',' }) {
+		d, err := time.ParseDuration(strings.TrimSpace(item))
+		if err != nil {
+			return nil, err
+		}
+		out = append(out, d)
+	}
+	return out, nil
 }
 
 func fail(err error) {

@@ -17,23 +17,29 @@ import (
 )
 
 // tfSetup is what the terraform runs need: the host, our provider behind the launcher that
-// measures each of its processes, and a running emulator.
+// measures each of its processes, and a running emulator, reached directly or through `proxy`.
 type tfSetup struct {
 	terraform, provider, peer, launcher string
+	readBackPeer, delayProxy            string
 	records, parallelism                int
 	latency, slowLatency                time.Duration
+	proxyLatencies                      []time.Duration
+	keepAlive                           time.Duration
 	rateLimit, burst                    int
 	bigZone                             int // record sets of the zone of the one-record plans
 	root, emulatorURL                   string
+	proxy                               *delayProxy
 }
 
 // tfRun is one terraform command and what the provider processes it started used.
 type tfRun struct {
 	wall, commandCPU time.Duration
 	requests, grants int
-	processes        []providerProcess
-	exitCode         int
-	output           string
+	// through the proxy: what it counted
+	connections proxyCounts
+	processes   []providerProcess
+	exitCode    int
+	output      string
 }
 
 // providerProcess is one line of the launcher's log.
@@ -64,7 +70,7 @@ func (s *tfSetup) admin(method, path, body string) ([]byte, error) {
 
 // resetService empties the emulator and gives every service request `latency`.
 func (s *tfSetup) resetService(latency time.Duration) error {
-	if _, err := s.admin("POST", "/__admin/reset", ""); err != nil {
+	if _, err := s.admin("POST", "/__admin/reset", ""); err != nil || latency == 0 {
 		return err
 	}
 	fault := fmt.Sprintf(`{"method":"*","path":"/v1/","count":1000000000,"delay_ms":%d}`,
@@ -95,6 +101,9 @@ func (s *tfSetup) pageSize() (int, error) {
 // requestTraffic is what the emulator's request log shows since it was last emptied.
 type requestTraffic struct {
 	requests, tooMany, busiestSecond int
+	// POST, PUT and DELETE of record sets: all, those not answered 2xx (0: the connection was
+	// dropped), and the record sets that got more than one
+	changes, failedChanges, changedTwice int
 }
 
 func (s *tfSetup) traffic() (requestTraffic, error) {
@@ -104,13 +113,16 @@ func (s *tfSetup) traffic() (requestTraffic, error) {
 		return t, err
 	}
 	var entries []struct {
-		Status int   `json:"status"`
-		TimeMS int64 `json:"time_ms"`
+		Method string `json:"method"`
+		Path   string `json:"path"`
+		Status int    `json:"status"`
+		TimeMS int64  `json:"time_ms"`
 	}
 	if err := json.Unmarshal(data, &entries); err != nil {
 		return t, err
 	}
 	perSecond := map[int64]int{}
+	perRecordSet := map[string]int{}
 	for _, e := range entries {
 		t.requests++
 		if e.Status == 429 {
@@ -119,6 +131,17 @@ func (s *tfSetup) traffic() (requestTraffic, error) {
 		perSecond[e.TimeMS/1000]++
 		if perSecond[e.TimeMS/1000] > t.busiestSecond {
 			t.busiestSecond = perSecond[e.TimeMS/1000]
+		}
+		if (e.Method == "POST" || e.Method == "PUT" || e.Method == "DELETE") &&
+			strings.Contains(e.Path, "/rrsets/") {
+			t.changes++
+			if e.Status/100 != 2 {
+				t.failedChanges++
+			}
+			key := strings.Join(strings.FieldsFunc(e.Path, func(r rune) bool { return r == '/' }), "/")
+			if perRecordSet[key]++; perRecordSet[key] == 2 {
+				t.changedTwice++
+			}
 		}
 	}
 	return t, nil
@@ -158,12 +181,16 @@ func (s *tfSetup) workspace(name, zone string, records int) (string, error) {
 
 provider "kestovar" {}
 
+variable "ttl" {
+  default = "300"
+}
+
 resource "kestovar_record" "r" {
   count = %d
   zone  = %q
   name  = "r${count.index}"
   type  = "A"
-  ttl   = "300"
+  ttl   = var.ttl
   rdata = ["192.0.2.1"]
 }
 `, records, zone)
@@ -210,6 +237,14 @@ func (s *tfSetup) runCommand(extra []string, dir, cliConfig, provider string, ar
 	if err != nil {
 		return r, err
 	}
+	baseURL, extraEnv := s.emulatorURL+"/", []string{}
+	var conn0 proxyCounts
+	if s.proxy != nil {
+		if conn0, err = s.proxy.counts(); err != nil {
+			return r, err
+		}
+		baseURL, extraEnv = s.proxy.url+"/", []string{"SSL_CERT_FILE=" + s.proxy.certFile}
+	}
 	cmd := exec.Command(s.terraform, append(args, "-no-color", "-input=false",
 		fmt.Sprintf("-parallelism=%d", s.parallelism))...)
 	cmd.Dir = dir
@@ -223,10 +258,10 @@ func (s *tfSetup) runCommand(extra []string, dir, cliConfig, provider string, ar
 		"CHECKPOINT_DISABLE=1", "TF_IN_AUTOMATION=1", "TF_INPUT=0",
 		"TF_CLI_CONFIG_FILE="+cliConfig,
 		"KESTOVAR_USERNAME=bench", "KESTOVAR_PASSWORD=bench-password",
-		"KESTOVAR_BASEURL="+s.emulatorURL+"/",
+		"KESTOVAR_BASEURL="+baseURL,
 		"KESTOVAR_BENCH_PROVIDER="+provider,
 		"KESTOVAR_BENCH_LOG="+log)
-	cmd.Env = append(cmd.Env, extra...)
+	cmd.Env = append(append(cmd.Env, extraEnv...), extra...)
 	var out bytes.Buffer
 	cmd.Stdout, cmd.Stderr = &out, &out
 	t0 := time.Now()
@@ -245,6 +280,13 @@ func (s *tfSetup) runCommand(extra []string, dir, cliConfig, provider string, ar
 		return r, err
 	}
 	r.requests, r.grants = req1-req0, grants1-grants0
+	if s.proxy != nil {
+		conn1, err := s.proxy.counts()
+		if err != nil {
+			return r, err
+		}
+		r.connections = conn1.minus(conn0)
+	}
 	r.processes, err = readLauncherLog(log)
 	// The launchers' sampling is the bench's work, not the command's.
 	for _, p := range r.processes {

@@ -4,7 +4,6 @@ import (
 	"fmt"
 	"os"
 	"path/filepath"
-	"strings"
 	"time"
 )
 
@@ -137,11 +136,7 @@ func (s *tfSetup) measureLimited(t *tfTable, dir, cli string) error {
 		if err != nil {
 			return err
 		}
-		errs := strings.Count(r.output, "Error: ")
-		if errs == 0 && r.exitCode != 0 {
-			errs = 1
-		}
-		t.limited = append(t.limited, limitedRun{c.name, r, traffic, errs})
+		t.limited = append(t.limited, limitedRun{c.name, r, traffic, errorCount(r)})
 	}
 	return nil
 }

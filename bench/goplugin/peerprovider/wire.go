@@ -1,4 +1,4 @@
-package main
+package peerprovider
 
 import (
 	"encoding/binary"
