@@ -109,6 +109,8 @@ struct Connection {
   bool reused = false;
   Clock::time_point last_moved = Clock::now();
   Clock::time_point idle_since{};
+  // How long it had been idle when this request took it.
+  Clock::duration idle_before_use{};
   // What the server's last answer announced in "Keep-Alive: timeout=N".
   std::optional<std::chrono::seconds> server_keep_alive;
   // The bytes the request wrote so far.
@@ -182,6 +184,7 @@ class HTTPTransport : public Transport {
     forget(*conn);
     if (conn->reused && !progress.answer_began && !interrupted_ &&
         HintOf(response.error()) == FailureHint::kNone) {
+      learnIdleLimit(conn->key, conn->idle_before_use);
       return ClassifiedError(response.error().message(), DeliveryOf(response.error()),
                              FailureHint::kReusedConnectionClosed);
     }
@@ -212,15 +215,44 @@ class HTTPTransport : public Transport {
       if ((*it)->key != key) continue;
       std::unique_ptr<Connection> conn = std::move(*it);
       it = idle_.erase(it);
-      if (!MayReuse(change, now - conn->idle_since, conn->server_keep_alive) || !quiet(*conn)) {
+      const Clock::duration idle = now - conn->idle_since;
+      if (!MayReuse(change, idle, conn->server_keep_alive) || idle >= idleLimitOf(key, change) ||
+          !quiet(*conn)) {
         unfit.push_back(std::move(conn));
         continue;
       }
       conn->reused = true;
+      conn->idle_before_use = idle;
       busy_.insert(conn.get());
       return conn;
     }
     return nullptr;
+  }
+
+  // Idle times below which connections to one origin may still be reused.
+  struct IdleLimits {
+    Clock::duration reads = Clock::duration::max();
+    Clock::duration changes = Clock::duration::max();
+  };
+
+  // A server closed a connection that had been idle for `idle` before the request could use it,
+  // sooner than it announced or than a close could be seen (a time-out below the round trip).
+  // From now on changes to its origin take fresh connections, since a change written into a
+  // closing one is lost without an answer, and reads, which may go out again, take connections
+  // idle for less than half that. Called with mutex_ free.
+  void learnIdleLimit(const std::string& key, Clock::duration idle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    IdleLimits& limits = idle_limits_[key];
+    limits.changes = Clock::duration::zero();
+    limits.reads = std::min(limits.reads, idle / 2);
+  }
+
+  // The idle time below which connections to `key` may carry a change or a read. Called with
+  // mutex_ held.
+  Clock::duration idleLimitOf(const std::string& key, bool change) const {
+    const auto it = idle_limits_.find(key);
+    if (it == idle_limits_.end()) return Clock::duration::max();
+    return change ? it->second.changes : it->second.reads;
   }
 
   void forget(Connection& conn) {
@@ -567,6 +599,8 @@ class HTTPTransport : public Transport {
   // Before the connections, whose TLS streams refer to it until they are closed.
   TLSSessions sessions_;
   std::vector<std::unique_ptr<Connection>> idle_;
+  // What learnIdleLimit learned, per origin and proxy.
+  std::map<std::string, IdleLimits> idle_limits_;
   std::set<Connection*> busy_;
   std::unique_ptr<asio::ssl::context> tls_;
   base::Status tls_status_;

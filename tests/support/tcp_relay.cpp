@@ -37,10 +37,21 @@ bool forward(int from, int to) {
   return true;
 }
 
+// Reads and drops what `client` sends for `delay`.
+void dropFor(int client, std::chrono::milliseconds delay) {
+  const auto until = std::chrono::steady_clock::now() + delay;
+  char bytes[16384];
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd watched{client, POLLIN, 0};
+    if (::poll(&watched, 1, kPollSliceMs) > 0 && ::read(client, bytes, sizeof bytes) <= 0) return;
+  }
+}
+
 }  // namespace
 
-TCPRelay::TCPRelay(int target_port, std::chrono::milliseconds idle_close)
-    : target_port_(target_port), idle_close_(idle_close) {
+TCPRelay::TCPRelay(int target_port, std::chrono::milliseconds idle_close,
+                   std::chrono::milliseconds close_delay)
+    : target_port_(target_port), idle_close_(idle_close), close_delay_(close_delay) {
   listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -84,6 +95,7 @@ void TCPRelay::relay(int client) {
     if (ready < 0) break;
     if (ready == 0) {
       if (idle_close_.count() > 0 && std::chrono::steady_clock::now() - last_moved > idle_close_) {
+        dropFor(client, close_delay_);
         break;
       }
       continue;

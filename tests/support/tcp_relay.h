@@ -1,6 +1,8 @@
 // A loopback TCP relay for tests of connection reuse: it forwards each accepted connection to a
 // target port, counts the connections, and can close a connection that stayed idle (no byte
-// either way) for a given time, as a server with a short keep-alive time-out does.
+// either way) for a given time, as a server with a short keep-alive time-out does. With a
+// `close_delay`, the client sees that close only so much later, as across a network, and what it
+// sends meanwhile is dropped.
 #pragma once
 
 #include <atomic>
@@ -15,7 +17,8 @@ class TCPRelay {
  public:
   // `idle_close`: zero keeps connections open until either side closes them.
   explicit TCPRelay(int target_port,
-                    std::chrono::milliseconds idle_close = std::chrono::milliseconds(0));
+                    std::chrono::milliseconds idle_close = std::chrono::milliseconds(0),
+                    std::chrono::milliseconds close_delay = std::chrono::milliseconds(0));
   ~TCPRelay();
   TCPRelay(const TCPRelay&) = delete;
   TCPRelay& operator=(const TCPRelay&) = delete;
@@ -29,6 +32,7 @@ class TCPRelay {
 
   int target_port_;
   std::chrono::milliseconds idle_close_;
+  std::chrono::milliseconds close_delay_;
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
