@@ -4,6 +4,7 @@
 
 #include "kestovar/change_engine.h"
 #include "kestovar/holds_members.h"
+#include "schema/framework/move_state.h"
 
 namespace kestovar {
 
@@ -33,8 +34,11 @@ Change changeOf(const RecordSetChange& change, std::function<ksvrsdk::Outcome()>
     if (!found->has_value()) return std::vector<Candidate>{};
     return std::vector<Candidate>{{key.URI(), holdsWhatWasSent(**found, sent)}};
   };
-  // The kind as the service holds it now, not as the plan saw it.
-  auto check = [&client, key, type_name = change.type_name]() -> base::Status {
+  // The kind as the service holds it now, not as the plan saw it; an object moved here from
+  // another type is of that type's kind until this change rewrites it.
+  const bool moved = schema::IsMoved(change.data.Private());
+  auto check = [&client, key, type_name = change.type_name, moved]() -> base::Status {
+    if (moved) return base::Ok();
     auto found = readRecordSetOf(client, key, "", type_name, false);
     if (!found.ok()) return found.error();
     return base::Ok();
