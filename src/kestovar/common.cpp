@@ -193,8 +193,9 @@ std::string resourceTypeOf(const ksvrsdk::RRSet& rrset) {
 base::Result<std::optional<ksvrsdk::RRSet>> readRecordSetOf(const ksvrsdk::Client& client,
                                                             const ksvrsdk::RRSetKey& key,
                                                             const std::string& error_prefix,
-                                                            const std::string& type_name) {
-  auto found = readRecordSet(client, key, error_prefix, kFromSnapshot);
+                                                            const std::string& type_name,
+                                                            bool from_snapshot) {
+  auto found = readRecordSet(client, key, error_prefix, from_snapshot);
   if (!found.ok() || !found->has_value()) return found;
   const std::string actual = resourceTypeOf(**found);
   if (actual == type_name) return found;

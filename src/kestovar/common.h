@@ -78,13 +78,14 @@ base::Result<std::optional<ksvrsdk::RRSet>> readRecordSet(const ksvrsdk::Client&
 std::string resourceTypeOf(const ksvrsdk::RRSet& rrset);
 
 // The read of a type's current state: readRecordSet (from the zone's snapshot where there is
-// one), and an error (with `error_prefix`) when the record set found is of another kind than
-// `type_name` manages, naming the type to use: so that a type never reads, imports or rewrites
-// a record set whose profile is not its own.
+// one, unless `from_snapshot` is false), and an error (with `error_prefix`) when the record set
+// found is of another kind than `type_name` manages, naming the type to use: so that a type
+// never reads, imports or rewrites a record set whose profile is not its own.
 base::Result<std::optional<ksvrsdk::RRSet>> readRecordSetOf(const ksvrsdk::Client& client,
                                                             const ksvrsdk::RRSetKey& key,
                                                             const std::string& error_prefix,
-                                                            const std::string& type_name);
+                                                            const std::string& type_name,
+                                                            bool from_snapshot = kFromSnapshot);
 
 // A zone, type or name as one segment of a request path: not empty, and nothing that would
 // make the path address something else (ksvrsdk::ValidatePathPart). The error names the

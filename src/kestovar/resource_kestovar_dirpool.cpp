@@ -6,10 +6,10 @@
 
 #include "base/log.h"
 #include "kestovar/attribute_map.h"
-#include "kestovar/change_rules.h"
 #include "kestovar/config_checks.h"
 #include "kestovar/dirpool_format.h"
 #include "kestovar/dns_forms.h"
+#include "kestovar/record_set_change.h"
 #include "kestovar/resource_kestovar_tcpool.h"
 #include "schema/framework/string_hash.h"
 

@@ -2,17 +2,17 @@
 
 #include <fmt/format.h>
 
+#include "base/gofmt.h"
 #include "base/log.h"
-#include "kestovar/change_rules.h"
+#include "kestovar/change_engine.h"
 #include "kestovar/common.h"
 #include "kestovar/keyed_change.h"
-#include "ksvrsdk/change_verdict.h"
+#include "kestovar/pool_item_key.h"
 #include "schema/framework/import.h"
 
 namespace kestovar {
 namespace {
 
-using ksvrsdk::ChangeVerdict;
 using schema::ValueType;
 
 constexpr const char* kEventType = "kestovar_event";
@@ -99,9 +99,8 @@ base::Status readEvent(schema::ResourceData& d, const schema::Meta& meta) {
 }
 
 // The events of the record set now, by identifier, each with whether it holds `sent`.
-base::Result<std::vector<Candidate>> eventsNow(const ksvrsdk::Client& client,
-                                               const ksvrsdk::RRSetKey& key,
-                                               const ksvrsdk::EventInfoDTO& sent) {
+Survey eventsNow(const ksvrsdk::Client& client, const ksvrsdk::RRSetKey& key,
+                 const ksvrsdk::EventInfoDTO& sent) {
   auto listing = client.Events.Select(key, "");
   if (!listing.status.ok()) return listing.status.error();
   std::vector<Candidate> out;
@@ -109,46 +108,60 @@ base::Result<std::vector<Candidate>> eventsNow(const ksvrsdk::Client& client,
   return out;
 }
 
-// After the create: the one new event that holds what was sent is this create's; the answer's
-// "Location" decides between several. `cause` is the create's error when its outcome is
-// unknown.
-base::Status claimNewEvent(schema::ResourceData& d, const schema::Meta& meta,
-                           const ksvrsdk::Client& client, const ksvrsdk::RRSetKey& key,
-                           const std::vector<std::string>& before,
-                           const ksvrsdk::EventInfoDTO& sent, const ksvrsdk::Outcome& created,
-                           bool unknown) {
-  const std::string failed =
-      unknown ? "create failed: " + created.error().message() + "; the outcome is unknown"
-              : std::string("create failed: the service created the event");
-  auto now = eventsNow(client, key, sent);
-  if (!now.ok()) {
-    return base::Error(
-        fmt::format("{} and listing the events of {} failed ({}); an event it "
-                    "made is left for an import",
-                    failed, key.URI(), now.error().message()));
-  }
-  Claim claim = claimCreated(before, *now);
+// An event whose create was never confirmed is kept under this identifier, with the events seen
+// before the create (kEventsBefore) in its private data.
+std::string unconfirmedIdOf(const ksvrsdk::RRSetKey& key) { return idOf(key, kUnconfirmedCreate); }
+constexpr const char* kEventsBefore = "events_before";
+
+bool isUnconfirmed(const schema::ResourceData& d) {
+  return d.Id() == unconfirmedIdOf(recordSetOf(d));
+}
+
+std::string eventNamed(const ksvrsdk::RRSetKey& key, const std::string& guid) {
+  return "the event " + guid + " of " + key.URI();
+}
+
+// The event identifier an applied create names: the last segment of its "Location" header.
+base::Result<std::string> namedEvent(const ksvrsdk::Outcome& created) {
   const std::string location = created.response ? created.response->Header("Location") : "";
-  const std::string named = location.substr(location.rfind('/') + 1);
-  if (claim.kind == Claim::Kind::kSeveral &&
-      std::find(claim.ids.begin(), claim.ids.end(), named) != claim.ids.end()) {
-    claim = {Claim::Kind::kOurs, {named}};
+  const std::string guid = location.substr(location.rfind('/') + 1);
+  if (location.empty() || !checkKeyPart("event identifier", guid).ok()) {
+    return base::Error(
+        fmt::format("the service's answer names no usable new event (\"Location\": {})",
+                    base::GoQuote(location)));
   }
-  if (claim.kind != Claim::Kind::kOurs) {
-    return base::Error(fmt::format(
-        "{}, and no single new event of {} holds what was sent ({}), so none is taken; import "
-        "the one that belongs to this configuration",
-        failed, key.URI(),
-        claim.ids.empty() ? std::string("none") : fmt::format("{}", fmt::join(claim.ids, ", "))));
-  }
-  d.SetId(idOf(key, claim.ids[0]));
-  base::Logf("[INFO] {}.id: {}", kEventType, d.Id());
-  if (unknown) {
-    warnChangeConfirmed(d, kEventType, "create", created.error(),
-                        "the new event " + claim.ids[0] + " was found holding what was sent");
-  }
-  return readBackAfterChange(d, meta, readEvent, kEventType, "created",
-                             "the event " + claim.ids[0] + " of " + key.URI());
+  return guid;
+}
+
+ServiceNamed eventParts(const ksvrsdk::RRSetKey& key) {
+  const std::string listed = "the events of " + key.URI();
+  return ServiceNamed{
+      .place = listed,
+      .named = namedEvent,
+      .id_of = [key](const std::string& guid) { return idOf(key, guid); },
+      .object_of = [key](const std::string& guid) { return eventNamed(key, guid); },
+      .placeholder = unconfirmedIdOf(key),
+      .seen_before_key = kEventsBefore,
+      .unconfirmed =
+          [](const base::Error& cause, const std::string& why) {
+            return base::Error(fmt::format(
+                "create failed: {}{}; the event may exist, so it is kept in the state until the "
+                "next refresh finds it",
+                cause.message(), why));
+          },
+      .listing_failed =
+          [listed](const base::Error& error) {
+            return fmt::format("; {} could not be listed to find it: {}", listed, error.message());
+          },
+      .several =
+          [listed](const std::vector<std::string>& ids) {
+            return fmt::format(
+                "; {} new events like it were found among {} ({}), so none is taken "
+                "for it",
+                ids.size(), listed, fmt::join(ids, ", "));
+          },
+      .none = "; no new event like it was found among " + listed,
+  };
 }
 
 base::Status createEvent(schema::ResourceData& d, const schema::Meta& meta) {
@@ -158,35 +171,102 @@ base::Status createEvent(schema::ResourceData& d, const schema::Meta& meta) {
   if (auto st = checkRecordSetKey(key); !st.ok()) return st.error().WithPrefix("create failed: ");
   auto sent = eventOf(d);
   if (!sent.ok()) return sent.error().WithPrefix("create failed: ");
-  // The events there before are never taken for this one.
-  auto before = eventsNow(**client, key, *sent);
-  if (!before.ok()) {
-    return before.error().WithPrefix("create failed: listing the events before the create: ");
-  }
-  std::vector<std::string> before_ids;
-  for (const auto& c : *before) before_ids.push_back(c.id);
+  const ksvrsdk::Client& c = **client;
   base::Logf("[INFO] {} create: {}", kEventType, key.EventsURI());
-  auto created = client.value()->Events.Create(key, *sent);
-  switch (ksvrsdk::VerdictOf(created)) {
-    case ChangeVerdict::kRefused:
-    case ChangeVerdict::kNotFound:
-      return created.error().WithPrefix("create failed: ");
-    case ChangeVerdict::kUnknown:
-      return claimNewEvent(d, meta, **client, key, before_ids, *sent, created, true);
-    case ChangeVerdict::kApplied:
-      break;
-  }
-  return claimNewEvent(d, meta, **client, key, before_ids, *sent, created, false);
+  const Change change{d,
+                      meta,
+                      readEvent,
+                      kEventType,
+                      "create failed: ",
+                      "the new event of " + key.URI(),
+                      [&c, key, sent = *sent] { return eventsNow(c, key, sent); },
+                      [&c, key, sent = *sent] { return c.Events.Create(key, sent); }};
+  return CreateServiceNamed(change, eventParts(key));
 }
 
-using Op = base::Status (*)(const KeyedChange&);
+// The one new event like the unconfirmed one, by the claim rule; an error when the events
+// could not be listed (not found: the record set is gone).
+base::Result<Claim> claimUnconfirmed(const ksvrsdk::Client& client, const schema::ResourceData& d,
+                                     const ksvrsdk::RRSetKey& key) {
+  auto sent = eventOf(d);
+  if (!sent.ok()) return sent.error();
+  auto now = eventsNow(client, key, *sent);
+  if (!now.ok()) return now.error();
+  return ClaimUnconfirmed(d, kEventsBefore, *now);
+}
 
-// Update and delete address the event by its identifier, with the keyed change rules.
-schema::CrudFunc keyedOperation(const std::string& name, Op run) {
-  return [name, run](schema::ResourceData& d, const schema::Meta& meta) -> base::Status {
+base::Error unconfirmedListingFailed(const ksvrsdk::RRSetKey& key, const base::Error& error,
+                                     const std::string& prefix) {
+  return error.WithPrefix(prefix +
+                          "the create of this event was never confirmed, and listing the events "
+                          "of " +
+                          key.URI() + " to find it failed: ");
+}
+
+base::Status readEventOrUnconfirmed(schema::ResourceData& d, const schema::Meta& meta) {
+  if (!isUnconfirmed(d)) return readEvent(d, meta);
+  auto client = clientOf(meta);
+  if (!client.ok()) return client.error();
+  const ksvrsdk::RRSetKey key = recordSetOf(d);
+  auto claim = claimUnconfirmed(**client, d, key);
+  if (!claim.ok() && ksvrsdk::IsNotFound(claim.error())) {
+    d.SetId("");  // the record set is gone, and its events with it
+    return base::Ok();
+  }
+  if (!claim.ok()) return unconfirmedListingFailed(key, claim.error(), "not found: ");
+  if (claim->kind != Claim::Kind::kOurs) {
+    base::Logf(
+        "[INFO] {}: no single new event like the unconfirmed one among the events of {}; "
+        "it stays unconfirmed",
+        kEventType, key.URI());
+    return base::Ok();
+  }
+  base::Logf("[INFO] {}: the unconfirmed event was found as {}", kEventType, claim->ids.front());
+  d.SetId(idOf(key, claim->ids.front()));
+  d.SetPrivate("");
+  return readEvent(d, meta);
+}
+
+// The delete of an unconfirmed event: the one new event like it is deleted; several are an
+// error; none is nothing to delete (false).
+base::Result<bool> settleUnconfirmedDelete(const ksvrsdk::Client& client, schema::ResourceData& d) {
+  const ksvrsdk::RRSetKey key = recordSetOf(d);
+  auto claim = claimUnconfirmed(client, d, key);
+  if (!claim.ok() && !ksvrsdk::IsNotFound(claim.error())) {
+    return unconfirmedListingFailed(key, claim.error(), "delete failed: ");
+  }
+  if (claim.ok() && claim->kind == Claim::Kind::kSeveral) {
+    return base::Error(fmt::format(
+        "delete failed: the create of this event was never confirmed, and {} new events like it "
+        "exist among the events of {} ({}), so which one it made is not known; delete the one it "
+        "made at the service, then remove this resource from the state",
+        claim->ids.size(), key.URI(), fmt::join(claim->ids, ", ")));
+  }
+  if (!claim.ok() || claim->kind != Claim::Kind::kOurs) {
+    base::Logf("[INFO] {}: no new event like the unconfirmed one exists; nothing to delete",
+               kEventType);
+    return false;
+  }
+  d.SetId(idOf(key, claim->ids.front()));
+  return true;
+}
+
+// Update and delete address the event by its identifier.
+schema::CrudFunc keyedOperation(const std::string& name) {
+  return [name](schema::ResourceData& d, const schema::Meta& meta) -> base::Status {
     auto client = clientOf(meta);
     if (!client.ok()) return client.error();
     const std::string failed = name + " failed: ";
+    if (isUnconfirmed(d)) {
+      if (name == "update") {
+        return base::Error(failed +
+                           "the event was never confirmed by the service, so it cannot be changed "
+                           "in place; replace it");
+      }
+      auto found = settleUnconfirmedDelete(**client, d);
+      if (!found.ok()) return found.error();
+      if (!*found) return base::Ok();
+    }
     const ksvrsdk::RRSetKey rrset = recordSetOf(d);
     const ksvrsdk::EventKey key{rrset.Zone, rrset.Type, rrset.Name, guidOf(d)};
     if (auto st = checkRecordSetKey(rrset); !st.ok()) return st.error().WithPrefix(failed);
@@ -198,16 +278,17 @@ schema::CrudFunc keyedOperation(const std::string& name, Op run) {
     sent->ID = key.GUID;
     const ksvrsdk::Client& c = **client;
     base::Logf("[INFO] {} {}: {}", kEventType, name, key.URI());
-    auto lookup = [&c, key, sent = *sent] {
-      return KeyedLookupOf(c.Events.Find(key), [&sent](const ksvrsdk::EventInfoDTO& found) {
-        return holdsWhatWasSent(found, sent);
-      });
+    auto survey = [&c, key, sent = *sent] {
+      return KeyedSurveyOf(
+          c.Events.Find(key), key.GUID,
+          [&sent](const ksvrsdk::EventInfoDTO& found) { return holdsWhatWasSent(found, sent); });
     };
     auto send = [&c, key, sent = *sent, name] {
       return name == "update" ? c.Events.Update(key, sent) : c.Events.Delete(key);
     };
-    return run(KeyedChange{d, meta, readEvent, kEventType, failed, "the event " + key.URI(), d.Id(),
-                           lookup, send});
+    const Change change{d,      meta, readEvent, kEventType, failed, "the event " + key.URI(),
+                        survey, send};
+    return name == "update" ? UpdateObject(change) : DeleteObject(change);
   };
 }
 
@@ -251,10 +332,10 @@ schema::Resource resourceKestovarEvent() {
     return fmt::format("{}/{}/{}/{}", parts[0], parts[1], parts[2], parts[3]);
   };
   schema::SetImport(r, std::move(form));
-  r.read = readEvent;
+  r.read = readEventOrUnconfirmed;
   r.create = createEvent;
-  r.update = keyedOperation("update", updateKeyed);
-  r.destroy = keyedOperation("delete", deleteKeyed);
+  r.update = keyedOperation("update");
+  r.destroy = keyedOperation("delete");
   return r;
 }
 

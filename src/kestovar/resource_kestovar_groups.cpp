@@ -92,28 +92,26 @@ base::Status readGroup(const GroupKind<Group>& k, schema::ResourceData& d,
   return base::Ok();
 }
 
-// One change of a group with the keyed change rules.
+// One change of a group on the change engine.
 template <class Group>
-KeyedChange groupChange(const GroupKind<Group>& k, schema::ResourceData& d,
-                        const schema::Meta& meta, const ksvrsdk::Client& client,
-                        const std::string& operation, const Group& sent) {
+Change groupChange(const GroupKind<Group>& k, schema::ResourceData& d, const schema::Meta& meta,
+                   const ksvrsdk::Client& client, const std::string& operation, const Group& sent) {
   const auto key = keyOf(d, k.kind);
   schema::CrudFunc read = [k](schema::ResourceData& data, const schema::Meta& m) {
     return readGroup(k, data, m);
   };
-  auto lookup = [k, key, &client, sent] {
-    return KeyedLookupOf(k.find(client, key),
+  auto survey = [k, key, &client, sent] {
+    return KeyedSurveyOf(k.find(client, key), key.URI(),
                          [&k, &sent](const Group& found) { return k.same(found, sent); });
   };
-  return KeyedChange{
+  return Change{
       d,
       meta,
       read,
       k.type_name,
       operation + " failed: ",
       fmt::format("the {} group {}", k.kind, key.URI()),
-      key.Account.name + "/" + key.Name,
-      lookup,
+      survey,
       [k, key, &client, operation, sent] { return k.send(client, key, operation, sent); }};
 }
 
@@ -121,21 +119,24 @@ template <class Group>
 schema::Resource groupResource(schema::Resource r, GroupKind<Group> k) {
   schema::SetImport(r, groupImportForm());
   r.read = [k](schema::ResourceData& d, const schema::Meta& meta) { return readGroup(k, d, meta); };
-  using Op = base::Status (*)(const KeyedChange&);
-  auto operation = [k](const std::string& name, Op run) {
-    return [k, name, run](schema::ResourceData& d, const schema::Meta& meta) -> base::Status {
+  auto operation = [k](const std::string& name) {
+    return [k, name](schema::ResourceData& d, const schema::Meta& meta) -> base::Status {
       auto client = clientOf(meta);
       if (!client.ok()) return client.error();
-      if (auto st = checkKey<Group>(keyOf(d, k.kind)); !st.ok()) {
+      const auto key = keyOf(d, k.kind);
+      if (auto st = checkKey<Group>(key); !st.ok()) {
         return st.error().WithPrefix(name + " failed: ");
       }
-      base::Logf("[INFO] {} {}: {}", k.type_name, name, keyOf(d, k.kind).URI());
-      return run(groupChange(k, d, meta, **client, name, k.make(d)));
+      base::Logf("[INFO] {} {}: {}", k.type_name, name, key.URI());
+      const Change change = groupChange(k, d, meta, **client, name, k.make(d));
+      if (name == "create") return CreateKeyed(change, key.Account.name + "/" + key.Name);
+      if (name == "update") return UpdateObject(change);
+      return DeleteObject(change);
     };
   };
-  r.create = operation("create", createKeyed);
-  r.update = operation("update", updateKeyed);
-  r.destroy = operation("delete", deleteKeyed);
+  r.create = operation("create");
+  r.update = operation("update");
+  r.destroy = operation("delete");
   return r;
 }
 

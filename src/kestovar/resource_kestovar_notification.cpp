@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "kestovar/common.h"
 #include "kestovar/keyed_change.h"
+#include "kestovar/pool_item_key.h"
 #include "ksvrsdk/request_error.h"
 #include "schema/framework/import.h"
 
@@ -77,10 +78,8 @@ base::Status readNotification(schema::ResourceData& d, const schema::Meta& meta)
   return d.Set("pool_records", records);
 }
 
-using Op = base::Status (*)(const KeyedChange&);
-
-schema::CrudFunc operation(const std::string& name, Op run) {
-  return [name, run](schema::ResourceData& d, const schema::Meta& meta) -> base::Status {
+schema::CrudFunc operation(const std::string& name) {
+  return [name](schema::ResourceData& d, const schema::Meta& meta) -> base::Status {
     auto client = clientOf(meta);
     if (!client.ok()) return client.error();
     const std::string failed = name + " failed: ";
@@ -89,9 +88,9 @@ schema::CrudFunc operation(const std::string& name, Op run) {
     const ksvrsdk::NotificationDTO sent = notificationOf(d);
     const ksvrsdk::Client& c = **client;
     base::Logf("[INFO] {} {}: {}", kNotificationType, name, key.URI());
-    auto lookup = [&c, key, sent] {
-      return KeyedLookupOf(
-          c.Notifications.Find(key),
+    auto survey = [&c, key, sent] {
+      return KeyedSurveyOf(
+          c.Notifications.Find(key), key.URI(),
           [&sent](const ksvrsdk::NotificationDTO& found) { return holdsWhatWasSent(found, sent); });
     };
     auto send = [&c, key, sent, name] {
@@ -99,9 +98,15 @@ schema::CrudFunc operation(const std::string& name, Op run) {
       if (name == "update") return c.Notifications.Update(key, sent);
       return c.Notifications.Delete(key);
     };
-    return run(KeyedChange{
-        d, meta, readNotification, kNotificationType, failed, "the notification " + key.URI(),
-        fmt::format("{}/{}/{}/{}", key.Zone, key.Name, key.Type, key.Email), lookup, send});
+    const Change change{
+        d,      meta, readNotification, kNotificationType, failed, "the notification " + key.URI(),
+        survey, send};
+    if (name == "create") {
+      return CreateKeyed(change,
+                         fmt::format("{}/{}/{}/{}", key.Zone, key.Name, key.Type, key.Email));
+    }
+    if (name == "update") return UpdateObject(change);
+    return DeleteObject(change);
   };
 }
 
@@ -157,9 +162,9 @@ schema::Resource resourceKestovarNotification() {
   };
   schema::SetImport(r, std::move(form));
   r.read = readNotification;
-  r.create = operation("create", createKeyed);
-  r.update = operation("update", updateKeyed);
-  r.destroy = operation("delete", deleteKeyed);
+  r.create = operation("create");
+  r.update = operation("update");
+  r.destroy = operation("delete");
   return r;
 }
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "base/result.h"
-#include "kestovar/probe_bridge.h"
+#include "kestovar/probe_operations.h"
 #include "ksvrsdk/ksvrsdk.h"
 #include "schema/framework/datum.h"
 #include "schema/framework/resource.h"

@@ -6,10 +6,10 @@
 
 #include "base/gofmt.h"
 #include "base/log.h"
-#include "kestovar/change_rules.h"
 #include "kestovar/common.h"
 #include "kestovar/config_checks.h"
 #include "kestovar/dns_forms.h"
+#include "kestovar/record_set_change.h"
 #include "schema/framework/string_hash.h"
 
 namespace kestovar {

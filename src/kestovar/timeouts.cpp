@@ -1,10 +1,12 @@
 #include "kestovar/timeouts.h"
 
 #include <cmath>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "base/gofmt.h"
+#include "base/log.h"
 #include "ksvrsdk/operation_deadline.h"
 #include "schema/framework/resource_data.h"
 
@@ -45,6 +47,19 @@ schema::CrudFunc underDeadline(schema::CrudFunc operation, std::string name) {
     if (!limit.ok()) return limit.error();
     ksvrsdk::OperationDeadline deadline(std::chrono::steady_clock::now() + *limit);
     return operation(d, meta);
+  };
+}
+
+// An update whose only change is the `timeouts` block has nothing to send: the new limits are
+// the provider's own and reach the state from the plan.
+schema::CrudFunc unlessOnlyTimeouts(schema::CrudFunc update, std::vector<std::string> attributes) {
+  if (!update) return update;
+  return [update, attributes](schema::ResourceData& d, const schema::Meta& meta) -> base::Status {
+    for (const auto& name : attributes) {
+      if (d.HasChange(name)) return update(d, meta);
+    }
+    base::Logf("[DEBUG] only the timeouts block changed; nothing is sent to the service");
+    return base::Ok();
   };
 }
 
@@ -111,7 +126,12 @@ schema::Resource withTimeouts(schema::Resource resource) {
                                  .max_items = 1,
                                  .elem = schema::ElemOf(std::move(block))});
   resource.create = underDeadline(std::move(resource.create), "create");
-  resource.update = underDeadline(std::move(resource.update), "update");
+  std::vector<std::string> attributes;
+  for (const auto& [name, attribute] : resource.schema) {
+    if (name != "timeouts" && name != "id") attributes.push_back(name);
+  }
+  resource.update = underDeadline(
+      unlessOnlyTimeouts(std::move(resource.update), std::move(attributes)), "update");
   resource.destroy = underDeadline(std::move(resource.destroy), "delete");
   return resource;
 }

@@ -14,7 +14,8 @@ inline constexpr std::chrono::minutes kDefaultTimeout{20};
 
 // `resource` with a `timeouts` block (`create`, `update`, `delete`, each a duration such as
 // "30s", "10m" or "1h30m"; default kDefaultTimeout), its create, update and delete each
-// running under the deadline that the block gives.
+// running under the deadline that the block gives. An update that changes nothing but the block
+// sends nothing to the service.
 schema::Resource withTimeouts(schema::Resource resource);
 
 // A duration as the host's configurations write them: a sequence of decimal numbers, each

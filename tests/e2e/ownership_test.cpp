@@ -159,11 +159,14 @@ TEST_F(OwnershipTest, ChangesAppliedBehindALostAnswerAreConfirmed) {
            recordResource("hurried", "192.0.2.11", "  timeouts {\n    create = \"1s\"\n  }\n")));
   auto waited = ApplyOnce();
   ASSERT_EQ(waited.exit_code, 0) << waited.out << waited.err;
-  EXPECT_EQ(waited.out.find("answer to the create was lost"),
-            waited.out.rfind("answer to the create was lost"))
+  EXPECT_EQ(waited.out.find("answer to the create was lost"), std::string::npos)
+      << "a task still running is no lost answer: " << waited.out;
+  EXPECT_EQ(waited.out.find("task for the create was still unfinished"),
+            waited.out.rfind("task for the create was still unfinished"))
       << "one warning, for the hurried record: " << waited.out;
-  EXPECT_NE(waited.out.find("kestovar_record: the service's answer to the create was lost"),
-            std::string::npos)
+  EXPECT_NE(
+      waited.out.find("kestovar_record: the service's task for the create was still unfinished"),
+      std::string::npos)
       << waited.out;
   emulator_.Admin("PUT", "/__admin/async", {{"enabled", false}});
   EXPECT_EQ(Plan().exit_code, 0);

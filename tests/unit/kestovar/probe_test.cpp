@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kestovar/probe_bridge.h"
+#include "kestovar/probe_operations.h"
 #include "kestovar/resource_kestovar_probe_http.h"
 #include "kestovar/resource_kestovar_probe_ping.h"
 #include "pool_fixture.h"
@@ -299,7 +299,8 @@ TEST_F(ProbeOps, CreateWithoutAUsableLocationFindsTheProbeOrFails) {
   };
   const std::string kept =
       "; the probe may exist, so it is kept as \"unconfirmed/create\" and looked up again by the "
-      "next refresh";
+      "next refresh; once it is in place, run `terraform untaint` on this resource "
+      "(kestovar_probe_ping with id unconfirmed/create) to keep it";
   const std::vector<Case> cases = {
       {"no header, one new like it",
        {},

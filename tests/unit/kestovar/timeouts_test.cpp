@@ -39,5 +39,39 @@ TEST(Timeouts, EveryChangeRunsUnderItsLimitAndABadLimitFailsBeforeAnyRequest) {
   EXPECT_NE(v.errors[0].find("invalid duration \"soon\""), std::string::npos) << v.errors[0];
 }
 
+TEST(Timeouts, AnUpdateOfTheBlockAloneSendsNothing) {
+  schema::Resource r;
+  r.schema = {{"ttl", {.type = schema::ValueType::kString, .optional = true}}};
+  int updates = 0;
+  r.update = [&updates](schema::ResourceData&, const schema::Meta&) {
+    ++updates;
+    return base::Ok();
+  };
+  r = withTimeouts(std::move(r));
+  const auto schema = std::make_shared<const schema::SchemaMap>(r.schema);
+  const schema::Type block = schema::ObjectType(r.schema.at("timeouts").elem.resource->schema);
+  auto values = [&](const char* ttl, bool with_block) {
+    schema::Value timeouts = schema::Value::List(block, {});
+    if (with_block) {
+      timeouts = schema::Value::List(
+          block,
+          {schema::Value::Object({{"create", schema::Value::String("5m")},
+                                  {"update", schema::Value::Null(schema::Type::String())},
+                                  {"delete", schema::Value::Null(schema::Type::String())}})});
+    }
+    return schema::Value::Object({{"ttl", schema::Value::String(ttl)}, {"timeouts", timeouts}});
+  };
+  const struct {
+    const char* ttl;
+    int updates;
+  } cases[] = {{"300", 0}, {"60", 1}};
+  for (const auto& c : cases) {
+    updates = 0;
+    schema::ResourceData d(schema, values(c.ttl, true), values("300", false));
+    ASSERT_TRUE(r.update(d, schema::Meta()).ok());
+    EXPECT_EQ(updates, c.updates) << c.ttl;
+  }
+}
+
 }  // namespace
 }  // namespace kestovar

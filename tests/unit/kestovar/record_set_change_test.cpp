@@ -5,7 +5,7 @@
 #include <deque>
 #include <functional>
 
-#include "kestovar/change_rules.h"
+#include "kestovar/record_set_change.h"
 #include "kestovar/resource_kestovar_dirpool.h"
 #include "kestovar/resource_kestovar_rdpool.h"
 #include "kestovar/resource_kestovar_record.h"
@@ -230,12 +230,25 @@ TEST_F(ChangeRulesTest, EveryTypeKeepsWhatTheServiceMayHold) {
        false,
        true,
        "up failed too"},
-      {"create not even tried: the key could not be read",
+      {"create with the key unreadable before, applied",
        Op::kCreate,
-       {droppedOn("GET")},
+       {droppedOn("GET"), step("POST", "/rrsets/A/www", 201), listed()},
+       true,
+       true,
+       "",
+       true},
+      {"create with the key unreadable before, dropped, then listed",
+       Op::kCreate,
+       {droppedOn("GET"), droppedOn("POST"), listed()},
        false,
        false,
-       "could not be read before the create"},
+       "held before the create could not be checked"},
+      {"create with the key unreadable before, dropped, nothing listed",
+       Op::kCreate,
+       {droppedOn("GET"), droppedOn("POST"), notListed()},
+       false,
+       true,
+       "does not list the record set zones/zone1./rrsets/A/www (yet)"},
       {"create task in ERROR",
        Op::kCreate,
        {notListed(), accepted("POST"), task("ERROR")},
@@ -366,9 +379,12 @@ TEST_F(ChangeRulesTest, EveryTypeKeepsWhatTheServiceMayHold) {
       schema::ResourceData d = testing::Planned(type.resource.schema, type.config);
       auto r = type.build(d);
       ASSERT_TRUE(r.ok());
-      auto listed = r->RRSet().ToJSON();
-      listed["ownerName"] = "www.zone1.";
-      Script(c.steps, testing::ListingOf({listed}));
+      auto listing = r->RRSet().ToJSON();
+      listing["ownerName"] = "www.zone1.";
+      // An update or delete first checks the record set's kind.
+      std::vector<Step> steps = c.steps;
+      if (c.op != Op::kCreate) steps.insert(steps.begin(), listed());
+      Script(steps, testing::ListingOf({listing}));
       const schema::Meta meta(shared_);
       base::Status st;
       switch (c.op) {
@@ -395,8 +411,12 @@ TEST_F(ChangeRulesTest, EveryTypeKeepsWhatTheServiceMayHold) {
       }
       ASSERT_EQ(d.Warnings().size(), c.warned ? 1u : 0u);
       if (c.warned) {
-        EXPECT_NE(d.Warnings()[0].summary.find("the service's answer to the "), std::string::npos);
-        EXPECT_NE(d.Warnings()[0].summary.find(" was lost"), std::string::npos);
+        const std::string& summary = d.Warnings()[0].summary;
+        const bool lost = summary.find("the service's answer to the ") != std::string::npos &&
+                          summary.find(" was lost") != std::string::npos;
+        const bool unfinished = summary.find("the service's task for the ") != std::string::npos &&
+                                summary.find(" was still unfinished") != std::string::npos;
+        EXPECT_TRUE(lost || unfinished) << summary;
         EXPECT_NE(d.Warnings()[0].detail.find("taken as done"), std::string::npos);
       }
       EXPECT_EQ(Unanswered(), 0u);
