@@ -190,12 +190,27 @@ std::string resourceTypeOf(const ksvrsdk::RRSet& rrset) {
   return "";
 }
 
+base::Result<std::optional<ksvrsdk::RRSet>> surveyRecordSet(const ksvrsdk::Client& client,
+                                                            const ksvrsdk::RRSetKey& key,
+                                                            const std::string& error_prefix) {
+  if (auto st = checkRecordSetKey(key); !st.ok()) return st.error().WithPrefix(error_prefix);
+  auto found = client.RRSets.SurveyBeforeChange(key);
+  if (!found.ok()) return found.error().WithPrefix(error_prefix);
+  return found;
+}
+
 base::Result<std::optional<ksvrsdk::RRSet>> readRecordSetOf(const ksvrsdk::Client& client,
                                                             const ksvrsdk::RRSetKey& key,
                                                             const std::string& error_prefix,
                                                             const std::string& type_name,
                                                             bool from_snapshot) {
-  auto found = readRecordSet(client, key, error_prefix, from_snapshot);
+  return ofKind(readRecordSet(client, key, error_prefix, from_snapshot), key, error_prefix,
+                type_name);
+}
+
+base::Result<std::optional<ksvrsdk::RRSet>> ofKind(
+    base::Result<std::optional<ksvrsdk::RRSet>> found, const ksvrsdk::RRSetKey& key,
+    const std::string& error_prefix, const std::string& type_name) {
   if (!found.ok() || !found->has_value()) return found;
   const std::string actual = resourceTypeOf(**found);
   if (actual == type_name) return found;

@@ -73,6 +73,18 @@ base::Result<std::optional<ksvrsdk::RRSet>> readRecordSet(const ksvrsdk::Client&
                                                           const std::string& error_prefix,
                                                           bool from_snapshot = false);
 
+// What `key` holds before this process changes it: readRecordSet's answer, served from a listing
+// of the zone when that costs fewer requests (ksvrsdk::RRSetsService::SurveyBeforeChange).
+base::Result<std::optional<ksvrsdk::RRSet>> surveyRecordSet(const ksvrsdk::Client& client,
+                                                            const ksvrsdk::RRSetKey& key,
+                                                            const std::string& error_prefix);
+
+// `found`, the record set of `key` read for `type_name`, or readRecordSetOf's error when it is of
+// another kind.
+base::Result<std::optional<ksvrsdk::RRSet>> ofKind(
+    base::Result<std::optional<ksvrsdk::RRSet>> found, const ksvrsdk::RRSetKey& key,
+    const std::string& error_prefix, const std::string& type_name);
+
 // The resource type that manages record sets like `rrset` (by its profile's "@context":
 // "kestovar_record" for none), or "" when no type of this provider does.
 std::string resourceTypeOf(const ksvrsdk::RRSet& rrset);

@@ -29,7 +29,7 @@ Change changeOf(const RecordSetChange& change, std::function<ksvrsdk::Outcome()>
   const ksvrsdk::Client& client = change.client;
   const ksvrsdk::RRSet sent = change.record.RRSet();
   auto survey = [&client, key, sent]() -> Survey {
-    auto found = readRecordSet(client, key, "");
+    auto found = surveyRecordSet(client, key, "");
     if (!found.ok()) return found.error();
     if (!found->has_value()) return std::vector<Candidate>{};
     return std::vector<Candidate>{{key.URI(), holdsWhatWasSent(**found, sent)}};
@@ -39,7 +39,7 @@ Change changeOf(const RecordSetChange& change, std::function<ksvrsdk::Outcome()>
   const bool moved = schema::IsMoved(change.data.Private());
   auto check = [&client, key, type_name = change.type_name, moved]() -> base::Status {
     if (moved) return base::Ok();
-    auto found = readRecordSetOf(client, key, "", type_name, false);
+    auto found = ofKind(surveyRecordSet(client, key, ""), key, "", type_name);
     if (!found.ok()) return found.error();
     return base::Ok();
   };
