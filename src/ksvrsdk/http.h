@@ -36,6 +36,8 @@ struct HTTPRequest {
   Deadline not_before{};
   // Sending it again does no harm whatever became of the first sending (the password grant).
   bool repeatable = false;
+  // It and its answer carry credentials (the password grant): no log shows either body.
+  bool carries_credentials = false;
 };
 
 struct Response {

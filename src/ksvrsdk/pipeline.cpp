@@ -2,6 +2,7 @@
 
 #include "ksvrsdk/rate_budget_stage.h"
 #include "ksvrsdk/retry_stage.h"
+#include "ksvrsdk/trace_stage.h"
 
 namespace ksvrsdk {
 
@@ -10,7 +11,7 @@ Pipeline BuildPipeline(std::shared_ptr<const password::Config> config,
                        StoppableWait wait, RequestBuilder build) {
   RateLimitOptions shared = options;
   if (!shared.budget) shared.budget = std::make_shared<RateBudget>();
-  auto budgeted = NewRateBudgetStage(transport, shared, wait);
+  auto budgeted = NewRateBudgetStage(NewTraceStage(transport), shared, wait);
   auto tokens = password::NewTokenSource(std::move(config),
                                          NewRetryStage(budgeted, shared, /*names_requests=*/false));
   auto no_tasks = NewRetryStage(password::NewSignInStage(budgeted, std::move(tokens)), shared,

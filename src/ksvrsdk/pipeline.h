@@ -3,6 +3,7 @@
 //   retry (retry_stage.h)            sets the deadline; the one place a request is sent again
 //   sign-in (password/password.h)    puts the bearer token on; drops a token the service refused
 //   rate budget (rate_budget_stage.h) waits for the request's slot in the process's budget
+//   trace (trace_stage.h)            logs each exchange at TRACE
 //   transport (http.h)               HTTP/1.1 over pooled connections
 // The password grant takes its own retry stage (the grant is repeatable) over the same rate
 // budget and transport. Every stage implements Transport; every wait ends at the request's

@@ -131,6 +131,7 @@ class GrantTokenSource : public TokenSource {
   base::Result<password::Token> Token(Deadline) override {
     HTTPRequest request;
     request.repeatable = true;
+    request.carries_credentials = true;
     request.method = "POST";
     request.url = conf_->Endpoint.TokenURL;
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded"},

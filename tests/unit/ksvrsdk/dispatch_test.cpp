@@ -340,6 +340,32 @@ TEST_F(DispatchTest, DebugLinesHideSecrets) {
             "Header:map[Content-Type:[application/json]]}\n");
 }
 
+// Each exchange on the wire at TRACE: status, time and bodies, cut long and kept one line; the
+// grant's bodies never.
+TEST_F(DispatchTest, TraceLinesShowEachExchangeButNoCredentials) {
+  CaptureLogs(true);
+  const std::string long_body(5000, 'x');
+  Start([&](const HTTPRequest&) { return Answer(200, "{\"a\":\n\"" + long_body + "\"}"); });
+  EXPECT_TRUE(
+      client_->Put("zones/z/rrsets/A/a", nlohmann::ordered_json{{"ttl", 300}}, ResultTarget::None())
+          .ok());
+  std::vector<std::string> traces;
+  for (const auto& line : logs_) {
+    if (line.starts_with("[TRACE]")) traces.push_back(line);
+  }
+  ASSERT_EQ(traces.size(), 2u);
+  EXPECT_TRUE(traces[0].starts_with("[TRACE] POST https://api.test//v1/authorization/token: 200 "))
+      << traces[0];
+  EXPECT_EQ(traces[0].find("password"), std::string::npos) << traces[0];
+  EXPECT_EQ(traces[0].find("tok-123"), std::string::npos) << traces[0];
+  EXPECT_TRUE(traces[1].starts_with("[TRACE] PUT https://api.test/v1/zones/z/rrsets/A/a: 200 in "))
+      << traces[1];
+  EXPECT_NE(traces[1].find(" ms; sent: {\"ttl\":300}\\n; answered: {\"a\":\\n\"xxx"),
+            std::string::npos)
+      << traces[1];
+  EXPECT_TRUE(traces[1].ends_with("x… (5009 bytes)\n")) << traces[1];
+}
+
 TEST_F(DispatchTest, TransportErrorStillLogsResponse) {
   CaptureLogs();
   Start([](const HTTPRequest&) -> base::Result<ResponsePtr> {

@@ -87,8 +87,10 @@ class FakeServiceTest : public ::testing::Test {
     client_ = std::move(client).value();
   }
 
-  void CaptureLogs() {
-    base::SetLogSink([this](std::string_view line) {
+  // The log lines from now on; those of the trace stage only with `traces`.
+  void CaptureLogs(bool traces = false) {
+    base::SetLogSink([this, traces](std::string_view line) {
+      if (!traces && line.starts_with("[TRACE]")) return;
       std::lock_guard<std::mutex> lock(mutex_);
       logs_.emplace_back(line);
     });
