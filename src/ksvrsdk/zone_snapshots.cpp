@@ -4,6 +4,7 @@
 
 #include "base/dns_name.h"
 #include "base/log.h"
+#include "ksvrsdk/request_error.h"
 
 namespace ksvrsdk {
 namespace {
@@ -45,6 +46,13 @@ const RRSet* ZoneSnapshots::Snapshot::Find(const std::string& entry) const {
 std::shared_ptr<const ZoneSnapshots::FirstPage> ZoneSnapshots::fetchFirstPage(
     const RRSetsService& rrsets, const std::string& zone, const std::string& qualified) {
   Page<RRSet> page = rrsets.SelectWithOffset(RRSetKey{zone, "", ""}, 0);
+  // The service answers the listing of a zone without record sets with "not found".
+  if (!page.outcome.ok() && IsNotFound(page.outcome.error())) {
+    base::Logf("[DEBUG] zone {}: no record sets", qualified);
+    auto empty = std::make_shared<FirstPage>(FirstPage{Page<RRSet>{}, Snapshot({}, qualified)});
+    empty->whole_zone = true;
+    return empty;
+  }
   if (!page.outcome.ok()) {
     base::Logf("[DEBUG] zone {}: first page failed, record sets are read one by one: {}", qualified,
                page.outcome.error().message());

@@ -213,5 +213,19 @@ TEST_F(ZoneListingCostTest, SurveysListTheZoneWhenTheCreatesUnderWayOutnumberIts
   }
 }
 
+// The service answers the listing of a zone without record sets with "not found": every survey
+// of the zone learns from that one answer that its key is free.
+TEST_F(ZoneListingCostTest, SurveysOfAZoneWithoutRecordSetsTakeOneRequest) {
+  Start([](const HTTPRequest&) {
+    return Answer(404, R"([{"errorCode":70002,"errorMessage":"Data not found."}])");
+  });
+  for (int i = 0; i < 5; ++i) {
+    auto surveyed = client_->RRSets.SurveyBeforeChange({"empty.", "A", fmt::format("r{}", i)});
+    ASSERT_TRUE(surveyed.ok()) << surveyed.error().message();
+    EXPECT_FALSE(surveyed->has_value());
+  }
+  EXPECT_EQ(Requests(), std::make_pair(1, 0));
+}
+
 }  // namespace
 }  // namespace ksvrsdk
