@@ -53,16 +53,4 @@ grpc::Status HealthService::Check(grpc::ServerContext*,
   return grpc::Status::OK;
 }
 
-grpc::Status StdioService::StreamStdio(grpc::ServerContext* context, const Empty*,
-                                       grpc::ServerWriter<StdioData>*) {
-  // Cancellation is only observable by polling; shutdown wakes the wait at once.
-  while (!signal_->WaitFor(std::chrono::milliseconds(100))) {
-    if (context->IsCancelled()) {
-      if (host_gone_) host_gone_();
-      return grpc::Status::CANCELLED;
-    }
-  }
-  return grpc::Status::OK;
-}
-
 }  // namespace plugin

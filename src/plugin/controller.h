@@ -1,14 +1,11 @@
-// The host's process-control services: GRPCController.Shutdown asks the process to exit,
-// GRPCStdio.StreamStdio is an idle stream that ends when the call is cancelled or at shutdown,
-// and grpc.health.v1.Health answers the host's health check. All are synchronous services, so
-// the server needs no threads for callback services.
+// The host's process-control calls: GRPCController.Shutdown asks the process to exit and
+// grpc.health.v1.Health answers the host's health check (GRPCStdio is in stdio_streams.h).
 #pragma once
 
 #include <grpcpp/grpcpp.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 
 #include "goplugin.grpc.pb.h"
@@ -44,24 +41,10 @@ class ActiveCalls {
   int active_ = 0;
 };
 
-// Counts every call of the server from before its handler runs until its reply has been sent,
-// through the server's process-wide hooks; installed once, before the server is built.
-class CallsInFlight final : public grpc::Server::GlobalCallbacks {
- public:
-  void PreSynchronousRequest(grpc::ServerContext*) override { calls_.Enter(); }
-  void PostSynchronousRequest(grpc::ServerContext*) override { calls_.Leave(); }
-  // Waits until every call has been answered; false when `timeout` passes first.
-  bool WaitIdle(std::chrono::milliseconds timeout) const { return calls_.WaitIdle(timeout); }
-
- private:
-  ActiveCalls calls_;
-};
-
 class ControllerService final : public ::plugin::GRPCController::Service {
  public:
   explicit ControllerService(ShutdownSignal* signal) : signal_(signal) {}
-  // Raises the signal and answers; the process waits for this reply (see CallsInFlight) before
-  // it exits.
+  // Raises the signal and answers; the process waits for this reply before it exits.
   grpc::Status Shutdown(grpc::ServerContext*, const Empty*, Empty*) override;
 
  private:
@@ -74,22 +57,6 @@ class HealthService final : public ::grpc::health::v1::Health::Service {
  public:
   grpc::Status Check(grpc::ServerContext*, const ::grpc::health::v1::HealthCheckRequest* req,
                      ::grpc::health::v1::HealthCheckResponse* resp) override;
-};
-
-// The host opens this stream once, right after it connects, and keeps it for the life of its
-// connection: gRPC cancels it when the host's end of the connection closes. `host_gone` (when
-// set) is called when the stream is cancelled before a shutdown was requested: the host went
-// without closing the plug-in.
-class StdioService final : public ::plugin::GRPCStdio::Service {
- public:
-  StdioService(ShutdownSignal* signal, std::function<void()> host_gone)
-      : signal_(signal), host_gone_(std::move(host_gone)) {}
-  grpc::Status StreamStdio(grpc::ServerContext* context, const Empty*,
-                           grpc::ServerWriter<StdioData>*) override;
-
- private:
-  ShutdownSignal* signal_;
-  std::function<void()> host_gone_;
 };
 
 }  // namespace plugin

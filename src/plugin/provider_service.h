@@ -4,6 +4,7 @@
 // that does not decode and anything thrown, is answered as an error diagnostic in an OK reply.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -69,6 +70,10 @@ class ProviderService final : public tfplugin5::Provider::Service {
   grpc::Status ListResource(grpc::ServerContext* context,
                             const tfplugin5::ListResource::Request* req,
                             grpc::ServerWriter<tfplugin5::ListResource::Event>* writer) override;
+  // ListResource's events, each given to `write`, which returns false once the stream is gone.
+  void ListResourceEvents(
+      grpc::ServerContext* context, const tfplugin5::ListResource::Request* req,
+      const std::function<bool(const tfplugin5::ListResource::Event&)>& write) const;
   // In provider_service_move.cpp.
   grpc::Status MoveResourceState(grpc::ServerContext*,
                                  const tfplugin5::MoveResourceState::Request* req,

@@ -139,6 +139,14 @@ grpc::Status ProviderService::ValidateListResourceConfig(
 grpc::Status ProviderService::ListResource(
     grpc::ServerContext* context, const tfplugin5::ListResource::Request* req,
     grpc::ServerWriter<tfplugin5::ListResource::Event>* writer) {
+  ListResourceEvents(
+      context, req, [writer](const tfplugin5::ListResource::Event& e) { return writer->Write(e); });
+  return grpc::Status::OK;
+}
+
+void ProviderService::ListResourceEvents(
+    grpc::ServerContext* context, const tfplugin5::ListResource::Request* req,
+    const std::function<bool(const tfplugin5::ListResource::Event&)>& write_event) const {
   const auto* resource_type = [&]() -> const schema::Type* {
     Diagnostics ignored;
     return resourceType(req->type_name(), &ignored);
@@ -167,7 +175,7 @@ grpc::Status ProviderService::ListResource(
       }
     }
     AppendDiagnostics(diags, out.mutable_diagnostic());
-    return writer->Write(out);
+    return write_event(out);
   };
   // Problems before the provider lists, or anything thrown, end the stream as one event.
   schema::ListResourceEvent failed;
@@ -180,7 +188,7 @@ grpc::Status ProviderService::ListResource(
     if (config) {
       r.config = std::move(*config);
       provider_->ListResource(r, write);
-      return grpc::Status::OK;
+      return;
     }
     failed.diagnostics.push_back(
         ErrorDiagnostic("Invalid configuration from the host", config.error().message()));
@@ -191,7 +199,6 @@ grpc::Status ProviderService::ListResource(
         ErrorDiagnostic("Internal error in the provider", "unknown exception"));
   }
   write(failed);
-  return grpc::Status::OK;
 }
 
 }  // namespace plugin

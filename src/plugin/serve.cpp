@@ -20,6 +20,7 @@
 #include "plugin/controller.h"
 #include "plugin/handshake.h"
 #include "plugin/host_watch.h"
+#include "plugin/plugin_server.h"
 #include "plugin/provider_service.h"
 #include "plugin/reattach.h"
 #include "plugin/tls.h"
@@ -28,13 +29,8 @@ namespace plugin {
 
 namespace {
 
-constexpr int kMaxMessageBytes = 256 << 20;
 // Calls still in progress at shutdown get this long to answer; then the process ends anyway.
 constexpr auto kShutdownGrace = std::chrono::milliseconds(200);
-// The host makes up to 10 calls at once by default (-parallelism). gRPC ends a polling thread
-// when more than this many are idle, so with room for all of them threads are made once per
-// process instead of for almost every call.
-constexpr int kMaxIdlePollers = 16;
 
 struct Credentials {
   std::shared_ptr<grpc::ServerCredentials> creds;
@@ -137,11 +133,7 @@ int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) 
     return 1;
   }
 
-  // gRPC takes ownership.
-  auto* calls = new CallsInFlight();
-  grpc::Server::SetGlobalCallbacks(calls);
   ProviderService provider_service(std::move(provider));
-  ControllerService controller(&shutdown);
   // Without its host the plug-in would live on and might still carry out a stalled change:
   // the work in flight ends as at the host's Stop, and the process with it. Called once at most:
   // it ends the process, whichever of the two signs comes first.
@@ -157,27 +149,14 @@ int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) 
   };
   // A plug-in in debug mode serves one host command after another, each on a connection of its
   // own: a connection that closes is not the end there.
-  StdioService stdio(
-      &shutdown,
+  PluginServer server(
+      &provider_service, &shutdown,
       mode.debug ? std::function<void()>() : [host_gone] { host_gone("closed its connection"); });
-  HealthService health;
-
-  grpc::ServerBuilder builder;
-  builder.AddListeningPort("unix:" + *path, creds->creds);
-  builder.RegisterService(&provider_service);
-  builder.RegisterService(&controller);
-  builder.RegisterService(&stdio);
-  builder.RegisterService(&health);
-  builder.SetMaxReceiveMessageSize(kMaxMessageBytes);
-  builder.SetMaxSendMessageSize(kMaxMessageBytes);
-  builder.SetSyncServerOption(grpc::ServerBuilder::NUM_CQS, 1);
-  builder.SetSyncServerOption(grpc::ServerBuilder::MIN_POLLERS, 1);
-  builder.SetSyncServerOption(grpc::ServerBuilder::MAX_POLLERS, kMaxIdlePollers);
   // The socket is made owner-only from the start in debug mode (see below).
   const mode_t umask_before = mode.debug ? umask(0077) : 0;
-  std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
+  const bool started = server.Start("unix:" + *path, creds->creds);
   if (mode.debug) umask(umask_before);
-  if (!server) {
+  if (!started) {
     base::Logf("[ERROR] cannot listen on {}", *path);
     unlink(path->c_str());
     return 1;
@@ -199,7 +178,7 @@ int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) 
   }
   shutdown.Wait();
   // Every reply, the Shutdown reply included, has been sent once no call is in flight.
-  calls->WaitIdle(kShutdownGrace);
+  server.Finish(kShutdownGrace);
   exitNow(*path, 0);
 }
 

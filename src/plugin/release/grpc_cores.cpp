@@ -2,7 +2,7 @@
 // `--wrap=gpr_cpu_num_cores,--wrap=gpr_cpu_current_cpu`. gRPC sizes its event-engine thread
 // pool, executor, timer and statistics shards by the machine's core count, with no setting to
 // change it: on a 16-core machine a plug-in process would start 16 event-engine threads to serve
-// one host connection. Our calls run on the sync server's own polling threads, so gRPC's
+// one host connection. Our calls run on our own serving threads (call_server.h), so gRPC's
 // internal work is sized as for two cores. The current core, which indexes the per-core shards,
 // is folded into that range.
 namespace {

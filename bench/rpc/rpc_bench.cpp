@@ -1,0 +1,206 @@
+// Microseconds per call of the provider service's value-carrying methods, over a loopback gRPC
+// channel on a Unix socket to a server in the same process, with a record-sized payload and a
+// provider that answers at once (so the time is the plug-in's: gRPC, the wire codecs and the
+// value model). Each method runs with 1 caller and with 10 at once (the host's default
+// parallelism), against the plug-in's server and, as the floor it replaced, gRPC's synchronous
+// server over the same service. CPU time is the whole process's: client and server.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "plugin/controller.h"
+#include "plugin/plugin_server.h"
+#include "plugin/wire/msgpack_codec.h"
+
+namespace {
+
+using schema::Type;
+using schema::Value;
+
+schema::Block recordBlock() {
+  schema::Block b;
+  b.attributes = {{"id", Type::String(), "", false, false, true},
+                  {"zone", Type::String(), "", true},
+                  {"name", Type::String(), "", true},
+                  {"type", Type::String(), "", true},
+                  {"ttl", Type::Number(), "", false, true, true},
+                  {"rdata", Type::Set(Type::String()), "", true},
+                  {"owner", Type::String(), "", false, true, true},
+                  {"description", Type::String(), "", false, true}};
+  return b;
+}
+
+Value record() {
+  return Value::Object({{"id", Value::String("www.example.com.:example.com.:A")},
+                        {"zone", Value::String("example.com.")},
+                        {"name", Value::String("www")},
+                        {"type", Value::String("A")},
+                        {"ttl", Value::Int(300)},
+                        {"rdata", Value::Set(Type::String(), {Value::String("192.0.2.1"),
+                                                              Value::String("192.0.2.2")})},
+                        {"owner", Value::String("team-dns")},
+                        {"description", Value::Null(Type::String())}});
+}
+
+// Answers every call at once with the values it was given.
+class EchoProvider final : public schema::ProtocolProvider {
+ public:
+  schema::GetSchemaResponse GetSchema() override {
+    schema::GetSchemaResponse r;
+    r.resource_schemas["bench_record"].block = recordBlock();
+    return r;
+  }
+  schema::PrepareProviderConfigResponse PrepareProviderConfig(const Value&) override { return {}; }
+  schema::Diagnostics ValidateResourceTypeConfig(const std::string&, const Value&) override {
+    return {};
+  }
+  schema::Diagnostics ValidateDataSourceConfig(const std::string&, const Value&) override {
+    return {};
+  }
+  schema::UpgradeResourceStateResponse UpgradeResourceState(const std::string&, int64_t,
+                                                            const Value& state) override {
+    return {state, {}};
+  }
+  schema::Diagnostics Configure(const std::string&, const Value&) override { return {}; }
+  schema::ReadResourceResponse ReadResource(const schema::ReadResourceRequest& r) override {
+    return {r.current_state, r.private_data, {}};
+  }
+  schema::PlanResourceChangeResponse PlanResourceChange(
+      const schema::PlanResourceChangeRequest& r) override {
+    schema::PlanResourceChangeResponse out;
+    out.planned_state = r.proposed_new_state;
+    return out;
+  }
+  schema::ApplyResourceChangeResponse ApplyResourceChange(
+      const schema::ApplyResourceChangeRequest& r) override {
+    schema::ApplyResourceChangeResponse out;
+    out.new_state = r.planned_state;
+    return out;
+  }
+  schema::ImportResourceStateResponse ImportResourceState(const std::string&,
+                                                          const std::string&) override {
+    return {};
+  }
+  schema::ReadDataSourceResponse ReadDataSource(const std::string&, const Value&) override {
+    return {};
+  }
+  std::string Stop() override { return ""; }
+};
+
+// The service served both ways, each on a socket of its own, for the life of the process.
+struct Servers {
+  Servers() {
+    const std::string base = "unix:/tmp/kestovar_rpc_bench_" + std::to_string(getpid());
+    ours.Start(base + "_ours", grpc::InsecureServerCredentials());
+    grpc::ServerBuilder builder;
+    builder.AddListeningPort(base + "_sync", grpc::InsecureServerCredentials());
+    builder.RegisterService(&service);
+    builder.SetSyncServerOption(grpc::ServerBuilder::NUM_CQS, 1);
+    builder.SetSyncServerOption(grpc::ServerBuilder::MIN_POLLERS, 1);
+    builder.SetSyncServerOption(grpc::ServerBuilder::MAX_POLLERS, 16);
+    sync = builder.BuildAndStart();
+    for (const char* which : {"_ours", "_sync"}) {
+      stubs.push_back(tfplugin5::Provider::NewStub(
+          grpc::CreateChannel(base + which, grpc::InsecureChannelCredentials())));
+    }
+    Type type = recordBlock().ImpliedType();
+    payload.set_msgpack(*plugin::wire::EncodeMsgpack(record(), type));
+  }
+
+  plugin::ProviderService service{std::make_shared<EchoProvider>()};
+  plugin::ShutdownSignal shutdown;
+  plugin::PluginServer ours{&service, &shutdown, nullptr};
+  std::unique_ptr<grpc::Server> sync;
+  std::vector<std::unique_ptr<tfplugin5::Provider::Stub>> stubs;
+  tfplugin5::DynamicValue payload;
+};
+
+Servers& servers() {
+  static auto* s = new Servers();
+  return *s;
+}
+
+// Calls `method` of the server `state.range(0)` (0: ours, 1: gRPC's synchronous) once per
+// iteration with the request that `fill` makes.
+template <class Request, class Response, class Call, class Fill>
+void run(benchmark::State& state, Call call, Fill fill) {
+  auto& s = servers();
+  auto* stub = s.stubs[static_cast<size_t>(state.range(0))].get();
+  Request req;
+  req.set_type_name("bench_record");
+  fill(req, s.payload);
+  for (auto _ : state) {
+    grpc::ClientContext ctx;
+    Response resp;
+    auto status = (stub->*call)(&ctx, req, &resp);
+    if (!status.ok() || resp.diagnostics_size() != 0) state.SkipWithError("call failed");
+  }
+  state.SetLabel(state.range(0) == 0 ? "plugin server" : "grpc sync server");
+}
+
+void BM_ValidateResourceTypeConfig(benchmark::State& state) {
+  using M = tfplugin5::ValidateResourceTypeConfig;
+  run<M::Request, M::Response>(state, &tfplugin5::Provider::Stub::ValidateResourceTypeConfig,
+                               [](M::Request& r, const auto& v) { *r.mutable_config() = v; });
+}
+
+void BM_UpgradeResourceState(benchmark::State& state) {
+  using M = tfplugin5::UpgradeResourceState;
+  run<M::Request, M::Response>(
+      state, &tfplugin5::Provider::Stub::UpgradeResourceState, [](M::Request& r, const auto&) {
+        r.mutable_raw_state()->set_json(
+            R"({"id":"www.example.com.:example.com.:A","zone":"example.com.","name":"www",)"
+            R"("type":"A","ttl":300,"rdata":["192.0.2.1","192.0.2.2"],"owner":"team-dns",)"
+            R"("description":null})");
+      });
+}
+
+void BM_ReadResource(benchmark::State& state) {
+  using M = tfplugin5::ReadResource;
+  run<M::Request, M::Response>(
+      state, &tfplugin5::Provider::Stub::ReadResource,
+      [](M::Request& r, const auto& v) { *r.mutable_current_state() = v; });
+}
+
+void BM_PlanResourceChange(benchmark::State& state) {
+  using M = tfplugin5::PlanResourceChange;
+  run<M::Request, M::Response>(state, &tfplugin5::Provider::Stub::PlanResourceChange,
+                               [](M::Request& r, const auto& v) {
+                                 *r.mutable_prior_state() = v;
+                                 *r.mutable_proposed_new_state() = v;
+                                 *r.mutable_config() = v;
+                               });
+}
+
+void BM_ApplyResourceChange(benchmark::State& state) {
+  using M = tfplugin5::ApplyResourceChange;
+  run<M::Request, M::Response>(state, &tfplugin5::Provider::Stub::ApplyResourceChange,
+                               [](M::Request& r, const auto& v) {
+                                 *r.mutable_prior_state() = v;
+                                 *r.mutable_planned_state() = v;
+                                 *r.mutable_config() = v;
+                               });
+}
+
+void args(benchmark::internal::Benchmark* b) {
+  b->ArgName("sync")
+      ->Arg(0)
+      ->Arg(1)
+      ->Threads(1)
+      ->Threads(10)
+      ->UseRealTime()
+      ->MeasureProcessCPUTime()
+      ->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_ValidateResourceTypeConfig)->Apply(args);
+BENCHMARK(BM_UpgradeResourceState)->Apply(args);
+BENCHMARK(BM_ReadResource)->Apply(args);
+BENCHMARK(BM_PlanResourceChange)->Apply(args);
+BENCHMARK(BM_ApplyResourceChange)->Apply(args);
+
+}  // namespace
+
+BENCHMARK_MAIN();
