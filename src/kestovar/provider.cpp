@@ -9,6 +9,7 @@
 #include "kestovar/data_source_kestovar_probes.h"
 #include "kestovar/data_source_kestovar_record.h"
 #include "kestovar/destroy_warnings.h"
+#include "kestovar/error_advice.h"
 #include "kestovar/functions/functions.h"
 #include "kestovar/identities.h"
 #include "kestovar/list_resources.h"
@@ -188,6 +189,7 @@ std::shared_ptr<schema::Provider> Provider() {
   provider->SetFunctions(ProviderFunctions());
   provider->SetMoves(RecordSetMoves());
   provider->SetDestroyChecks(RecordSetDestroyChecks());
+  provider->SetErrorDetail(ErrorAdvice);
   provider->SetIdentities(ResourceIdentities());
   provider->SetListResources(ListResources());
   return provider;

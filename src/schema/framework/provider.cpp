@@ -45,18 +45,21 @@ Diagnostic unknownDataSource(const std::string& type_name) {
                          fmt::format("This provider has no data source {}.", type_name));
 }
 
-void addError(Diagnostics& diags, const base::Status& status) {
-  if (!status.ok()) diags.push_back(ErrorDiagnostic(status.error().message()));
+void addError(Diagnostics& diags, const base::Status& status, const ErrorDetailFunc& detail) {
+  if (status.ok()) return;
+  diags.push_back(
+      ErrorDiagnostic(status.error().message(), detail ? detail(status.error()) : std::string()));
 }
 
 // Runs a create or update; what it throws counts as its failure, so that the answer still
 // carries what it wrote before (a new object's identifier above all).
-bool runOperation(const CrudFunc& fn, ResourceData& data, const Meta& meta, Diagnostics& diags) {
+bool runOperation(const CrudFunc& fn, ResourceData& data, const Meta& meta, Diagnostics& diags,
+                  const ErrorDetailFunc& detail) {
   std::string what;
   try {
     auto status = fn(data, meta);
     diags.insert(diags.end(), data.Warnings().begin(), data.Warnings().end());
-    addError(diags, status);
+    addError(diags, status, detail);
     return status.ok();
   } catch (const std::exception& e) {
     what = e.what();
@@ -246,12 +249,13 @@ ReadResourceResponse Provider::ReadResource(const ReadResourceRequest& request) 
     if (IsMoved(request.private_data)) return r;
     auto meta = this->meta();
     if (!meta.ok()) {
-      addError(r.diagnostics, meta.error());
+      addError(r.diagnostics, meta.error(), error_detail_);
       return r;
     }
     ResourceData data(rt->schema, request.current_state, request.current_state);
     data.SetPrivate(request.private_data);
-    if (rt->resource.read && !runOperation(rt->resource.read, data, *meta, r.diagnostics)) {
+    if (rt->resource.read &&
+        !runOperation(rt->resource.read, data, *meta, r.diagnostics, error_detail_)) {
       return r;
     }
     r.new_state = KeepForm(*rt->schema, request.current_state, data.State());
@@ -314,7 +318,7 @@ ApplyResourceChangeResponse Provider::apply(const ResourceType& rt,
   r.new_state = request.prior_state.IsKnown() ? request.prior_state : Value::Null(rt.type);
   auto meta = this->meta();
   if (!meta.ok()) {
-    addError(r.diagnostics, meta.error());
+    addError(r.diagnostics, meta.error(), error_detail_);
     return r;
   }
   const Resource& res = rt.resource;
@@ -325,7 +329,7 @@ ApplyResourceChangeResponse Provider::apply(const ResourceType& rt,
     if (!request.prior_state.IsKnown()) return r;
     ResourceData data(rt.schema, request.prior_state, request.prior_state);
     data.SetPrivate(request.planned_private);
-    if (!res.destroy || runOperation(res.destroy, data, *meta, r.diagnostics)) {
+    if (!res.destroy || runOperation(res.destroy, data, *meta, r.diagnostics, error_detail_)) {
       r.new_state = Value::Null(rt.type);
     }
     return r;
@@ -340,7 +344,7 @@ ApplyResourceChangeResponse Provider::apply(const ResourceType& rt,
   }
   ResourceData data(rt.schema, request.planned_state, request.prior_state);
   data.SetPrivate(request.planned_private);
-  const bool done = runOperation(fn, data, *meta, r.diagnostics);
+  const bool done = runOperation(fn, data, *meta, r.diagnostics, error_detail_);
   r.private_data = data.Private();
   if (done) {
     r.new_state = KeepForm(*rt.schema, request.planned_state, data.State());
@@ -382,14 +386,14 @@ ImportResourceStateResponse Provider::ImportResourceState(const std::string& typ
     }
     auto meta = this->meta();
     if (!meta.ok()) {
-      addError(r.diagnostics, meta.error());
+      addError(r.diagnostics, meta.error(), error_detail_);
       return r;
     }
     ResourceData data(rt->schema, Value::Null(rt->type));
     data.SetId(id);
     auto status = rt->resource.importer(data, *meta);
     if (!status.ok()) {
-      addError(r.diagnostics, status);
+      addError(r.diagnostics, status, error_detail_);
       return r;
     }
     if (data.Id().empty()) {
@@ -416,7 +420,7 @@ ReadDataSourceResponse Provider::ReadDataSource(const std::string& type_name, co
     if (HasError(r.diagnostics)) return r;
     auto meta = this->meta();
     if (!meta.ok()) {
-      addError(r.diagnostics, meta.error());
+      addError(r.diagnostics, meta.error(), error_detail_);
       return r;
     }
     if (!ds->resource.read) {
@@ -427,7 +431,7 @@ ReadDataSourceResponse Provider::ReadDataSource(const std::string& type_name, co
     ResourceData data(ds->schema, withComputedUnknown(*ds->schema, config));
     auto status = ds->resource.read(data, *meta);
     if (!status.ok()) {
-      addError(r.diagnostics, status);
+      addError(r.diagnostics, status, error_detail_);
       return r;
     }
     if (data.Id().empty()) {

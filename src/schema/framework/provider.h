@@ -32,6 +32,8 @@ using StopFunc = std::function<void(const Meta& meta)>;
 // `prior`, planned for destruction. Runs on a configured provider; problems of its own are
 // at most warnings, never an error that would stop the destroy.
 using DestroyCheckFunc = std::function<Diagnostics(const ResourceData& prior, const Meta& meta)>;
+// The detail that an operation's error gets; "" for none.
+using ErrorDetailFunc = std::function<std::string(const base::Error& error)>;
 
 class Provider : public ProtocolProvider {
  public:
@@ -73,6 +75,9 @@ class Provider : public ProtocolProvider {
   void SetDestroyChecks(std::map<std::string, DestroyCheckFunc> checks) {
     destroy_checks_ = std::move(checks);
   }
+  // What the error of a resource or data-source operation gets as its diagnostic's detail: what
+  // to check or do about it; "" for none. Called before the provider is served.
+  void SetErrorDetail(ErrorDetailFunc detail) { error_detail_ = std::move(detail); }
   Diagnostics ValidateListResourceConfig(const std::string& type_name,
                                          const Value& config) override;
   // Lists through the type's list function; with `include_resource_object`, each object is
@@ -127,6 +132,7 @@ class Provider : public ProtocolProvider {
   std::map<std::string, IdentitySchema> identities_;
   std::map<std::string, ListResourceDefinition> lists_;
   std::map<std::string, DestroyCheckFunc> destroy_checks_;
+  ErrorDetailFunc error_detail_;
 
   mutable std::mutex mu_;
   bool configured_ = false;
