@@ -155,7 +155,9 @@ class ZoneWriter {
 
   void refuseItems(const ZoneRecordSet& set, const std::string& reason) {
     const std::string of = " of " + set.rrset.OwnerName;
-    for (const auto& p : set.items.probes) refuse("probe " + p.ID + of, reason);
+    for (const auto& p : set.items.probes) {
+      refuse(fmt::format("probe {} ({}){}", p.ID, p.ProbeType, of), reason);
+    }
     for (const auto& n : set.items.notifications) refuse("notification " + n.Email + of, reason);
     for (const auto& e : set.items.events) refuse("event " + e.ID + of, reason);
   }
