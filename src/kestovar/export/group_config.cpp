@@ -18,7 +18,7 @@ void importBlock(const std::string& to, const std::string& id, Body& imports) {
   import.Attribute("id", Quoted(id));
 }
 
-void ipsBlocks(const std::vector<ksvrsdk::IPAddrDTO>& ips, Body& body) {
+void groupAddresses(const std::vector<ksvrsdk::IPAddrDTO>& ips, Body& body) {
   for (const auto& ip : ips) {
     body.BlankLine();
     Body& block = body.Block("ips");
@@ -81,8 +81,8 @@ GroupConfig RenderGroups(const std::vector<AccountGroups>& accounts) {
     }
     for (const auto& g : account.ip) {
       const std::string name = ip_names.Unique(NamePart(g.Name));
-      ipsBlocks(g.IPs, groupBlock("kestovar_ip_group", name, account.account, g.Name, g.Description,
-                                  file));
+      groupAddresses(g.IPs, groupBlock("kestovar_ip_group", name, account.account, g.Name,
+                                       g.Description, file));
       importBlock("kestovar_ip_group." + name, account.account + "/" + g.Name, imports);
     }
     out.resources += account.geo.size() + account.ip.size();

@@ -66,6 +66,8 @@ std::string TemplateText(std::string_view text) {
 
 std::string Quoted(std::string_view text) { return "\"" + TemplateText(text) + "\""; }
 
+std::string Number(int64_t n) { return fmt::format("{}", n); }
+
 std::string QuotedList(const std::vector<std::string>& items) {
   std::string out = "[";
   for (size_t i = 0; i < items.size(); ++i) {

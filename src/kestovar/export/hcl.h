@@ -3,6 +3,7 @@
 // aligned.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ std::string Quoted(std::string_view text);
 // The inside of a quoted template (no quotes around it), escaped as Quoted escapes it, for
 // joining with interpolations such as "${each.value.name}".
 std::string TemplateText(std::string_view text);
+
+// A whole number as HCL writes it.
+std::string Number(int64_t n);
 
 // ["a", "b"] of the quoted strings; [] when empty.
 std::string QuotedList(const std::vector<std::string>& items);

@@ -17,15 +17,13 @@ constexpr const char* kDefaultState = "NORMAL";
 constexpr const char* kDefaultOrder = "ROUND_ROBIN";
 constexpr const char* kDefaultConflictResolve = "GEO";
 
-std::string number(int64_t n) { return fmt::format("{}", n); }
-
 void ownerAttributes(const OwnerExpressions& owner, Body& body) {
   body.Attribute("zone", owner.zone);
   body.Attribute("name", owner.name);
 }
 
 void ttlAttribute(const ksvrsdk::RRSet& rrset, Body& body) {
-  if (rrset.TTL != kDefaultTTL) body.Attribute("ttl", number(rrset.TTL));
+  if (rrset.TTL != kDefaultTTL) body.Attribute("ttl", Number(rrset.TTL));
 }
 
 const std::vector<std::string>& rdataOf(const ksvrsdk::RRSet& rrset) {
@@ -47,12 +45,12 @@ base::Status sameLength(size_t infos, size_t records) {
 
 void tcpoolRecord(const std::string& host, const ksvrsdk::SBRDataInfo& info, Body& block) {
   block.Attribute("host", Quoted(host));
-  if (info.Priority != kDefaultPriority) block.Attribute("priority", number(info.Priority));
-  if (info.Weight != kDefaultWeight) block.Attribute("weight", number(info.Weight));
+  if (info.Priority != kDefaultPriority) block.Attribute("priority", Number(info.Priority));
+  if (info.Weight != kDefaultWeight) block.Attribute("weight", Number(info.Weight));
   if (info.State != kDefaultState) block.Attribute("state", Quoted(info.State));
-  if (info.Threshold != kDefaultThreshold) block.Attribute("threshold", number(info.Threshold));
+  if (info.Threshold != kDefaultThreshold) block.Attribute("threshold", Number(info.Threshold));
   if (!info.RunProbes) block.Attribute("run_probes", "false");
-  if (info.FailoverDelay != 0) block.Attribute("failover_delay", number(info.FailoverDelay));
+  if (info.FailoverDelay != 0) block.Attribute("failover_delay", Number(info.FailoverDelay));
 }
 
 void ipsBlocks(const std::vector<ksvrsdk::IPAddrDTO>& ips, Body& body) {
@@ -101,11 +99,11 @@ base::Status TcpoolBody(const ksvrsdk::RRSet& rrset, const OwnerExpressions& own
   ttlAttribute(rrset, body);
   if (!profile->RunProbes) body.Attribute("run_probes", "false");
   if (!profile->ActOnProbes) body.Attribute("act_on_probes", "false");
-  if (profile->MaxToLB != 0) body.Attribute("max_to_lb", number(profile->MaxToLB));
+  if (profile->MaxToLB != 0) body.Attribute("max_to_lb", Number(profile->MaxToLB));
   if (profile->BackupRecord && !profile->BackupRecord->RData.empty()) {
     body.Attribute("backup_record_rdata", Quoted(profile->BackupRecord->RData));
     if (profile->BackupRecord->FailoverDelay != 0) {
-      body.Attribute("backup_record_failover_delay", number(profile->BackupRecord->FailoverDelay));
+      body.Attribute("backup_record_failover_delay", Number(profile->BackupRecord->FailoverDelay));
     }
   }
   for (size_t i = 0; i < hosts.size(); ++i) {

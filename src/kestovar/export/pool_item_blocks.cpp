@@ -1,7 +1,5 @@
 #include "kestovar/export/pool_item_blocks.h"
 
-#include <fmt/format.h>
-
 namespace kestovar::exporter {
 
 namespace {
@@ -12,12 +10,10 @@ constexpr int64_t kDefaultPackets = 3;
 constexpr int64_t kDefaultPacketSize = 56;
 constexpr const char* kDefaultPoolType = "A";
 
-std::string number(int64_t n) { return fmt::format("{}", n); }
-
 void limitValues(const ksvrsdk::ProbeDetailsLimitDTO& limit, Body& block) {
-  block.Attribute("warning", number(limit.Warning));
-  block.Attribute("critical", number(limit.Critical));
-  block.Attribute("fail", number(limit.Fail));
+  block.Attribute("warning", Number(limit.Warning));
+  block.Attribute("critical", Number(limit.Critical));
+  block.Attribute("fail", Number(limit.Fail));
 }
 
 void limitBlocks(const ksvrsdk::ProbeLimits& limits, Body& body) {
@@ -30,9 +26,9 @@ void limitBlocks(const ksvrsdk::ProbeLimits& limits, Body& body) {
 }
 
 void pingDetails(const ksvrsdk::PingProbeDetailsDTO& details, Body& block) {
-  if (details.Packets != kDefaultPackets) block.Attribute("packets", number(details.Packets));
+  if (details.Packets != kDefaultPackets) block.Attribute("packets", Number(details.Packets));
   if (details.PacketSize != kDefaultPacketSize) {
-    block.Attribute("packet_size", number(details.PacketSize));
+    block.Attribute("packet_size", Number(details.PacketSize));
   }
   limitBlocks(details.Limits, block);
 }
@@ -90,7 +86,7 @@ base::Status ProbeBody(const ksvrsdk::ProbeInfoDTO& probe, const OwnerExpression
   body.Attribute("name", owner.name);
   if (!probe.PoolRecord.empty()) body.Attribute("pool_record", Quoted(probe.PoolRecord));
   body.Attribute("agents", QuotedList(probe.Agents.value_or(std::vector<std::string>{})));
-  body.Attribute("threshold", number(probe.Threshold));
+  body.Attribute("threshold", Number(probe.Threshold));
   if (probe.Interval != kDefaultInterval) body.Attribute("interval", Quoted(probe.Interval));
   if (!hasDetails(probe)) return base::Ok();
   body.BlankLine();

@@ -19,7 +19,7 @@ namespace {
 // The name of the one kestovar_record resource that uses for_each, and of its locals map.
 constexpr const char* kRecordsName = "records";
 // The default TTL of kestovar_record: a record set with it leaves ttl out.
-constexpr int64_t kDefaultTTL = 3600;
+constexpr int64_t kDefaultRecordTTL = 3600;
 // Record types the service keeps for itself.
 constexpr const char* kServiceOwnedType = "SOA";
 
@@ -116,9 +116,9 @@ class ZoneWriter {
     body.Attribute("name", Quoted(relative));
     body.Attribute("type", Quoted(rrset.RRType));
     if (use_map_) {
-      body.Attribute("ttl", fmt::format("{}", rrset.TTL));
-    } else if (rrset.TTL != kDefaultTTL) {
-      body.Attribute("ttl", Quoted(fmt::format("{}", rrset.TTL)));
+      body.Attribute("ttl", Number(rrset.TTL));
+    } else if (rrset.TTL != kDefaultRecordTTL) {
+      body.Attribute("ttl", Quoted(Number(rrset.TTL)));
     }
     body.Attribute("rdata", QuotedList(plainRdata(rrset)));
     if (use_map_) {

@@ -11,8 +11,8 @@ namespace kestovar::functions {
 
 namespace {
 
-constexpr size_t kMaxLabel = 63;
-constexpr size_t kMaxName = 253;
+constexpr size_t kMaxAsciiLabel = 63;
+constexpr size_t kMaxAsciiName = 253;
 constexpr std::string_view kAcePrefix = "xn--";
 
 using CodePoints = std::vector<char32_t>;
@@ -180,9 +180,9 @@ base::Result<Label> convertLabel(CodePoints label) {
       out.ascii = std::string(kAcePrefix) + *encoded;
     }
   }
-  if (out.ascii.size() > kMaxLabel) {
+  if (out.ascii.size() > kMaxAsciiLabel) {
     return base::Error(fmt::format("label {} is {} bytes long in ASCII form, more than {}",
-                                   QuoteArgument(shown), out.ascii.size(), kMaxLabel));
+                                   QuoteArgument(shown), out.ascii.size(), kMaxAsciiLabel));
   }
   return out;
 }
@@ -210,9 +210,9 @@ base::Result<std::string> convert(std::string_view name, bool to_ascii) {
     ascii += separator + label->ascii;
     out += separator + (to_ascii ? label->ascii : label->unicode);
   }
-  if (ascii.size() > kMaxName) {
+  if (ascii.size() > kMaxAsciiName) {
     return base::Error(fmt::format("the name is {} bytes long in ASCII form, more than {}",
-                                   ascii.size(), kMaxName));
+                                   ascii.size(), kMaxAsciiName));
   }
   return final_dot ? out + "." : out;
 }
