@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "kestovar/export/export_command.h"
 #include "kestovar/provider.h"
 #include "plugin/serve.h"
 
-// The host starts the plug-in without arguments; --version and --debug are for people.
+// The host starts the plug-in without arguments; --version, --debug and export are for people.
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("terraform-provider-kestovar %s\n", KESTOVAR_VERSION);
@@ -19,6 +22,10 @@ int main(int argc, char** argv) {
   OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_SSL_STRINGS |
                        OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_NO_ADD_ALL_CIPHERS,
                    nullptr);
+  if (argc >= 2 && std::strcmp(argv[1], "export") == 0) {
+    return kestovar::exporter::RunExport(std::vector<std::string>(argv + 2, argv + argc), stdout,
+                                         stderr);
+  }
   if (argc == 2 && std::strcmp(argv[1], "--debug") == 0) {
     // The source address "kestovar/kestovar" as Terraform and as OpenTofu resolve it.
     return plugin::ServeDebug(kestovar::Provider(), {"registry.terraform.io/kestovar/kestovar",

@@ -168,6 +168,9 @@ TEST_F(ProviderFunctions, DocumentedExamplesApply) {
   EXPECT_EQ(out["ptr_name_v4"]["value"], "10.2.0.192.in-addr.arpa.");
   EXPECT_EQ(out["office_range"]["value"],
             json::parse(R"({"start":"198.51.100.0","end":"198.51.100.255"})"));
+  EXPECT_EQ(out["ascii_zone"]["value"], "xn--bcher-kva.example.");
+  EXPECT_EQ(out["unicode_zone"]["value"], "bücher.example");
+  EXPECT_EQ(out["spf_lookups"]["value"], 3);
   for (const auto& s : out["dkim_strings"]["value"]) EXPECT_LE(s.get<std::string>().size(), 255u);
 }
 

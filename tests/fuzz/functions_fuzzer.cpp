@@ -1,12 +1,15 @@
 // Feeds arbitrary texts to the provider functions' parsers: nothing may crash, what parses
-// must give the same answer when fed back (canonical IPv6, fully qualified names, TXT strings).
+// must give the same answer when fed back (canonical IPv6, fully qualified names, TXT strings,
+// the two forms of a domain name).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "kestovar/functions/dns_name.h"
+#include "kestovar/functions/idna.h"
 #include "kestovar/functions/ip_address.h"
+#include "kestovar/functions/spf_lookups.h"
 #include "kestovar/functions/txt_strings.h"
 
 namespace fn = kestovar::functions;
@@ -31,6 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto back = fn::Fqdn(*relative, second);
     if (!back.ok() || *back != *full) __builtin_trap();
   }
+  if (auto ascii = fn::IdnaToASCII(first); ascii.ok()) {
+    auto unicode = fn::IdnaToUnicode(*ascii);
+    if (!unicode.ok()) __builtin_trap();
+    auto back = fn::IdnaToASCII(*unicode);
+    if (!back.ok() || *back != *ascii) __builtin_trap();
+  }
+  (void)fn::IdnaToUnicode(first);
+  if (auto lookups = fn::SpfLookups(text); lookups.ok() && *lookups < 0) __builtin_trap();
   auto parts = fn::TxtSplit(text);
   for (const auto& p : parts) {
     if (p.size() > fn::kMaxTxtString) __builtin_trap();

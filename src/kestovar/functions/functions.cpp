@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include "kestovar/functions/dns_name.h"
+#include "kestovar/functions/idna.h"
 #include "kestovar/functions/ip_address.h"
 #include "kestovar/functions/quoted_argument.h"
+#include "kestovar/functions/spf_lookups.h"
 #include "kestovar/functions/txt_strings.h"
 
 namespace kestovar {
@@ -153,6 +155,51 @@ schema::Function cidrRange() {
       }};
 }
 
+schema::Function idna() {
+  return {{{{"name", Type::String(), "A domain name, in Unicode or ASCII form."},
+            {"form", Type::String(), "The form wanted: \"to_ascii\" or \"to_unicode\"."}},
+           Type::String(),
+           "A domain name in its ASCII (Punycode) or Unicode form",
+           "Converts an internationalised domain name label by label (IDNA2008 with the UTS #46 "
+           "mapping as far as it goes without Unicode tables): \"to_ascii\" gives the form DNS "
+           "carries, with \"xn--\" labels, \"to_unicode\" the form people read. Letters are "
+           "lower-cased, a final dot is kept, and a label that is empty, longer than 63 bytes in "
+           "ASCII form, starts or ends with \"-\", holds characters a name may not hold, or is an "
+           "\"xn--\" label that does not decode is an error, as is a name longer than 253 bytes. "
+           "idna(\"bücher.example\", \"to_ascii\") is \"xn--bcher-kva.example\"."},
+          [](const std::vector<Value>& a) {
+            const std::string& form = a[1].AsString();
+            if (form != "to_ascii" && form != "to_unicode") {
+              return schema::ArgumentError(
+                  1, fmt::format("{} is neither \"to_ascii\" nor \"to_unicode\"",
+                                 functions::QuoteArgument(form)));
+            }
+            return stringAnswer(form == "to_ascii" ? functions::IdnaToASCII(a[0].AsString())
+                                                   : functions::IdnaToUnicode(a[0].AsString()));
+          }};
+}
+
+schema::Function spfLookups() {
+  return {{{{"text", Type::String(), "The text of an SPF record, starting with \"v=spf1\"."}},
+           Type::Number(),
+           "How many DNS lookups an SPF record costs against the limit of 10",
+           "Counts the terms of an SPF record that make the receiver query DNS (RFC 7208, "
+           "section 4.6.4): the mechanisms include, a, mx, ptr and exists and the modifier "
+           "redirect. Receivers fail a policy that needs more than 10; the lookups of included "
+           "policies count too but are not followed here. A text that is not an SPF record, an "
+           "unknown mechanism, and an include, exists or redirect without a domain are errors. "
+           "spf_lookups(\"v=spf1 mx include:_spf.example.net -all\") is 2."},
+          [](const std::vector<Value>& a) {
+            auto lookups = functions::SpfLookups(a[0].AsString());
+            if (!lookups.ok()) {
+              return schema::ArgumentError(
+                  0, fmt::format("{}: {}", functions::QuoteArgument(a[0].AsString()),
+                                 lookups.error().message()));
+            }
+            return CallFunctionResponse{Value::Int(*lookups), {}};
+          }};
+}
+
 }  // namespace
 
 schema::FunctionMap ProviderFunctions() {
@@ -162,7 +209,9 @@ schema::FunctionMap ProviderFunctions() {
           {"txt_join", txtJoin()},
           {"ipv6_canonical", ipv6Canonical()},
           {"reverse_name", reverseName()},
-          {"cidr_range", cidrRange()}};
+          {"cidr_range", cidrRange()},
+          {"idna", idna()},
+          {"spf_lookups", spfLookups()}};
 }
 
 }  // namespace kestovar
