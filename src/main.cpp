@@ -9,10 +9,30 @@
 #include "kestovar/provider.h"
 #include "plugin/serve.h"
 
-// The host starts the plug-in without arguments; --version, --debug and export are for people.
+namespace {
+
+constexpr const char* kUsage =
+    "terraform-provider-kestovar: the Kestovar provider for Terraform and OpenTofu.\n"
+    "The host starts it by itself; run by hand it takes one of:\n"
+    "  --version         print the version\n"
+    "  --debug           serve on its own (for a debugger) and print the TF_REATTACH_PROVIDERS\n"
+    "                    value that attaches a host; settings come from this shell's\n"
+    "                    environment (KESTOVAR_*, TF_LOG_PROVIDER)\n"
+    "  export --zone Z   write live zones as configurations with import blocks\n"
+    "                    (export --help for its options)\n"
+    "  --help            print this text\n";
+
+}  // namespace
+
+// The host starts the plug-in without arguments; --version, --debug, export and --help are for
+// people.
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("terraform-provider-kestovar %s\n", KESTOVAR_VERSION);
+    return 0;
+  }
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
     return 0;
   }
   // OpenSSL as the provider uses it: without the system's configuration file (which could change

@@ -65,6 +65,14 @@ TEST_F(InstallTest, VersionIsTheProjectVersion) {
   EXPECT_EQ(r.out, kName + " " + kVersion + "\n");
 }
 
+TEST_F(InstallTest, HelpNamesEveryFlag) {
+  auto r = run({KESTOVAR_PROVIDER_PATH, "--help"});
+  EXPECT_EQ(r.exit_code, 0);
+  for (const char* flag : {"--version", "--debug", "export", "--help", "TF_LOG_PROVIDER"}) {
+    EXPECT_NE(r.out.find(flag), std::string::npos) << flag << "\n" << r.out;
+  }
+}
+
 TEST_F(InstallTest, InstalledMirrorServesInitApplyAndTheSchema) {
   const fs::path mirror = fs::path(tmp_.path()) / "mirror";
   auto install =

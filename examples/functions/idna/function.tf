@@ -1,3 +1,9 @@
+terraform {
+  required_providers {
+    kestovar = { source = "kestovar/kestovar" }
+  }
+}
+
 # "xn--bcher-kva.example.": the name as DNS carries it, for a zone or an owner name.
 output "ascii_zone" {
   value = provider::kestovar::idna("bücher.example.", "to_ascii")

@@ -1,3 +1,9 @@
+terraform {
+  required_providers {
+    kestovar = { source = "kestovar/kestovar" }
+  }
+}
+
 locals {
   spf = "v=spf1 mx include:_spf.example.net include:mail.example.org -all"
 }
