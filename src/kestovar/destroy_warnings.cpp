@@ -47,32 +47,6 @@ std::string eventName(const ksvrsdk::EventInfoDTO& e) {
   return fmt::format("{} event {}", e.EventType, e.ID);
 }
 
-// The records a pool answers with, from its state: the `host` of each block, or the strings.
-std::vector<std::string> poolRecords(const schema::ResourceData& d) {
-  std::vector<std::string> records;
-  for (const auto& element : d.GetSet("rdata").List()) {
-    if (element.kind() == schema::Datum::Kind::kString) {
-      records.push_back(element.AsString());
-    } else if (element.kind() == schema::Datum::Kind::kMap) {
-      auto host = element.AsMap().find("host");
-      if (host != element.AsMap().end()) records.push_back(host->second.AsString());
-    }
-  }
-  return records;
-}
-
-// Destroying a pool takes the last of its records with it: the name stops answering.
-schema::Diagnostic lastRecordsWarning(const RecordSetKind& kind, const std::string& hostname,
-                                      const std::string& type,
-                                      const std::vector<std::string>& records) {
-  return schema::WarningDiagnostic(
-      fmt::format("Destroying {} {} deletes the pool's last records", kind.type_name, hostname),
-      fmt::format(
-          "Once the pool is gone, {} has no {} records left to answer with{}.", hostname, type,
-          records.empty() ? std::string()
-                          : fmt::format(" (it answers with {} today)", fmt::join(records, ", "))));
-}
-
 schema::DestroyCheckFunc checkFor(const RecordSetKind& kind) {
   return [kind](const schema::ResourceData& d, const schema::Meta& meta) {
     schema::Diagnostics out;
@@ -97,9 +71,9 @@ schema::DestroyCheckFunc checkFor(const RecordSetKind& kind) {
       names = namesOf("events", key.URI(), events.status, events.items, eventName);
       if (!names.empty()) parts.push_back(fmt::format("events: {}", fmt::join(names, ", ")));
     }
-    const std::string hostname = hostnameOf(d.GetString("name"), d.GetString("zone"));
-    if (kind.pool) out.push_back(lastRecordsWarning(kind, hostname, key.Type, poolRecords(d)));
+    // The destroy itself is in the plan; only what goes with it unseen is worth a warning.
     if (parts.empty()) return out;
+    const std::string hostname = hostnameOf(d.GetString("name"), d.GetString("zone"));
     out.push_back(schema::WarningDiagnostic(
         fmt::format("Destroying {} {} also deletes what hangs below it", kind.type_name, hostname),
         fmt::format("The service deletes these with the record set {} ({}): {}. Resources of this "

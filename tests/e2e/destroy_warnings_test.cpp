@@ -42,7 +42,7 @@ resource "kestovar_rdpool" "web" {
 
 class DestroyWarnings : public KestovarTest {};
 
-TEST_F(DestroyWarnings, PlanDestroyNamesTheProbesOfARecordSetAndAPoolsLastRecords) {
+TEST_F(DestroyWarnings, PlanDestroyNamesOnlyWhatGoesWithARecordSetUnseen) {
   workspace_.WriteMain(Main(kResources));
   Apply();
   const std::string probe_id = StateAttributes("kestovar_probe_ping.app")["id"];
@@ -55,12 +55,8 @@ TEST_F(DestroyWarnings, PlanDestroyNamesTheProbesOfARecordSetAndAPoolsLastRecord
       << plan.out;
   EXPECT_NE(plan.out.find("PING probe " + probe_id), std::string::npos) << plan.out;
   EXPECT_EQ(plan.out.find("plain.example.com. also deletes"), std::string::npos) << plan.out;
-  // A pool's destroy takes its last records: the name stops answering.
-  EXPECT_NE(plan.out.find("Warning: Destroying kestovar_rdpool web.example.com. deletes the "
-                          "pool's last records"),
-            std::string::npos)
-      << plan.out;
-  EXPECT_NE(plan.out.find("192.0.2.41, 192.0.2.42"), std::string::npos) << plan.out;
+  // A pool with nothing below it: its destroy in the plan says it all.
+  EXPECT_EQ(plan.out.find("Destroying kestovar_rdpool"), std::string::npos) << plan.out;
   EXPECT_NE(plan.out.find("Plan: 0 to add, 0 to change, 4 to destroy."), std::string::npos);
 
   auto destroy = Terraform({"destroy", "-auto-approve", "-no-color", "-input=false"});
