@@ -129,6 +129,7 @@ Diagnostics CheckTcpoolConfig(const Value& config) {
       report(f, resource, "backup_record_rdata", *backup, Path::Root("backup_record_rdata"), out);
     }
   }
+  append(out, TcpoolHostsOnce(config));
   append(out, TcpoolWarnings(config));
   return out;
 }
@@ -154,6 +155,7 @@ Diagnostics CheckDirpoolConfig(const Value& config) {
                       true);
   }
   groupsOnlyOnce(config, out);
+  append(out, DirpoolAddressForms(config));
   append(out, DirpoolGroupWarnings(config));
   return out;
 }

@@ -222,7 +222,52 @@ void everyRecordInactive(const Value& config, const std::vector<Value>& records,
       Path::Root("rdata")));
 }
 
+// The forms an address block sets, by attribute.
+std::vector<std::string> formsOf(const Value& block) {
+  auto set = [&](const char* name) {
+    return !KnownText(AttributeOf(block, name)).value_or("").empty();
+  };
+  std::vector<std::string> forms;
+  if (set("cidr")) forms.emplace_back("cidr");
+  if (set("address")) forms.emplace_back("address");
+  if (set("start") || set("end")) forms.emplace_back("start/end");
+  return forms;
+}
+
 }  // namespace
+
+schema::Diagnostics TcpoolHostsOnce(const Value& config) {
+  schema::Diagnostics out;
+  std::map<std::string, int> blocks_of_host;
+  for (const auto& block : KnownElements(AttributeOf(config, "rdata"))) {
+    auto host = KnownText(AttributeOf(block, "host"));
+    if (!host || ++blocks_of_host[*host] != 2) continue;
+    out.push_back(schema::ErrorDiagnostic(
+        fmt::format("kestovar_tcpool: rdata host {} is in two blocks", base::GoQuote(*host)),
+        "The service holds one record per address, so it would keep one of the blocks and drop "
+        "the other without a word; write one block per host.",
+        Path::Root("rdata")));
+  }
+  return out;
+}
+
+schema::Diagnostics DirpoolAddressForms(const Value& config) {
+  schema::Diagnostics out;
+  for (const auto& [holder, label] : groupHolders(config)) {
+    for (const auto& ip : KnownElements(AttributeOf(holder, "ip_info"))) {
+      for (const auto& block : KnownElements(AttributeOf(ip, "ips"))) {
+        const std::vector<std::string> forms = formsOf(block);
+        if (forms.size() < 2) continue;
+        out.push_back(schema::ErrorDiagnostic(
+            fmt::format("kestovar_dirpool: an ips block of {} sets {}", groupLabel("IP", ip, label),
+                        fmt::join(forms, " and ")),
+            "An ips block names its addresses one way: cidr, address, or start and end.",
+            Path::Root("rdata")));
+      }
+    }
+  }
+  return out;
+}
 
 schema::Diagnostics DirpoolGroupWarnings(const Value& config) {
   schema::Diagnostics out;

@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "kestovar/change_engine.h"
 #include "kestovar/common.h"
+#include "kestovar/item_checks.h"
 #include "kestovar/keyed_change.h"
 #include "kestovar/pool_item_key.h"
 #include "schema/framework/import.h"
@@ -332,6 +333,7 @@ schema::Resource resourceKestovarEvent() {
     return fmt::format("{}/{}/{}/{}", parts[0], parts[1], parts[2], parts[3]);
   };
   schema::SetImport(r, std::move(form));
+  r.check_config = CheckEventConfig;
   r.read = readEventOrUnconfirmed;
   r.create = createEvent;
   r.update = keyedOperation("update");

@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "kestovar/common.h"
+#include "kestovar/item_checks.h"
 #include "kestovar/keyed_change.h"
 #include "kestovar/pool_item_key.h"
 #include "ksvrsdk/request_error.h"
@@ -161,6 +162,7 @@ schema::Resource resourceKestovarNotification() {
     return fmt::format("{}/{}/{}/{}", parts[0], parts[1], parts[2], parts[3]);
   };
   schema::SetImport(r, std::move(form));
+  r.check_config = CheckNotificationConfig;
   r.read = readNotification;
   r.create = operation("create");
   r.update = operation("update");

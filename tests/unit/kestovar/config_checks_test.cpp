@@ -142,6 +142,34 @@ TEST_F(DirpoolChecks, HostsAreRecordDataOfThePoolsType) {
             "AAAA record needs");
 }
 
+// What the service would merge or read one way only is refused before any request.
+TEST_F(DirpoolChecks, AnAddressBlockNamesItsAddressesOneWay) {
+  struct Case {
+    std::map<std::string, Value> block;
+    std::string error;  // "" for none
+  };
+  const Case cases[] = {
+      {{{"cidr", Str("192.0.2.0/24")}}, ""},
+      {{{"start", Str("192.0.2.1")}, {"end", Str("192.0.2.9")}}, ""},
+      {{{"cidr", Str("192.0.2.0/24")}, {"address", Str("192.0.2.7")}},
+       "E kestovar_dirpool: an ips block of the IP group \"net\" of rdata \"10.0.0.1\" sets cidr "
+       "and address"},
+      {{{"address", Str("192.0.2.7")}, {"start", Str("192.0.2.1")}, {"end", Str("192.0.2.9")}},
+       "sets address and start/end"},
+  };
+  for (const auto& c : cases) {
+    auto diags = CheckDirpoolConfig(pool({{{"host", Str("10.0.0.1")},
+                                           {"ip_info", ip("net", {c.block})},
+                                           {"all_non_configured", Bool(true)}}}));
+    if (c.error.empty()) {
+      EXPECT_TRUE(diags.empty()) << lines(diags)[0];
+    } else {
+      EXPECT_TRUE(mentions(diags, c.error)) << c.error << "\n"
+                                            << ::testing::PrintToString(lines(diags));
+    }
+  }
+}
+
 TEST(TcpoolChecks, FailoverWithoutBackupAndNoActiveRecord) {
   const SchemaMap schema = resourceKestovarTcpool().schema;
   const SchemaMap& rdata = Inner(schema, "rdata");
@@ -174,6 +202,12 @@ TEST(TcpoolChecks, FailoverWithoutBackupAndNoActiveRecord) {
                                      {{"host", Str("10.0.0.2")}}},
                                     Str("10.0.0.9")))
                   .empty());
+
+  auto twice = CheckTcpoolConfig(config({{{"host", Str("10.0.0.1")}, {"weight", Int(2)}},
+                                         {{"host", Str("10.0.0.1")}, {"weight", Int(4)}}},
+                                        Str("10.0.0.9")));
+  EXPECT_TRUE(mentions(twice, "E kestovar_tcpool: rdata host \"10.0.0.1\" is in two blocks"))
+      << ::testing::PrintToString(lines(twice));
 
   auto bad = CheckTcpoolConfig(config({{{"host", Str("10.0.0.300")}}}, Str("backup")));
   EXPECT_TRUE(mentions(bad, "E kestovar_tcpool: rdata host \"10.0.0.300\" is not an IPv4"));
