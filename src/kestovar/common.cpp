@@ -204,13 +204,12 @@ base::Result<std::optional<ksvrsdk::RRSet>> readRecordSetOf(const ksvrsdk::Clien
                                                             const std::string& error_prefix,
                                                             const std::string& type_name,
                                                             bool from_snapshot) {
-  return ofKind(readRecordSet(client, key, error_prefix, from_snapshot), key, error_prefix,
-                type_name);
+  return ofKind(readRecordSet(client, key, error_prefix, from_snapshot), key, type_name);
 }
 
 base::Result<std::optional<ksvrsdk::RRSet>> ofKind(
     base::Result<std::optional<ksvrsdk::RRSet>> found, const ksvrsdk::RRSetKey& key,
-    const std::string& error_prefix, const std::string& type_name) {
+    const std::string& type_name) {
   if (!found.ok() || !found->has_value()) return found;
   const std::string actual = resourceTypeOf(**found);
   if (actual == type_name) return found;
@@ -222,8 +221,8 @@ base::Result<std::optional<ksvrsdk::RRSet>> ofKind(
         "provider manages",
         context.ok() ? base::GoQuote(*context) : std::string("missing"));
   }
-  return base::Error(fmt::format("{}the record set {} is {}, not {} as {} manages{}", error_prefix,
-                                 key.URI(), what, kindText(type_name), type_name,
+  return base::Error(fmt::format("the record set {} is {}, not {} as {} manages{}", key.URI(), what,
+                                 kindText(type_name), type_name,
                                  actual.empty() ? "" : "; manage it as " + actual));
 }
 

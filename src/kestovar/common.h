@@ -83,16 +83,17 @@ base::Result<std::optional<ksvrsdk::RRSet>> surveyRecordSet(const ksvrsdk::Clien
 // another kind.
 base::Result<std::optional<ksvrsdk::RRSet>> ofKind(
     base::Result<std::optional<ksvrsdk::RRSet>> found, const ksvrsdk::RRSetKey& key,
-    const std::string& error_prefix, const std::string& type_name);
+    const std::string& type_name);
 
 // The resource type that manages record sets like `rrset` (by its profile's "@context":
 // "kestovar_record" for none), or "" when no type of this provider does.
 std::string resourceTypeOf(const ksvrsdk::RRSet& rrset);
 
 // The read of a type's current state: readRecordSet (from the zone's snapshot where there is
-// one, unless `from_snapshot` is false), and an error (with `error_prefix`) when the record set
-// found is of another kind than `type_name` manages, naming the type to use: so that a type
-// never reads, imports or rewrites a record set whose profile is not its own.
+// one, unless `from_snapshot` is false), and an error when the record set found is of another
+// kind than `type_name` manages, naming the type to use, so that a type never reads, imports or
+// rewrites a record set whose profile is not its own. The kind error says what it is, without
+// `error_prefix`: the record set was found.
 base::Result<std::optional<ksvrsdk::RRSet>> readRecordSetOf(const ksvrsdk::Client& client,
                                                             const ksvrsdk::RRSetKey& key,
                                                             const std::string& error_prefix,

@@ -39,7 +39,7 @@ Change changeOf(const RecordSetChange& change, std::function<ksvrsdk::Outcome()>
   const bool moved = schema::IsMoved(change.data.Private());
   auto check = [&client, key, type_name = change.type_name, moved]() -> base::Status {
     if (moved) return base::Ok();
-    auto found = ofKind(surveyRecordSet(client, key, ""), key, "", type_name);
+    auto found = ofKind(surveyRecordSet(client, key, ""), key, type_name);
     if (!found.ok()) return found.error();
     return base::Ok();
   };

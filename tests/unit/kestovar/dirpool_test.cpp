@@ -421,12 +421,12 @@ TEST_F(DirpoolRead, Failures) {
       {"empty listing", 200, ListingOf({}),
        "resource not found: the service listed no record set for zones/zone1./rrsets/A/dir1"},
       {"no profile", 200, listed(nullptr),
-       "resource not found: the record set zones/zone1./rrsets/A/dir1 is a plain record set "
+       "the record set zones/zone1./rrsets/A/dir1 is a plain record set "
        "without a pool profile, not a directional pool as kestovar_dirpool manages; manage it as "
        "kestovar_record"},
       {"other pool kind", 200,
        listed({{"@context", testing::RDContext()}, {"order", "FIXED"}, {"description", ""}}),
-       "resource not found: the record set zones/zone1./rrsets/A/dir1 is a resource-distribution "
+       "the record set zones/zone1./rrsets/A/dir1 is a resource-distribution "
        "pool, not a directional pool as kestovar_dirpool manages; manage it as kestovar_rdpool"},
       {"more infos than rdata", 200,
        listed({{"@context", kDirContext}, {"rdataInfo", {json::object(), json::object()}}}),

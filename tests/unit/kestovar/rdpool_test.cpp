@@ -125,7 +125,7 @@ TEST_F(RdpoolRead, Failures) {
        false},
       {"no profile", 200,
        ListingOf({{{"ownerName", "pool1.zone1."}, {"rrtype", "A"}, {"ttl", 300}}}),
-       "resource not found: the record set zones/zone1./rrsets/A/pool1 is a plain record set "
+       "the record set zones/zone1./rrsets/A/pool1 is a plain record set "
        "without a pool profile, not a resource-distribution pool as kestovar_rdpool manages; "
        "manage it as kestovar_record",
        false},
@@ -135,7 +135,7 @@ TEST_F(RdpoolRead, Failures) {
                          {"runProbes", true},
                          {"actOnProbes", true},
                          {"rdataInfo", json::array()}})}),
-       "resource not found: the record set zones/zone1./rrsets/A/pool1 is a traffic-controller "
+       "the record set zones/zone1./rrsets/A/pool1 is a traffic-controller "
        "pool, not a resource-distribution pool as kestovar_rdpool manages; manage it as "
        "kestovar_tcpool",
        false},

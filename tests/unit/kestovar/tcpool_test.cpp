@@ -270,14 +270,14 @@ TEST_F(TcpoolRead, Failures) {
                    {"rrtype", "A"},
                    {"ttl", 300},
                    {"rdata", {"192.0.2.1"}}}}),
-       "resource not found: the record set zones/zone1./rrsets/A/pool1 is a plain record set "
+       "the record set zones/zone1./rrsets/A/pool1 is a plain record set "
        "without a pool profile, not a traffic-controller pool as kestovar_tcpool manages; manage "
        "it as kestovar_record"},
       {"other pool kind", 200,
        ListingOf(
            {rrset({"192.0.2.1"},
                   {{"@context", testing::RDContext()}, {"order", "FIXED"}, {"description", ""}})}),
-       "resource not found: the record set zones/zone1./rrsets/A/pool1 is a resource-distribution "
+       "the record set zones/zone1./rrsets/A/pool1 is a resource-distribution "
        "pool, not a traffic-controller pool as kestovar_tcpool manages; manage it as "
        "kestovar_rdpool"},
       {"unknown member", 200, ListingOf({rrset({"192.0.2.1"}, tcProfile({info}, {{"foo", 1}}))}),
