@@ -32,6 +32,12 @@ using StopFunc = std::function<void(const Meta& meta)>;
 // `prior`, planned for destruction. Runs on a configured provider; problems of its own are
 // at most warnings, never an error that would stop the destroy.
 using DestroyCheckFunc = std::function<Diagnostics(const ResourceData& prior, const Meta& meta)>;
+// A check of one resource's plan, as each plan arrives: `prior` null for a create, `planned` and
+// `config` null for a destroy. Runs on a configured provider, for every plan of every type; its
+// errors stop the plan. It may keep what it saw to weigh the plans that arrive later.
+using PlanCheckFunc =
+    std::function<Diagnostics(const std::string& type_name, const Value& prior,
+                              const Value& planned, const Value& config, const Meta& meta)>;
 
 class Provider : public ProtocolProvider {
  public:
@@ -73,6 +79,8 @@ class Provider : public ProtocolProvider {
   void SetDestroyChecks(std::map<std::string, DestroyCheckFunc> checks) {
     destroy_checks_ = std::move(checks);
   }
+  // Adds the check run on every plan; called before the provider is served.
+  void SetPlanCheck(PlanCheckFunc check) { plan_check_ = std::move(check); }
   Diagnostics ValidateListResourceConfig(const std::string& type_name,
                                          const Value& config) override;
   // Lists through the type's list function; with `include_resource_object`, each object is
@@ -113,6 +121,8 @@ class Provider : public ProtocolProvider {
   Value importedObject(const std::string& type_name, const Value& identity, Diagnostics* diags);
   Diagnostics destroyWarnings(const std::string& type_name, const ResourceType& rt,
                               const Value& prior) const;
+  Diagnostics planChecked(const std::string& type_name, const Value& prior, const Value& planned,
+                          const Value& config) const;
   ApplyResourceChangeResponse apply(const ResourceType& rt,
                                     const ApplyResourceChangeRequest& request);
 
@@ -127,6 +137,7 @@ class Provider : public ProtocolProvider {
   std::map<std::string, IdentitySchema> identities_;
   std::map<std::string, ListResourceDefinition> lists_;
   std::map<std::string, DestroyCheckFunc> destroy_checks_;
+  PlanCheckFunc plan_check_;  // none: no check
 
   mutable std::mutex mu_;
   bool configured_ = false;
