@@ -84,11 +84,17 @@ schema::Diagnostics CrossChecks::Plan(const PlannedRecordSet& planned, const sch
   if (firstPlanOf(planned, config, had_prior) != nullptr) return out;
   auto entry = std::make_unique<Entry>(Entry{planned, config, had_prior, false});
   checkConfigured(*entry, out);
-  if (live != nullptr && live->zone_key == planned.zone_key) checkLive(*entry, *live, out);
+  if (live != nullptr && NeedsLiveZone(planned) && live->zone_key == planned.zone_key) {
+    checkLive(*entry, *live, out);
+  }
   by_owner_[planned.owner].push_back(entry.get());
   for (const auto& target : planned.targets) by_target_[target].push_back(entry.get());
   entries_.push_back(std::move(entry));
   return out;
+}
+
+bool CrossChecks::NeedsLiveZone(const PlannedRecordSet& planned) {
+  return planned.rrtype == kCname || !planned.targets.empty();
 }
 
 void CrossChecks::Delete(const PlannedRecordSet& deleted) {
@@ -113,8 +119,9 @@ CrossChecks::Entry* CrossChecks::firstPlanOf(const PlannedRecordSet& planned,
 
 void CrossChecks::checkConfigured(const Entry& entry, schema::Diagnostics& out) {
   const PlannedRecordSet& planned = entry.record_set;
-  if (planned.rrtype == kCname && planned.owner == planned.zone_key)
+  if (planned.rrtype == kCname && planned.owner == planned.zone_key) {
     out.push_back(apexError(planned));
+  }
   bool duplicate = false;
   if (auto at = by_owner_.find(planned.owner); at != by_owner_.end()) {
     for (const Entry* other : at->second) {

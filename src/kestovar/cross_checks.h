@@ -17,7 +17,8 @@
 // - an MX, SRV or NS target that is a CNAME, in the configuration or in the live zone (RFC 2181
 //   section 10.3, RFC 2782).
 // Each finding names both resources, or the resource and the live record set; a warning is given
-// once per pair.
+// once per pair. Only the plans of CNAMEs and of record sets with targets consult the live zone
+// (NeedsLiveZone), so that plans of other record sets cost no listing.
 #pragma once
 
 #include <map>
@@ -45,6 +46,8 @@ class CrossChecks {
                            bool had_prior, const LiveZone* live);
   // A planned delete of `deleted`: live checks leave its record set out from now on.
   void Delete(const PlannedRecordSet& deleted);
+  // Whether Plan checks `planned` against its live zone: a CNAME, or a record set with targets.
+  static bool NeedsLiveZone(const PlannedRecordSet& planned);
 
  private:
   struct Entry {

@@ -52,7 +52,8 @@ schema::Diagnostics ZonePlanChecks::Check(const std::string& type_name, const sc
   if (!after) return out;
   const ZoneEffect effect = same_key && planned != prior ? ZoneEffect::kChange : ZoneEffect::kKeep;
   add(out, guard_.Plan({after->zone_key, after->KeyText(), effect}, sizeOf(after->zone)));
-  const auto zone = live_checks_ ? live.Of(after->zone) : nullptr;
+  const auto zone =
+      live_checks_ && CrossChecks::NeedsLiveZone(*after) ? live.Of(after->zone) : nullptr;
   auto found = cross_.Plan(*after, config, prior.IsKnown(), zone.get());
   out.insert(out.end(), found.begin(), found.end());
   return out;
