@@ -24,6 +24,7 @@
 #include "kestovar/resource_kestovar_record.h"
 #include "kestovar/resource_kestovar_tcpool.h"
 #include "kestovar/timeouts.h"
+#include "kestovar/zone_plan_checks.h"
 
 namespace kestovar {
 
@@ -152,7 +153,33 @@ schema::SchemaMap providerSchema() {
                        "with one listing of the zone (a few pages) instead of one request each. "
                        "The read after a change, and every read in a zone that this run has "
                        "changed, still asks the service for the one record set. Set `false` "
-                       "for one request per record set."}},
+                       "for one request per record set; plans then check record sets "
+                       "against each other but not against the live zone."}},
+      {"max_zone_delete_percent",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .default_value = kDefaultMaxZoneDeletePercent,
+        .env_default = "KESTOVAR_MAX_ZONE_DELETE_PERCENT",
+        .description = "Most record sets of one zone, in percent of those its listing holds, "
+                       "that one plan may delete: destroys (`terraform destroy` and "
+                       "`plan -destroy` too), resources left out of the configuration and "
+                       "replacements that move a record set to another name or type. The plan "
+                       "of the resource that goes past it fails, naming the zone and the counts; "
+                       "zones of at most 10 record sets are never stopped. Setting "
+                       "`KESTOVAR_ALLOW_ZONE_DELETES` to the zone (zones separated by commas, or "
+                       "`all`) lets one run pass. `100` turns the guard off.",
+        .validate = inRange(0, 100)}},
+      {"max_zone_change_percent",
+       {.type = ValueType::kInt,
+        .optional = true,
+        .default_value = kDefaultMaxZoneChangePercent,
+        .env_default = "KESTOVAR_MAX_ZONE_CHANGE_PERCENT",
+        .description = "Most record sets of one zone, in percent of those its listing holds, "
+                       "that one plan may delete, update or replace, counted as for "
+                       "`max_zone_delete_percent`. Setting `KESTOVAR_ALLOW_ZONE_CHANGES` to the "
+                       "zone (or `all`) lets one run pass. `100`, the default, turns this guard "
+                       "off.",
+        .validate = inRange(0, 100)}},
   };
 }
 
@@ -183,13 +210,23 @@ std::shared_ptr<schema::Provider> Provider() {
   data_sources["kestovar_events"] = dataSourceKestovarEvents();
   data_sources["kestovar_notifications"] = dataSourceKestovarNotifications();
 
+  auto plan_checks = std::make_shared<ZonePlanChecks>();
+  auto configure = [plan_checks](schema::ResourceData& d) {
+    plan_checks->Configure(d);
+    return providerConfigure(d);
+  };
   auto provider = std::make_shared<schema::Provider>(providerSchema(), std::move(resources),
-                                                     providerConfigure, providerStop,
-                                                     kProviderDescription, std::move(data_sources));
+                                                     configure, providerStop, kProviderDescription,
+                                                     std::move(data_sources));
   provider->SetFunctions(ProviderFunctions());
   provider->SetMoves(RecordSetMoves());
   provider->SetDestroyChecks(RecordSetDestroyChecks());
   provider->SetErrorDetail(ErrorAdvice);
+  provider->SetPlanCheck([plan_checks](const std::string& type_name, const schema::Value& prior,
+                                       const schema::Value& planned, const schema::Value& config,
+                                       const schema::Meta& meta) {
+    return plan_checks->Check(type_name, prior, planned, config, meta);
+  });
   provider->SetIdentities(ResourceIdentities());
   provider->SetListResources(ListResources());
   return provider;

@@ -279,6 +279,9 @@ PlanResourceChangeResponse Provider::PlanResourceChange(const PlanResourceChange
       if (request.prior_state.IsKnown()) {
         auto warnings = destroyWarnings(request.type_name, *rt, request.prior_state);
         r.diagnostics.insert(r.diagnostics.end(), warnings.begin(), warnings.end());
+        auto checked = planChecked(request.type_name, request.prior_state, r.planned_state,
+                                   Value::Null(rt->type));
+        r.diagnostics.insert(r.diagnostics.end(), checked.begin(), checked.end());
       }
       return r;
     }
@@ -290,6 +293,11 @@ PlanResourceChangeResponse Provider::PlanResourceChange(const PlanResourceChange
     if (request.prior_state.IsKnown()) {
       r.requires_replace =
           RequiresReplace(*rt->schema, request.prior_state, r.planned_state, !rt->resource.update);
+    }
+    if (!HasError(r.diagnostics)) {
+      auto checked =
+          planChecked(request.type_name, request.prior_state, r.planned_state, request.config);
+      r.diagnostics.insert(r.diagnostics.end(), checked.begin(), checked.end());
     }
     return r;
   });
@@ -487,6 +495,13 @@ Diagnostics Provider::destroyWarnings(const std::string& type_name, const Resour
   }
   for (auto& d : found) d.severity = Severity::kWarning;
   return found;
+}
+
+Diagnostics Provider::planChecked(const std::string& type_name, const Value& prior,
+                                  const Value& planned, const Value& config) const {
+  auto meta = this->meta();
+  if (!plan_check_ || !meta.ok()) return {};
+  return plan_check_(type_name, prior, planned, config, *meta);
 }
 
 MoveResourceStateResponse Provider::MoveResourceState(const MoveResourceStateRequest& request) {

@@ -34,6 +34,12 @@ using StopFunc = std::function<void(const Meta& meta)>;
 using DestroyCheckFunc = std::function<Diagnostics(const ResourceData& prior, const Meta& meta)>;
 // The detail that an operation's error gets; "" for none.
 using ErrorDetailFunc = std::function<std::string(const base::Error& error)>;
+// A check of one resource's plan, as each plan arrives: `prior` null for a create, `planned` and
+// `config` null for a destroy. Runs on a configured provider, for every plan of every type; its
+// errors stop the plan. It may keep what it saw to weigh the plans that arrive later.
+using PlanCheckFunc =
+    std::function<Diagnostics(const std::string& type_name, const Value& prior,
+                              const Value& planned, const Value& config, const Meta& meta)>;
 
 class Provider : public ProtocolProvider {
  public:
@@ -78,6 +84,8 @@ class Provider : public ProtocolProvider {
   // What the error of a resource or data-source operation gets as its diagnostic's detail: what
   // to check or do about it; "" for none. Called before the provider is served.
   void SetErrorDetail(ErrorDetailFunc detail) { error_detail_ = std::move(detail); }
+  // Adds the check run on every plan; called before the provider is served.
+  void SetPlanCheck(PlanCheckFunc check) { plan_check_ = std::move(check); }
   Diagnostics ValidateListResourceConfig(const std::string& type_name,
                                          const Value& config) override;
   // Lists through the type's list function; with `include_resource_object`, each object is
@@ -118,6 +126,8 @@ class Provider : public ProtocolProvider {
   Value importedObject(const std::string& type_name, const Value& identity, Diagnostics* diags);
   Diagnostics destroyWarnings(const std::string& type_name, const ResourceType& rt,
                               const Value& prior) const;
+  Diagnostics planChecked(const std::string& type_name, const Value& prior, const Value& planned,
+                          const Value& config) const;
   ApplyResourceChangeResponse apply(const ResourceType& rt,
                                     const ApplyResourceChangeRequest& request);
 
@@ -133,6 +143,7 @@ class Provider : public ProtocolProvider {
   std::map<std::string, ListResourceDefinition> lists_;
   std::map<std::string, DestroyCheckFunc> destroy_checks_;
   ErrorDetailFunc error_detail_;
+  PlanCheckFunc plan_check_;  // none: no check
 
   mutable std::mutex mu_;
   bool configured_ = false;
