@@ -21,7 +21,9 @@
 #include "kestovar/resource_kestovar_probe_ping.h"
 #include "kestovar/resource_kestovar_rdpool.h"
 #include "kestovar/resource_kestovar_record.h"
+#include "kestovar/resource_kestovar_record_value.h"
 #include "kestovar/resource_kestovar_tcpool.h"
+#include "kestovar/shared_record_sets.h"
 #include "kestovar/timeouts.h"
 
 namespace kestovar {
@@ -158,6 +160,7 @@ schema::SchemaMap providerSchema() {
 std::shared_ptr<schema::Provider> Provider() {
   schema::ResourceMap resources;
   resources["kestovar_record"] = withTimeouts(resourceKestovarRecord());
+  resources["kestovar_record_value"] = withTimeouts(resourceKestovarRecordValue());
   resources["kestovar_tcpool"] = withTimeouts(resourceKestovarTcpool());
   resources["kestovar_rdpool"] = withTimeouts(resourceKestovarRdpool());
   resources["kestovar_dirpool"] = withTimeouts(resourceKestovarDirpool());
@@ -167,6 +170,7 @@ std::shared_ptr<schema::Provider> Provider() {
   resources["kestovar_ip_group"] = withTimeouts(resourceKestovarIPGroup());
   resources["kestovar_notification"] = withTimeouts(resourceKestovarNotification());
   resources["kestovar_event"] = withTimeouts(resourceKestovarEvent());
+  CheckSharedRecordSets(resources);
 
   schema::DataSourceMap data_sources;
   data_sources["kestovar_record"] = dataSourceKestovarRecord();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kestovar/timeouts.h"
+#include "schema/framework/resource_data.h"
 
 namespace kestovar {
 namespace {
