@@ -1,5 +1,8 @@
 #include "kestovar/record_value_change.h"
 
+#include <chrono>
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "base/gofmt.h"
@@ -17,6 +20,10 @@ namespace {
 using ksvrsdk::ChangeVerdict;
 
 constexpr const char* kValueType = "kestovar_record_value";
+// How long after a confirmed change the record set is read once more: a write of another
+// process that was based on a read from before this change, and lands within this time after
+// it, is still seen and answered with a write-back.
+constexpr std::chrono::milliseconds kSettlePause{100};
 
 std::vector<std::string> recordsOf(const std::optional<ksvrsdk::RRSet>& rrset) {
   if (!rrset) return {};
@@ -152,6 +159,24 @@ base::Status writeBack(const ValueChange& change, bool adding, const std::string
   return base::Ok();
 }
 
+// The record set read once more a while after a confirmed change, when this change is then
+// missing (another process's older write landed after it): the read-back to write back over.
+std::optional<Written> settled(const ValueChange& change, const Written& confirmed, bool adding) {
+  change.client.Sleep(kSettlePause);
+  auto now = ReadSharedRecordSet(change.client, change.key, false);
+  if (!now.ok()) {
+    base::Logf("[INFO] {}: the second read-back of {} failed ({}); the first showed the change",
+               kValueType, what(change), now.error().message());
+    return std::nullopt;
+  }
+  Written later = confirmed;
+  later.after = *now;
+  later.compare = CompareReadBack(change.key.Type, recordsOf(confirmed.after), recordsOf(*now),
+                                  change.value, adding);
+  if (later.compare.ours_in_place) return std::nullopt;
+  return later;
+}
+
 base::Status changeValue(const ValueChange& change, bool adding) {
   const std::string failed = adding ? "create failed: " : "delete failed: ";
   auto lock = LockRecordSet(change.key);
@@ -180,6 +205,8 @@ base::Status changeValue(const ValueChange& change, bool adding) {
       break;
   }
   if (first.compare.ours_in_place) {
+    if (auto later = settled(change, first, adding))
+      return writeBack(change, adding, failed, *later);
     if (first.error) {
       change.data.AddWarning(
           fmt::format("{}: the service's answer to the change was lost", kValueType),
