@@ -49,13 +49,13 @@ ksvrsdk::Outcome writeRecords(const ValueChange& change,
   return rrsets.Update(change.key, whole);
 }
 
-std::vector<std::string> changed(const ValueChange& change, const std::vector<std::string>& rdata,
-                                 bool adding) {
+std::vector<std::string> recordsChanged(const ValueChange& change,
+                                        const std::vector<std::string>& rdata, bool adding) {
   return adding ? WithValue(change.key.Type, rdata, change.value)
                 : WithoutValue(change.key.Type, rdata, change.value);
 }
 
-std::string what(const ValueChange& change) {
+std::string valueText(const ValueChange& change) {
   return fmt::format("the value {} of the record set {}", base::GoQuote(change.value),
                      change.key.URI());
 }
@@ -87,7 +87,7 @@ struct Written {
 Written writeAndReadBack(const ValueChange& change, const std::optional<ksvrsdk::RRSet>& current,
                          bool adding) {
   const std::vector<std::string> before = recordsOf(current);
-  auto outcome = writeRecords(change, current, changed(change, before, adding));
+  auto outcome = writeRecords(change, current, recordsChanged(change, before, adding));
   Written written;
   switch (ksvrsdk::VerdictOf(outcome)) {
     case ChangeVerdict::kNotFound:
@@ -100,7 +100,7 @@ Written writeAndReadBack(const ValueChange& change, const std::optional<ksvrsdk:
       break;
     case ChangeVerdict::kUnknown:
       base::Logf("[INFO] {}: the outcome of the change of {} is unknown ({}); reading it back",
-                 kValueType, what(change), outcome.error().message());
+                 kValueType, valueText(change), outcome.error().message());
       written.error = outcome.error();
       break;
   }
@@ -117,9 +117,10 @@ Written writeAndReadBack(const ValueChange& change, const std::optional<ksvrsdk:
 base::Status readBackFailed(const ValueChange& change, bool adding, const std::string& failed,
                             const Written& written) {
   if (adding) change.data.SetId(change.id);
-  return base::Error(fmt::format(
-      "{}{} was written, but reading the record set back failed ({}), {}", failed, what(change),
-      written.error->message(), adding ? kKeptForNextApply : "so the value stays in the state"));
+  return base::Error(
+      fmt::format("{}{} was written, but reading the record set back failed ({}), {}", failed,
+                  valueText(change), written.error->message(),
+                  adding ? kKeptForNextApply : "so the value stays in the state"));
 }
 
 // A change the service applied that the read-back does not show: another writer's write
@@ -128,14 +129,14 @@ base::Status writeBack(const ValueChange& change, bool adding, const std::string
                        const Written& first) {
   const std::string other = otherChange(first.compare);
   base::Logf("[INFO] {}: another writer's change replaced that of {} ({}); writing it back once",
-             kValueType, what(change), other);
+             kValueType, valueText(change), other);
   const Written second = writeAndReadBack(change, first.after, adding);
   switch (second.kind) {
     case Written::Kind::kRefused:
       return second.error->WithPrefix(
           fmt::format("{}another writer's change replaced that of {} ({}), and writing it back "
                       "was refused: ",
-                      failed, what(change), other));
+                      failed, valueText(change), other));
     case Written::Kind::kReadBackFailed:
       return readBackFailed(change, adding, failed, second);
     case Written::Kind::kReadBack:
@@ -145,7 +146,7 @@ base::Status writeBack(const ValueChange& change, bool adding, const std::string
     return base::Error(fmt::format(
         "{}another writer's change replaced that of {} ({}), and again after it was written "
         "back once; apply again",
-        failed, what(change), other));
+        failed, valueText(change), other));
   }
   if (adding) change.data.SetId(change.id);
   change.data.AddWarning(
@@ -153,9 +154,10 @@ base::Status writeBack(const ValueChange& change, bool adding, const std::string
                   change.key.URI()),
       fmt::format("Its change ({}) replaced this one's, so {} was written back once over the "
                   "record set as it then was, keeping the other change. The service has no "
-                  "conditional write: a change that lands between another process's write and "
-                  "its read-back is still lost, and shows in that workspace's next plan.",
-                  other, what(change)));
+                  "conditional write: an older write of another process that lands after the "
+                  "read-backs still removes a value unseen, which the next plan of the "
+                  "workspace that wrote it shows.",
+                  other, valueText(change)));
   return base::Ok();
 }
 
@@ -166,7 +168,7 @@ std::optional<Written> settled(const ValueChange& change, const Written& confirm
   auto now = ReadSharedRecordSet(change.client, change.key, false);
   if (!now.ok()) {
     base::Logf("[INFO] {}: the second read-back of {} failed ({}); the first showed the change",
-               kValueType, what(change), now.error().message());
+               kValueType, valueText(change), now.error().message());
     return std::nullopt;
   }
   Written later = confirmed;
@@ -184,7 +186,7 @@ base::Status changeValue(const ValueChange& change, bool adding) {
   if (!current.ok()) return current.error().WithPrefix(failed);
   if (HoldsValue(change.key.Type, recordsOf(*current), change.value) == adding) {
     if (!adding) {
-      base::Logf("[INFO] {}: {} was already gone", kValueType, what(change));
+      base::Logf("[INFO] {}: {} was already gone", kValueType, valueText(change));
       return base::Ok();
     }
     change.data.SetId(change.id);
@@ -192,7 +194,7 @@ base::Status changeValue(const ValueChange& change, bool adding) {
         fmt::format("{}: the value was in the record set already", kValueType),
         fmt::format("{} was there before this create; it is taken for this resource, so "
                     "destroying the resource removes it.",
-                    what(change)));
+                    valueText(change)));
     return base::Ok();
   }
   const Written first = writeAndReadBack(change, *current, adding);
@@ -205,14 +207,15 @@ base::Status changeValue(const ValueChange& change, bool adding) {
       break;
   }
   if (first.compare.ours_in_place) {
-    if (auto later = settled(change, first, adding))
+    if (auto later = settled(change, first, adding)) {
       return writeBack(change, adding, failed, *later);
+    }
     if (first.error) {
       change.data.AddWarning(
           fmt::format("{}: the service's answer to the change was lost", kValueType),
           fmt::format("The answer was: {}. Then the read-back found {} {}, so the change is "
                       "taken as done.",
-                      first.error->message(), what(change), adding ? "in place" : "gone"));
+                      first.error->message(), valueText(change), adding ? "in place" : "gone"));
     }
     if (adding) change.data.SetId(change.id);
     return base::Ok();
@@ -222,7 +225,7 @@ base::Status changeValue(const ValueChange& change, bool adding) {
     return base::Error(fmt::format(
         "{}{}; the outcome is unknown and the read-back shows {} {}, so nothing is sent again; "
         "apply again",
-        failed, first.error->message(), what(change), adding ? "missing" : "still there"));
+        failed, first.error->message(), valueText(change), adding ? "missing" : "still there"));
   }
   return writeBack(change, adding, failed, first);
 }

@@ -20,28 +20,28 @@ constexpr const char* kTypeName = "kestovar_record_value";
 constexpr int64_t kNewRecordSetTTL = 3600;
 constexpr const char* kImportForm = "ZONE/NAME/TYPE/VALUE";
 
-ksvrsdk::RRSetKey keyOf(const schema::ResourceData& d) {
+ksvrsdk::RRSetKey valueKeyOf(const schema::ResourceData& d) {
   return {d.GetString("zone"), d.GetString("type"), d.GetString("name")};
 }
 
 // The identifier, also the import text: zone, name, type and value joined by "/".
-std::string idOf(const schema::ResourceData& d) {
+std::string valueIdOf(const schema::ResourceData& d) {
   return fmt::format("{}/{}/{}/{}", d.GetString("zone"), d.GetString("name"), d.GetString("type"),
                      d.GetString("value"));
 }
 
-ValueChange changeOf(const ksvrsdk::Client& client, schema::ResourceData& d) {
+ValueChange valueChangeOf(const ksvrsdk::Client& client, schema::ResourceData& d) {
   const std::string ttl = d.GetString("ttl");
   return {client,
-          keyOf(d),
+          valueKeyOf(d),
           d.GetString("value"),
           ttl.empty() ? kNewRecordSetTTL : schema::ParseWholeNumber(ttl).value_or(0),
           d,
-          idOf(d)};
+          valueIdOf(d)};
 }
 
-base::Status checkedKey(const schema::ResourceData& d, const char* failed) {
-  if (auto st = checkRecordSetKey(keyOf(d)); !st.ok()) return st.error().WithPrefix(failed);
+base::Status checkedValueKey(const schema::ResourceData& d, const char* failed) {
+  if (auto st = checkRecordSetKey(valueKeyOf(d)); !st.ok()) return st.error().WithPrefix(failed);
   const std::string ttl = d.GetString("ttl");
   if (!ttl.empty() && !schema::ParseWholeNumber(ttl)) {
     return base::Error(fmt::format("{}ttl {} is not a whole number", failed, base::GoQuote(ttl)));
@@ -52,15 +52,15 @@ base::Status checkedKey(const schema::ResourceData& d, const char* failed) {
 base::Status createValue(schema::ResourceData& d, const schema::Meta& meta) {
   auto client = clientOf(meta);
   if (!client.ok()) return client.error();
-  if (auto st = checkedKey(d, "create failed: "); !st.ok()) return st;
-  base::Logf("[INFO] {} create: {}", kTypeName, idOf(d));
-  return AddRecordValue(changeOf(**client, d));
+  if (auto st = checkedValueKey(d, "create failed: "); !st.ok()) return st;
+  base::Logf("[INFO] {} create: {}", kTypeName, valueIdOf(d));
+  return AddRecordValue(valueChangeOf(**client, d));
 }
 
 base::Status readValue(schema::ResourceData& d, const schema::Meta& meta) {
   auto client = clientOf(meta);
   if (!client.ok()) return client.error();
-  const ksvrsdk::RRSetKey key = keyOf(d);
+  const ksvrsdk::RRSetKey key = valueKeyOf(d);
   if (auto st = checkRecordSetKey(key); !st.ok()) return st;
   auto found = ReadSharedRecordSet(**client, key, kFromSnapshot);
   if (!found.ok()) return found.error();
@@ -83,9 +83,9 @@ base::Status updateValue(schema::ResourceData&, const schema::Meta&) {
 base::Status deleteValue(schema::ResourceData& d, const schema::Meta& meta) {
   auto client = clientOf(meta);
   if (!client.ok()) return client.error();
-  if (auto st = checkedKey(d, "delete failed: "); !st.ok()) return st;
-  base::Logf("[INFO] {} delete: {}", kTypeName, idOf(d));
-  return RemoveRecordValue(changeOf(**client, d));
+  if (auto st = checkedValueKey(d, "delete failed: "); !st.ok()) return st;
+  base::Logf("[INFO] {} delete: {}", kTypeName, valueIdOf(d));
+  return RemoveRecordValue(valueChangeOf(**client, d));
 }
 
 // "ZONE/NAME/TYPE/VALUE": the value is everything after the third "/", so it may hold "/"
@@ -114,7 +114,7 @@ base::Status importValue(schema::ResourceData& d, const schema::Meta&) {
       !st.ok()) {
     return st;
   }
-  d.SetId(idOf(d));
+  d.SetId(valueIdOf(d));
   return base::Ok();
 }
 
