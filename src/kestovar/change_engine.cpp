@@ -184,6 +184,39 @@ base::Status settleServiceNamedCreate(const Change& change, const ServiceNamed& 
   return parts.unconfirmed(outcome.error(), why);
 }
 
+// A create that replaces the object found in its place (`take`), which the user allowed.
+base::Status takeOver(const Change& change, const std::string& id, const TakeOver& take) {
+  base::Logf("[INFO] {}: {} exists; it is taken over", change.type_name, change.object);
+  auto outcome = take.send();
+  switch (ksvrsdk::VerdictOf(outcome)) {
+    case ChangeVerdict::kRefused:
+    case ChangeVerdict::kNotFound:
+      return outcome.error().WithPrefix(change.failed);
+    case ChangeVerdict::kUnknown: {
+      auto now = change.survey();
+      if (!now.ok() || now->empty() || !now->front().as_sent) {
+        return base::Error(fmt::format(
+            "{}{}; the outcome of taking over {} is unknown and {}, so it is not taken",
+            change.failed, outcome.error().message(), change.object,
+            now.ok() ? "it does not hold what was sent"
+                     : fmt::format("looking it up failed too ({})", now.error().message())));
+      }
+      warnConfirmed(change, "create", outcome, change.object + " was found holding what was sent");
+      break;
+    }
+    case ChangeVerdict::kApplied:
+      logIgnoredAnswer(outcome);
+      break;
+  }
+  change.data.SetId(id);
+  change.data.AddWarning(
+      fmt::format("{}: {} was taken over", change.type_name, change.object),
+      fmt::format("It existed before this create and allow_overwrite is set, so it was replaced "
+                  "with this configuration's. It held {}.",
+                  take.replaced));
+  return readBack(change, "created", change.object);
+}
+
 }  // namespace
 
 Claim ClaimCreated(const std::vector<std::string>& before, const std::vector<Candidate>& now) {
@@ -214,11 +247,19 @@ base::Status CreateKeyed(const Change& change, const std::string& id) {
   // settled by taking it.
   std::optional<base::Error> before_failure;
   const auto before = surveyBefore(change, change.survey, change.object, before_failure);
+  std::string hint;
+  if (before && !before->empty() && change.over_existing) {
+    auto take = change.over_existing();
+    if (!take.ok()) return take.error().WithPrefix(change.failed);
+    if (take->send) return withUntaintHint(change, takeOver(change, id, *take));
+    hint = take->hint;
+  }
   auto outcome = change.send();
   switch (ksvrsdk::VerdictOf(outcome)) {
     case ChangeVerdict::kRefused:
     case ChangeVerdict::kNotFound:
-      return outcome.error().WithPrefix(change.failed);
+      if (hint.empty()) return outcome.error().WithPrefix(change.failed);
+      return base::Error(change.failed + outcome.error().message() + hint);
     case ChangeVerdict::kUnknown:
       return withUntaintHint(change,
                              settleKeyedCreate(change, id, before, before_failure, outcome));

@@ -4,7 +4,9 @@
 // - A change is sent once. Its verdict comes from the client (ksvrsdk::VerdictOf): applied,
 //   refused (nothing changed), not found, or unknown (the change may have been made).
 // - Before a create, what the place of its object holds is surveyed. A survey that fails does
-//   not stop the create; after an unknown outcome nothing found is then taken.
+//   not stop the create; after an unknown outcome nothing found is then taken. An object found
+//   there is the type's to judge: it may take it over with one request (a setting of the user's),
+//   refuse before any request, or let the service refuse the create with a hint of its own.
 // - After an unknown outcome, a found object is this create's only when it was not there
 //   before and holds what was sent; then the create succeeds with a warning saying how.
 // - When nothing is known, the object stays in the state (under its identifier, or under a
@@ -62,6 +64,15 @@ Claim ClaimCreated(const std::vector<std::string>& before, const std::vector<Can
 // The identifiers of `candidates`, in order.
 std::vector<std::string> IdsOf(const std::vector<Candidate>& candidates);
 
+// What a create does about an object that the survey before it found in its place.
+struct TakeOver {
+  // The one request that replaces the object found with the create's own; none: the create
+  // goes out as it is, for the service to refuse.
+  std::function<ksvrsdk::Outcome()> send = {};
+  std::string replaced;  // with `send`: what it replaces, named in the warning
+  std::string hint;      // without `send`: the end of the refusal's error, "; import it …"
+};
+
 // One change of one object, with the type's parts.
 struct Change {
   schema::ResourceData& data;
@@ -77,6 +88,9 @@ struct Change {
   std::function<ksvrsdk::Outcome()> send;  // the one change request
   // Runs before an update or delete is sent; an error refuses the change. None: nothing.
   std::function<base::Status()> check = {};
+  // For a create whose survey found its place taken: what to do, or an error refusing the
+  // create before any request. None: the create goes out as it is.
+  std::function<base::Result<TakeOver>()> over_existing = {};
 };
 
 // A create of an object that the create names itself (`id`), so that its place holds at most
@@ -84,6 +98,9 @@ struct Change {
 // Unknown: an object there before is left alone (no identifier); a new one holding what was
 // sent is taken, with a warning; a new one holding something else is not taken; none at all
 // keeps the identifier with an error, so the host keeps the object (tainted).
+// A take-over (Change::over_existing) sends its request instead: applied, the identifier is set
+// with a warning naming what was replaced; unknown, the object is taken only when a lookup finds
+// it holding what was sent; refused, nothing is taken.
 base::Status CreateKeyed(const Change& change, const std::string& id);
 
 // The parts of a create whose object the service names.

@@ -39,11 +39,31 @@ schema::SchemaMap poolAttributes() {
         .optional = true,
         .default_value = 3600,
         .description = "The time to live of the record set in seconds."}},
+      {kAllowOverwrite, allowOverwriteAttribute()},
       {"hostname",
        {.type = ValueType::kString,
         .computed = true,
         .description = "The fully qualified name of the pool's record set."}},
   };
+}
+
+schema::Schema allowOverwriteAttribute() {
+  return {.type = schema::ValueType::kBool,
+          .optional = true,
+          .default_value = false,
+          .description =
+              "Whether the create may replace a record set of the same kind that already exists "
+              "at this name and type (one replacing request, with a warning naming what it "
+              "held). Without it such a create fails and names the ways to manage the record set "
+              "here: import it, or set this. A record set of another kind (a pool for "
+              "`kestovar_record`, a plain record set or another pool for a pool type) is never "
+              "replaced. Used only when the resource is created."};
+}
+
+base::Status keepAllowOverwrite(schema::ResourceData& d) {
+  const schema::Datum allowed = d.Get(kAllowOverwrite);
+  if (allowed.IsNil() || allowed.AsBool()) return base::Ok();
+  return d.Set(kAllowOverwrite, false);
 }
 
 schema::ValidateFunc validateKeyPart() {

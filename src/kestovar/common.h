@@ -107,8 +107,17 @@ base::Status checkKeyPart(std::string_view attribute, std::string_view value);
 // The same as the validator of a key attribute, so that a known value is refused at plan time.
 schema::ValidateFunc validateKeyPart();
 // The attributes every pool type has: zone and name (each replacing the pool, checked at plan
-// time), ttl (default 3600) and the computed hostname; each type adds its own.
+// time), ttl (default 3600), allow_overwrite and the computed hostname; each type adds its own.
 schema::SchemaMap poolAttributes();
+// The attribute of every record-set type that lets a create replace a record set of the type's
+// kind that is already there (see createRecordSet); it steers the provider only, so an update
+// that changes nothing else sends nothing.
+inline constexpr const char* kAllowOverwrite = "allow_overwrite";
+schema::Schema allowOverwriteAttribute();
+// Writes allow_overwrite as false where it is unset (after an import, or in the state of an
+// earlier version), so that such an object plans no change of it; nothing where the schema has
+// no such attribute (a data source read through the type's read).
+base::Status keepAllowOverwrite(schema::ResourceData& d);
 // checkKeyPart of the key's zone, type and name, before any request.
 base::Status checkRecordSetKey(const ksvrsdk::RRSetKey& key);
 

@@ -17,8 +17,9 @@ const std::map<std::string, std::string> kPoolKey = {
     {"name", "The owner name of the pool's record set, relative to the zone or fully qualified."},
 };
 
-// The data source of a pool resource type: its key attributes as inputs, the rest read by the
-// type's read. A record set that is not such a pool fails with the read's error.
+// The data source of a pool resource type: its key attributes as inputs, the rest (but the
+// create's allow_overwrite) read by the type's read. A record set that is not such a pool fails
+// with the read's error.
 schema::Resource poolDataSource(const schema::Resource& resource, const std::string& type_name,
                                 const std::string& kind, std::map<std::string, std::string> key) {
   schema::Resource r;
@@ -26,7 +27,9 @@ schema::Resource poolDataSource(const schema::Resource& resource, const std::str
       "Reads one {} of a Kestovar zone with every attribute of the `{}` resource type. A pool "
       "the service does not have is an error.",
       kind, type_name);
-  r.schema = schema::DataSourceSchema(resource.schema, key);
+  schema::SchemaMap attributes = resource.schema;
+  attributes.erase(kAllowOverwrite);
+  r.schema = schema::DataSourceSchema(attributes, key);
   schema::CrudFunc read = resource.read;
   r.read = [read, type_name](schema::ResourceData& d, const schema::Meta& meta) {
     const ksvrsdk::RRSetKey key{d.GetString("zone"), d.GetString("type"), d.GetString("name")};

@@ -267,4 +267,8 @@ bool SameWholeNumber(std::string_view a, std::string_view b) {
   return x && y && *x == *y;
 }
 
+std::string RecordSetIdentity(std::string_view zone, std::string_view name, std::string_view type) {
+  return FoldName(zone) + " " + AbsoluteOwner(name, zone) + " " + UpperASCII(type);
+}
+
 }  // namespace kestovar

@@ -50,6 +50,10 @@ std::string TxtContent(std::string_view text);
 // does not parse as its type, and every other type, stays as it is.
 std::string CanonicalRdata(std::string_view type, std::string_view rdata);
 
+// One text for the key of a record set in every DNS form of its parts: the folded zone, the
+// folded absolute owner name and the type in upper case, joined by blanks.
+std::string RecordSetIdentity(std::string_view zone, std::string_view name, std::string_view type);
+
 // Whether two texts of a whole number (as the `ttl` of a record) hold the same number; texts
 // that are no whole numbers are the same only when equal.
 bool SameWholeNumber(std::string_view a, std::string_view b);

@@ -70,6 +70,13 @@ schema::SameInFormFunc SameRdataStrings() {
   };
 }
 
+schema::SameInFormFunc SameRdataText() {
+  return [](const Value& a, const Value& b, const FormContext& c) {
+    auto type = commonType(c);
+    return type && CanonicalRdata(*type, a.AsString()) == CanonicalRdata(*type, b.AsString());
+  };
+}
+
 schema::SameInFormFunc SameRdataBlocks() {
   return [](const Value& a, const Value& b, const FormContext& c) {
     auto type = commonType(c);

@@ -17,6 +17,9 @@ schema::SameInFormFunc SameTTLText();
 // A set of record-data strings of the type named by the object's `type` attribute.
 schema::SameInFormFunc SameRdataStrings();
 
+// One record's data of the type named by the object's `type` attribute.
+schema::SameInFormFunc SameRdataText();
+
 // A set of record blocks identified by their `host`, a record of the object's `type`: equal when
 // the blocks pair up with hosts equal as record data and every other attribute equal.
 schema::SameInFormFunc SameRdataBlocks();

@@ -22,7 +22,9 @@
 #include "kestovar/resource_kestovar_probe_ping.h"
 #include "kestovar/resource_kestovar_rdpool.h"
 #include "kestovar/resource_kestovar_record.h"
+#include "kestovar/resource_kestovar_record_value.h"
 #include "kestovar/resource_kestovar_tcpool.h"
+#include "kestovar/shared_record_sets.h"
 #include "kestovar/timeouts.h"
 #include "kestovar/zone_plan_checks.h"
 
@@ -186,6 +188,7 @@ schema::SchemaMap providerSchema() {
 std::shared_ptr<schema::Provider> Provider() {
   schema::ResourceMap resources;
   resources["kestovar_record"] = withTimeouts(resourceKestovarRecord());
+  resources["kestovar_record_value"] = withTimeouts(resourceKestovarRecordValue());
   resources["kestovar_tcpool"] = withTimeouts(resourceKestovarTcpool());
   resources["kestovar_rdpool"] = withTimeouts(resourceKestovarRdpool());
   resources["kestovar_dirpool"] = withTimeouts(resourceKestovarDirpool());
@@ -195,6 +198,7 @@ std::shared_ptr<schema::Provider> Provider() {
   resources["kestovar_ip_group"] = withTimeouts(resourceKestovarIPGroup());
   resources["kestovar_notification"] = withTimeouts(resourceKestovarNotification());
   resources["kestovar_event"] = withTimeouts(resourceKestovarEvent());
+  CheckSharedRecordSets(resources);
 
   schema::DataSourceMap data_sources;
   data_sources["kestovar_record"] = dataSourceKestovarRecord();

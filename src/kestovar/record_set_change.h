@@ -28,7 +28,9 @@ struct RecordSetChange {
 };
 
 // The change engine's CreateKeyed, UpdateObject and DeleteObject over the record set; a key
-// that checkRecordSetKey refuses fails before any request. A delete of a record set already
+// that checkRecordSetKey refuses fails before any request. A create over a record set already
+// there replaces it when `allow_overwrite` is set and it is of the type's kind; otherwise the
+// service refuses it and the error says how to manage it here. A delete of a record set already
 // gone counts as done; an update or a delete of a record set of another kind is refused.
 base::Status createRecordSet(const RecordSetChange& change);
 base::Status updateRecordSet(const RecordSetChange& change);

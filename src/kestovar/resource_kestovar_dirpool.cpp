@@ -451,6 +451,7 @@ base::Status resourceKestovarDirpoolRead(schema::ResourceData& d, const schema::
     d.SetId("");
     return base::Ok();
   }
+  if (auto st = keepAllowOverwrite(d); !st.ok()) return st;
   return populateResourceFromDirpool(d, **found);
 }
 

@@ -91,6 +91,7 @@ base::Status resourceKestovarRdpoolRead(schema::ResourceData& d, const schema::M
     d.SetId("");
     return base::Ok();
   }
+  if (auto st = keepAllowOverwrite(d); !st.ok()) return st;
   const ksvrsdk::RRSet& rrset = **found;
 
   if (auto st = d.Set("hostname", hostnameOf(rrset.OwnerName, d.GetString("zone"))); !st.ok()) {

@@ -74,6 +74,7 @@ schema::Resource resourceKestovarRecord() {
         .description = "The time to live in seconds, as decimal text.",
         .validate = schema::WholeNumberString(),
         .same_in_form = SameTTLText()}},
+      {kAllowOverwrite, allowOverwriteAttribute()},
       {"hostname",
        {.type = ValueType::kString,
         .computed = true,
@@ -148,6 +149,7 @@ base::Status resourceKestovarRecordRead(schema::ResourceData& d, const schema::M
     d.SetId("");
     return base::Ok();
   }
+  if (auto st = keepAllowOverwrite(d); !st.ok()) return st;
   return populateResourceDataFromRRSet(**found, d);
 }
 

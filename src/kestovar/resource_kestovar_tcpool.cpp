@@ -234,6 +234,7 @@ base::Status resourceKestovarTcpoolRead(schema::ResourceData& d, const schema::M
     d.SetId("");
     return base::Ok();
   }
+  if (auto st = keepAllowOverwrite(d); !st.ok()) return st;
   const ksvrsdk::RRSet& rrset = **found;
 
   if (auto st = d.SetAll(

@@ -7,6 +7,7 @@
 
 #include "base/gofmt.h"
 #include "base/log.h"
+#include "kestovar/common.h"
 #include "ksvrsdk/operation_deadline.h"
 #include "schema/framework/resource_data.h"
 
@@ -50,8 +51,9 @@ schema::CrudFunc underDeadline(schema::CrudFunc operation, std::string name) {
   };
 }
 
-// An update whose only change is the `timeouts` block has nothing to send: the new limits are
-// the provider's own and reach the state from the plan.
+// An update whose only change is the `timeouts` block (or another setting of the provider's
+// own, such as allow_overwrite) has nothing to send: the new values reach the state from the
+// plan.
 schema::CrudFunc unlessOnlyTimeouts(schema::CrudFunc update, std::vector<std::string> attributes) {
   if (!update) return update;
   return [update, attributes](schema::ResourceData& d, const schema::Meta& meta) -> base::Status {
@@ -128,7 +130,9 @@ schema::Resource withTimeouts(schema::Resource resource) {
   resource.create = underDeadline(std::move(resource.create), "create");
   std::vector<std::string> attributes;
   for (const auto& [name, attribute] : resource.schema) {
-    if (name != "timeouts" && name != "id") attributes.push_back(name);
+    if (name != "timeouts" && name != "id" && name != kAllowOverwrite) {
+      attributes.push_back(name);
+    }
   }
   resource.update = underDeadline(
       unlessOnlyTimeouts(std::move(resource.update), std::move(attributes)), "update");

@@ -314,7 +314,8 @@ output "no_probes" { value = data.kestovar_probes.bare.probes }
     // writes what it read.
     const json resource = StateAttributes(address);
     for (const auto& [attribute, value] : resource.items()) {
-      if (attribute == "timeouts") continue;  // the resource's own settings
+      // the resource's own settings
+      if (attribute == "timeouts" || attribute == "allow_overwrite") continue;
       const json& read = out[output][attribute];
       if (value.is_null() || value == json::array()) {
         EXPECT_TRUE(read.is_null() || read == "" || read == 0 || read == false ||

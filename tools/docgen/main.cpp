@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "guide_pages.h"
 #include "kestovar/provider.h"
 #include "render.h"
 
@@ -21,7 +23,8 @@ constexpr const char* kUsage =
     "  DIR/functions/<name>.md from the provider's schema and the example configurations\n"
     "  (EXAMPLES/<type>/main.tf, import.sh; EXAMPLES/data-sources/<name>/main.tf;\n"
     "  EXAMPLES/functions/<name>/function.tf; EXAMPLES/basic/main.tf), with the hand-written\n"
-    "  sections of NOTES/index.md, NOTES/resources/<type>.md and NOTES/data-sources/<name>.md.\n"
+    "  sections of NOTES/index.md, NOTES/resources/<type>.md and NOTES/data-sources/<name>.md,\n"
+    "  and DIR/guides/<name>.md from NOTES/guides/<name>.md with its examples.\n"
     "  --check  compares instead of writing; exit code 1 when a page is stale.\n";
 
 // The folder of the data sources' examples, notes and pages.
@@ -66,12 +69,27 @@ docgen::Site siteFrom(const fs::path& examples, const fs::path& notes) {
   return site;
 }
 
+// The guides of NOTES/guides/*.md, by their page below docs/.
+base::Status addGuides(const fs::path& examples, const fs::path& notes,
+                       std::map<std::string, std::string>& pages) {
+  if (notes.empty() || !fs::is_directory(notes / "guides")) return base::Ok();
+  for (const auto& entry : fs::directory_iterator(notes / "guides")) {
+    if (entry.path().extension() != ".md") continue;
+    auto page = docgen::GuidePage(readFile(entry.path()), [&examples](const std::string& folder) {
+      return readFile(examples / folder / "main.tf");
+    });
+    if (!page.ok()) return page.error().WithPrefix(entry.path().string() + ": ");
+    pages["guides/" + entry.path().filename().string()] = *page;
+  }
+  return base::Ok();
+}
+
 // The pages below `docs` that the generator owns: index.md, resources/*.md,
-// data-sources/*.md and functions/*.md.
+// data-sources/*.md, functions/*.md and guides/*.md.
 std::set<std::string> existingPages(const fs::path& docs) {
   std::set<std::string> out;
   if (fs::exists(docs / "index.md")) out.insert("index.md");
-  for (const char* folder : {"resources", kDataSources, "functions"}) {
+  for (const char* folder : {"resources", kDataSources, "functions", "guides"}) {
     if (!fs::is_directory(docs / folder)) continue;
     for (const auto& entry : fs::directory_iterator(docs / folder)) {
       if (entry.path().extension() == ".md") {
@@ -112,6 +130,10 @@ int main(int argc, char** argv) {
   auto pages = docgen::RenderSite(*provider, siteFrom(examples, notes));
   if (!pages.ok()) {
     std::fprintf(stderr, "kestovar-docgen: %s\n", pages.error().message().c_str());
+    return 1;
+  }
+  if (auto st = addGuides(examples, notes, *pages); !st.ok()) {
+    std::fprintf(stderr, "kestovar-docgen: %s\n", st.error().message().c_str());
     return 1;
   }
 

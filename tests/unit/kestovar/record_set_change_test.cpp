@@ -424,6 +424,108 @@ TEST_F(ChangeRulesTest, EveryTypeKeepsWhatTheServiceMayHold) {
   }
 }
 
+// The record set listed as another kind than the type's: a plain one for a pool, a pool for a
+// plain record set.
+Step listedAsOtherKind() {
+  return {"GET", "/rrsets/A/www?offset=0", [](const std::string& listing) {
+            json page = json::parse(listing);
+            json& rrset = page["rrsets"][0];
+            if (rrset.contains("profile") && !rrset["profile"].is_null()) {
+              rrset.erase("profile");
+            } else {
+              rrset["profile"] = {{"@context", std::string(ksvrsdk::ProfileSchemaTCPool)}};
+            }
+            return Answer(200, page.dump());
+          }};
+}
+
+TEST_F(ChangeRulesTest, ACreateOverAnExistingRecordSetTakesItOverOnlyWhenAllowed) {
+  const std::string refused_body = R"([{"errorCode":2111,"errorMessage":"already exists"}])";
+  struct OverCase {
+    std::string name;
+    bool allow;
+    std::vector<Step> steps;
+    bool ok;
+    std::vector<std::string> error_parts;
+    std::vector<std::string> warnings;  // a part of each warning's summary, in order
+  };
+  const std::vector<OverCase> cases = {
+      {"not allowed: the service refuses, both ways are named",
+       false,
+       {listedWithTTL(60), step("POST", "/rrsets/A/www", 400, refused_body)},
+       false,
+       {"2111", "import it (id \"zone1./www", "or set allow_overwrite = true"},
+       {}},
+      {"allowed: one PUT replaces it",
+       true,
+       {listedWithTTL(60), step("PUT", "/rrsets/A/www", 200, R"({"message":"Successful"})"),
+        listed()},
+       true,
+       {},
+       {"was taken over"}},
+      {"allowed, the PUT's answer lost, found as sent",
+       true,
+       {listedWithTTL(60), droppedOn("PUT"), listed(), listed()},
+       true,
+       {},
+       {"was lost", "was taken over"}},
+      {"allowed, the PUT's answer lost, still the old record set",
+       true,
+       {listedWithTTL(60), droppedOn("PUT"), listedWithTTL(60)},
+       false,
+       {"does not hold what was sent, so it is not taken"},
+       {}},
+      {"allowed, the PUT refused",
+       true,
+       {listedWithTTL(60), step("PUT", "/rrsets/A/www", 400, refused_body)},
+       false,
+       {"2111"},
+       {}},
+      {"allowed, another kind: refused before any change",
+       true,
+       {listedAsOtherKind()},
+       false,
+       {"allow_overwrite replaces a record set of the same kind only", "not "},
+       {}},
+      {"not allowed, another kind: the service refuses, the kind is named",
+       false,
+       {listedAsOtherKind(), step("POST", "/rrsets/A/www", 400, refused_body)},
+       false,
+       {"2111", "not "},
+       {}},
+  };
+  for (const auto& type : types()) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(type.name + ": " + c.name);
+      Attrs config = type.config;
+      config["allow_overwrite"] = testing::Bool(c.allow);
+      schema::ResourceData d = testing::Planned(type.resource.schema, config);
+      auto r = type.build(d);
+      ASSERT_TRUE(r.ok());
+      auto listing = r->RRSet().ToJSON();
+      listing["ownerName"] = "www.zone1.";
+      Script(c.steps, testing::ListingOf({listing}));
+      auto st = type.resource.create(d, schema::Meta(shared_));
+      EXPECT_EQ(st.ok(), c.ok) << (st.ok() ? "" : st.error().message());
+      EXPECT_EQ(d.Id(), c.ok ? "www.zone1." : "");
+      for (const auto& part : c.error_parts) {
+        ASSERT_FALSE(st.ok());
+        EXPECT_NE(st.error().message().find(part), std::string::npos) << st.error().message();
+      }
+      ASSERT_EQ(d.Warnings().size(), c.warnings.size());
+      for (size_t i = 0; i < c.warnings.size(); ++i) {
+        EXPECT_NE(d.Warnings()[i].summary.find(c.warnings[i]), std::string::npos)
+            << d.Warnings()[i].summary;
+      }
+      if (!c.warnings.empty()) {
+        EXPECT_NE(d.Warnings().back().detail.find("It held TTL 60"), std::string::npos)
+            << d.Warnings().back().detail;
+      }
+      EXPECT_EQ(Unanswered(), 0u);
+    }
+  }
+}
+
 TEST_F(ChangeRulesTest, KeyPartsThatWouldReaddressThePathAreRefusedBeforeAnyRequest) {
   struct KeyCase {
     std::string attribute;
