@@ -76,7 +76,7 @@ std::string describeRecordSet(const ksvrsdk::RRSet& rrset) {
 base::Result<TakeOver> overExisting(const RecordSetChange& change, const ksvrsdk::RRSet& existing) {
   const ksvrsdk::RRSetKey key = change.record.RRSetKey();
   const bool allowed = change.data.GetBool(kAllowOverwrite);
-  auto kind = ofKind(std::optional<ksvrsdk::RRSet>(existing), key, "", change.type_name);
+  auto kind = ofKind(std::optional<ksvrsdk::RRSet>(existing), key, change.type_name);
   if (!kind.ok()) {
     if (allowed) {
       return kind.error().WithPrefix(

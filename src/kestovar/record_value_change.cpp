@@ -238,7 +238,7 @@ base::Result<std::optional<ksvrsdk::RRSet>> ReadSharedRecordSet(const ksvrsdk::C
   auto found = readRecordSet(client, key, "", from_snapshot);
   if (!found.ok() || !found->has_value()) return found;
   if (resourceTypeOf(**found) == "kestovar_record") return found;
-  auto kind = ofKind(std::move(found), key, "", "kestovar_record");
+  auto kind = ofKind(std::move(found), key, "kestovar_record");
   return kind.error().WithPrefix(
       fmt::format("{} holds values of plain record sets only, and ", kValueType));
 }
