@@ -258,6 +258,8 @@ func (s *tfSetup) runCommand(extra []string, dir, cliConfig, provider string, ar
 		"CHECKPOINT_DISABLE=1", "TF_IN_AUTOMATION=1", "TF_INPUT=0",
 		"TF_CLI_CONFIG_FILE="+cliConfig,
 		"KESTOVAR_USERNAME=bench", "KESTOVAR_PASSWORD=bench-password",
+		// The destroy rows empty their zones on purpose.
+		"KESTOVAR_ALLOW_ZONE_DELETES=all",
 		"KESTOVAR_BASEURL="+baseURL,
 		"KESTOVAR_BENCH_PROVIDER="+provider,
 		"KESTOVAR_BENCH_LOG="+log)
