@@ -102,7 +102,7 @@ TEST_F(SharedRecordSetTest, AppliesOfTwoWorkspacesAtOnceLoseNoValue) {
   other_.WriteMain(Main(valuesConfig("two-", {"a", "b", "c"})));
   const std::vector<std::string> all =
       sorted({kSpf, "one-a", "one-b", "one-c", "two-a", "two-b", "two-c"});
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     for (const char* command : {"apply", "destroy"}) {
       std::vector<std::string> args = {command, "-auto-approve", "-input=false", "-no-color"};
