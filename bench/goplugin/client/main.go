@@ -33,6 +33,7 @@ func main() {
 	rateLimit := flag.Int("rate-limit", 50, "requests per second of the rate-limited runs (0: none)")
 	burst := flag.Int("burst", 20, "burst of the rate-limited runs")
 	bigZone := flag.Int("big-zone", 100000, "record sets of the zone of the one-record plans (0: none)")
+	exportRecords := flag.Int("export-records", 10000, "record sets of the exported zone (0: none)")
 	flag.Parse()
 	latencies, err := durations(*proxyLatency)
 	if *ours == "" || *floor == "" || err != nil || (*proxy != "" && len(latencies) == 0) {
@@ -87,6 +88,14 @@ func main() {
 			fail(err)
 		}
 		zt.print(s, *rounds)
+	}
+	if *exportRecords > 0 {
+		et, err := measureExport(s, *exportRecords, *rounds)
+		if err != nil {
+			emu.Process.Kill()
+			fail(err)
+		}
+		et.print(s, *rounds)
 	}
 	if s.delayProxy == "" {
 		return
