@@ -17,10 +17,10 @@ constexpr const char* kTargetRule =
 // Whether record sets of these types may not share one name: one is a CNAME, the other holds
 // data that is not DNSSEC's own (RRSIG and NSEC stand beside a CNAME, RFC 4035).
 bool cnameClash(const std::string& a, const std::string& b) {
-  auto besideAllowed = [](const std::string& type) { return type == "RRSIG" || type == "NSEC"; };
+  auto beside_allowed = [](const std::string& type) { return type == "RRSIG" || type == "NSEC"; };
   if (a == b) return false;
-  if (a == kCname) return !besideAllowed(b);
-  if (b == kCname) return !besideAllowed(a);
+  if (a == kCname) return !beside_allowed(b);
+  if (b == kCname) return !beside_allowed(a);
   return false;
 }
 
@@ -157,7 +157,7 @@ void CrossChecks::checkConfigured(const Entry& entry, schema::Diagnostics& out) 
 
 void CrossChecks::checkLive(const Entry& entry, const LiveZone& live, schema::Diagnostics& out) {
   const PlannedRecordSet& planned = entry.record_set;
-  auto eachAt = [&](const std::map<std::string, std::vector<size_t>>& index,
+  auto each_at = [&](const std::map<std::string, std::vector<size_t>>& index,
                     const std::string& name, auto&& visit) {
     auto at = index.find(name);
     if (at == index.end()) return;
@@ -167,19 +167,19 @@ void CrossChecks::checkLive(const Entry& entry, const LiveZone& live, schema::Di
       visit(r, RecordSetKeyText(live.zone_key, r.owner, r.rrtype));
     }
   };
-  eachAt(live.by_owner, planned.owner, [&](const LiveRecordSet& r, const std::string& key) {
+  each_at(live.by_owner, planned.owner, [&](const LiveRecordSet& r, const std::string& key) {
     if (cnameClash(r.rrtype, planned.rrtype) && !reportedBefore(key, planned.KeyText())) {
       out.push_back(besideLiveWarning(planned, r));
     }
   });
   for (const auto& target : planned.targets) {
-    eachAt(live.by_owner, target, [&](const LiveRecordSet& r, const std::string& key) {
+    each_at(live.by_owner, target, [&](const LiveRecordSet& r, const std::string& key) {
       if (r.rrtype != kCname || reportedBefore(planned.KeyText(), key)) return;
       out.push_back(targetWarning(planned.rrtype, planned.Describe(), target, liveName(r)));
     });
   }
   if (planned.rrtype != kCname) return;
-  eachAt(live.by_target, planned.owner, [&](const LiveRecordSet& r, const std::string& key) {
+  each_at(live.by_target, planned.owner, [&](const LiveRecordSet& r, const std::string& key) {
     if (reportedBefore(key, planned.KeyText())) return;
     out.push_back(targetWarning(r.rrtype, liveName(r), planned.owner, planned.Describe()));
   });

@@ -36,7 +36,7 @@ schema::Diagnostics ZonePlanChecks::Check(const std::string& type_name, const sc
   auto client = clientOf(meta);
   if ((!before && !after) || !client.ok()) return out;
   LiveZones& live = liveZones(**client);
-  auto sizeOf = [&live](const std::string& zone) -> ZoneSize {
+  auto size_of = [&live](const std::string& zone) -> ZoneSize {
     return [&live, zone]() -> std::optional<int64_t> {
       auto listed = live.Of(zone);
       if (!listed) return std::nullopt;
@@ -47,11 +47,11 @@ schema::Diagnostics ZonePlanChecks::Check(const std::string& type_name, const sc
   if (before && !same_key) {
     cross_.Delete(*before);
     add(out, guard_.Plan({before->zone_key, before->KeyText(), ZoneEffect::kDelete},
-                         sizeOf(before->zone)));
+                         size_of(before->zone)));
   }
   if (!after) return out;
   const ZoneEffect effect = same_key && planned != prior ? ZoneEffect::kChange : ZoneEffect::kKeep;
-  add(out, guard_.Plan({after->zone_key, after->KeyText(), effect}, sizeOf(after->zone)));
+  add(out, guard_.Plan({after->zone_key, after->KeyText(), effect}, size_of(after->zone)));
   const auto zone =
       live_checks_ && CrossChecks::NeedsLiveZone(*after) ? live.Of(after->zone) : nullptr;
   auto found = cross_.Plan(*after, config, prior.IsKnown(), zone.get());

@@ -52,18 +52,18 @@ class UnaryMethod<Request, Response>::Call final : public Tag {
     method_->server_->BeginCall();
     grpc::Status status;
     try {
-      status = method_->handle_(&context_, &request_, &response_);
+      status = method_->handle_(&context, &request, &response);
     } catch (...) {  // the handlers answer their own errors; this only keeps the server up
       status = grpc::Status(grpc::StatusCode::INTERNAL, "internal error");
     }
     answered_ = true;
-    writer_.Finish(response_, status, this);
+    writer.Finish(response, status, this);
   }
 
-  grpc::ServerContext context_;
-  Request request_;
-  Response response_;
-  grpc::ServerAsyncResponseWriter<Response> writer_{&context_};
+  grpc::ServerContext context;
+  Request request;
+  Response response;
+  grpc::ServerAsyncResponseWriter<Response> writer{&context};
 
  private:
   UnaryMethod* method_;
@@ -73,7 +73,7 @@ class UnaryMethod<Request, Response>::Call final : public Tag {
 template <class Request, class Response>
 void UnaryMethod<Request, Response>::AwaitCall() {
   auto* call = new Call(this);
-  await_(&call->context_, &call->request_, &call->writer_, call);
+  await_(&call->context, &call->request, &call->writer, call);
 }
 
 // Serves `Base::Request<Name>` of `service` (a generated asynchronous service) with
