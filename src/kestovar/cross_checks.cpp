@@ -158,7 +158,7 @@ void CrossChecks::checkConfigured(const Entry& entry, schema::Diagnostics& out) 
 void CrossChecks::checkLive(const Entry& entry, const LiveZone& live, schema::Diagnostics& out) {
   const PlannedRecordSet& planned = entry.record_set;
   auto each_at = [&](const std::map<std::string, std::vector<size_t>>& index,
-                    const std::string& name, auto&& visit) {
+                     const std::string& name, auto&& visit) {
     auto at = index.find(name);
     if (at == index.end()) return;
     for (size_t i : at->second) {
