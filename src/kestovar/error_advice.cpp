@@ -1,15 +1,12 @@
 #include "kestovar/error_advice.h"
 
 #include <atomic>
-#include <string_view>
 
 #include "ksvrsdk/error_response.h"
 #include "ksvrsdk/request_error.h"
 
 namespace kestovar {
 namespace {
-
-constexpr std::string_view kRefusedSignIn = "oauth2: cannot fetch token: 4";
 
 // The status of the service's error answer in `error`; 0 when it holds none.
 int answerStatus(const base::Error& error) {
@@ -20,14 +17,6 @@ int answerStatus(const base::Error& error) {
     return list->Response->status_code;
   }
   return 0;
-}
-
-bool unreachable(const base::Error& error, const std::string& text) {
-  if (ksvrsdk::DeliveryOf(error) != ksvrsdk::Delivery::kNotSent) return false;
-  for (const char* sign : {"dial tcp", "tls: ", "proxyconnect tcp", "Operation timed out"}) {
-    if (text.find(sign) != std::string::npos) return true;
-  }
-  return false;
 }
 
 // A create of an object below a pool record set that the service does not hold.
@@ -55,8 +44,8 @@ std::string signInAdvice() {
 
 std::string ErrorAdvice(const base::Error& error) {
   const std::string text = error.message();
-  if (text.find(kRefusedSignIn) != std::string::npos) return signInAdvice();
-  if (unreachable(error, text)) {
+  if (ksvrsdk::IsSignInRefused(error)) return signInAdvice();
+  if (ksvrsdk::IsUnreachable(error)) {
     return "The service could not be reached. Check `baseurl` (KESTOVAR_BASEURL), the network "
            "and the proxy variables (HTTPS_PROXY, NO_PROXY). The sign-in is tried again up to "
            "`max_retries` times (KESTOVAR_MAX_RETRIES), and each request gives up after "

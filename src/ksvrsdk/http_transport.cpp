@@ -350,9 +350,10 @@ class HTTPTransport : public Transport {
       std::lock_guard<std::mutex> lock(mutex_);
       busy_.insert(conn.get());
     }
+    // Short of Stop, every failure here is one of reaching the service.
     auto fail = [&](base::Error error) {
       forget(*conn);
-      return error;
+      return interrupted_ ? error : Unreachable(error);
     };
     const Clock::time_point connect_deadline =
         std::min(deadline, Clock::now() + options_.connect_timeout);

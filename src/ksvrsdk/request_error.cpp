@@ -36,7 +36,47 @@ class AnsweredError : public base::ErrorDetail {
   ResponsePtr answer_;
 };
 
+// A condition of a failure that the user can act on.
+enum class Condition { kUnreachable, kSignInRefused };
+
+class MarkedError : public base::ErrorDetail {
+ public:
+  MarkedError(Condition condition, const base::Error& error)
+      : condition_(condition), text_(error.message()), cause_(error.detail()) {}
+  std::string Text() const override { return text_; }
+  const base::ErrorDetail* Cause() const override { return cause_.get(); }
+  Condition condition() const { return condition_; }
+
+ private:
+  Condition condition_;
+  std::string text_;
+  std::shared_ptr<const base::ErrorDetail> cause_;
+};
+
+bool marked(const base::Error& error, Condition condition) {
+  for (const base::ErrorDetail* d = error.detail().get(); d != nullptr; d = d->Cause()) {
+    if (const auto* m = dynamic_cast<const MarkedError*>(d); m && m->condition() == condition) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+base::Error Unreachable(const base::Error& error) {
+  auto mark = std::make_shared<MarkedError>(Condition::kUnreachable, error);
+  return base::Error(std::make_shared<RequestError>(DeliveryOf(error), error.message(),
+                                                    std::move(mark), HintOf(error)));
+}
+
+base::Error SignInRefused(const base::Error& error) {
+  return base::Error(std::make_shared<MarkedError>(Condition::kSignInRefused, error));
+}
+
+bool IsUnreachable(const base::Error& error) { return marked(error, Condition::kUnreachable); }
+
+bool IsSignInRefused(const base::Error& error) { return marked(error, Condition::kSignInRefused); }
 
 base::Error WithAnswer(const base::Error& error, ResponsePtr answer) {
   return base::Error(std::make_shared<AnsweredError>(error, std::move(answer)));

@@ -66,6 +66,15 @@ base::Error WithAnswer(const base::Error& error, ResponsePtr answer);
 // The answer that came with `error`; null when none did.
 ResponsePtr AnswerOf(const base::Error& error);
 
+// `error`, its delivery and hint kept, marked as a failure to reach the service at all: a name,
+// a connection, a proxy tunnel or the TLS handshake failed.
+base::Error Unreachable(const base::Error& error);
+// `error` marked as the service refusing the sign-in: the password grant was answered 4xx.
+base::Error SignInRefused(const base::Error& error);
+// Whether `error` carries the mark, however it was prefixed or classified since.
+bool IsUnreachable(const base::Error& error);
+bool IsSignInRefused(const base::Error& error);
+
 // The hint of the outermost classification of `error`; kNone when it has none.
 FailureHint HintOf(const base::Error& error);
 

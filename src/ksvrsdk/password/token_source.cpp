@@ -142,14 +142,13 @@ class GrantTokenSource : public TokenSource {
                    "&username=" + formEscape(conf_->Username);
     auto response = transport_->RoundTrip(request);
     if (!response.ok()) {
-      return base::Error(fmt::format("oauth2: cannot fetch token: Post \"{}\": {}",
-                                     RedactURL(conf_->Endpoint.TokenURL),
-                                     response.error().message()));
+      return response.error().WithPrefix(fmt::format("oauth2: cannot fetch token: Post \"{}\": ",
+                                                     RedactURL(conf_->Endpoint.TokenURL)));
     }
     const Response& answer = **response;
-    if (!IsSuccessStatus(answer.status_code)) {
-      return base::Error(grantFailure(answer));
-    }
+    if (IsRefusalStatus(answer.status_code))
+      return SignInRefused(base::Error(grantFailure(answer)));
+    if (!IsSuccessStatus(answer.status_code)) return base::Error(grantFailure(answer));
     return parseGrant(answer);
   }
 

@@ -33,8 +33,8 @@ TEST(ErrorAdviceTest, NamesWhatToCheckForEachKindOfFailure) {
   };
   const Case cases[] = {
       {"unreachable",
-       ksvrsdk::ClassifiedError("Get \"" + zone + "\": dial tcp 127.0.0.1:1: connection refused",
-                                Delivery::kNotSent),
+       ksvrsdk::Unreachable(ksvrsdk::ClassifiedError(
+           "Get \"" + zone + "\": dial tcp 127.0.0.1:1: connection refused", Delivery::kNotSent)),
        "The service could not be reached. Check `baseurl` (KESTOVAR_BASEURL)"},
       {"missing pool", answered(404, "POST", zone + "/probes", 70002).WithPrefix("create failed: "),
        "The pool record set it belongs to does not exist (yet)."},
@@ -54,9 +54,11 @@ TEST(ErrorAdviceTest, NamesWhatToCheckForEachKindOfFailure) {
 }
 
 TEST(ErrorAdviceTest, TheCredentialsAreNamedInFullOnce) {
-  const base::Error refused = ksvrsdk::ClassifiedError(
-      "Get \"https://api.test/v1/zones/z./rrsets/A/a\": oauth2: cannot fetch token: 401 "
-      "Unauthorized (invalid_grant: bad credentials)",
+  const base::Error refused = ksvrsdk::Classified(
+      ksvrsdk::SignInRefused(
+          base::Error("oauth2: cannot fetch token: 401 Unauthorized (invalid_grant: bad "
+                      "credentials)"))
+          .WithPrefix("Get \"https://api.test/v1/zones/z./rrsets/A/a\": "),
       Delivery::kNotSent);
   const std::string first = ErrorAdvice(refused);
   EXPECT_NE(first.find("KESTOVAR_USERNAME and KESTOVAR_PASSWORD"), std::string::npos) << first;
