@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "base/utf8_prefix.h"
 #include "ksvrsdk/url.h"
 
 namespace ksvrsdk {
@@ -17,12 +18,9 @@ constexpr size_t kShownBodyBytes = 4096;
 // boundary) with the whole size named.
 std::string shownBody(const std::string& body) {
   std::string out;
-  size_t end = std::min(body.size(), kShownBodyBytes);
-  while (end < body.size() && end > 0 && (static_cast<unsigned char>(body[end]) & 0xC0) == 0x80) {
-    --end;
-  }
-  for (size_t i = 0; i < end; ++i) {
-    const auto c = static_cast<unsigned char>(body[i]);
+  const std::string_view shown = base::Utf8Prefix(body, kShownBodyBytes);
+  for (const char ch : shown) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c == '\n') {
       out += "\\n";
     } else if (c == '\r') {
@@ -33,7 +31,7 @@ std::string shownBody(const std::string& body) {
       out.push_back(static_cast<char>(c));
     }
   }
-  if (end < body.size()) out += fmt::format("… ({} bytes)", body.size());
+  if (shown.size() < body.size()) out += fmt::format("… ({} bytes)", body.size());
   return out;
 }
 
