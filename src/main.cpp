@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kestovar/export/export_command.h"
-#include "kestovar/provider.h"
+#include "kestovar/provider/provider.h"
 #include "plugin/serve.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/log.h"
-#include "kestovar/resource_kestovar_dirpool.h"
+#include "kestovar/resources/resource_kestovar_dirpool.h"
 #include "ksvrsdk/json_codec.h"
 #include "ksvrsdk/rrset.h"
 #include "schema/framework/convert.h"

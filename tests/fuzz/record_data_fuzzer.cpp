@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "kestovar/dns_compare.h"
-#include "kestovar/record_checks.h"
+#include "kestovar/checks/record_checks.h"
+#include "kestovar/records/dns_compare.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static constexpr std::string_view kTypes[] = {"A",     "AAAA", "CNAME", "NS",  "PTR",

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "kestovar/provider.h"
+#include "kestovar/provider/provider.h"
 #include "ksvrsdk/ksvrsdk.h"
 #include "plugin/dynamic_value.h"
 #include "plugin/provider_service.h"

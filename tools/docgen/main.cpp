@@ -10,7 +10,7 @@
 #include <string>
 
 #include "guide_pages.h"
-#include "kestovar/provider.h"
+#include "kestovar/provider/provider.h"
 #include "render.h"
 
 namespace fs = std::filesystem;

@@ -7,11 +7,11 @@
 #include <fmt/format.h>
 
 #include "base/secrets.h"
-#include "kestovar/config.h"
 #include "kestovar/export/export_options.h"
 #include "kestovar/export/group_config.h"
 #include "kestovar/export/zone_config.h"
 #include "kestovar/export/zone_reader.h"
+#include "kestovar/provider/config.h"
 
 namespace kestovar::exporter {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kestovar/common.h"
 #include "kestovar/functions/dns_name.h"
+#include "kestovar/records/common.h"
 
 namespace kestovar::exporter {
 

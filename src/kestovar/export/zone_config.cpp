@@ -4,13 +4,13 @@
 
 #include <fmt/format.h>
 
-#include "kestovar/common.h"
-#include "kestovar/dns_compare.h"
 #include "kestovar/export/hcl.h"
 #include "kestovar/export/pool_blocks.h"
 #include "kestovar/export/pool_item_blocks.h"
 #include "kestovar/export/resource_names.h"
 #include "kestovar/export/settings_block.h"
+#include "kestovar/records/common.h"
+#include "kestovar/records/dns_compare.h"
 
 namespace kestovar::exporter {
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "kestovar/common.h"
+#include "kestovar/records/common.h"
 #include "ksvrsdk/request_error.h"
 
 namespace kestovar::exporter {

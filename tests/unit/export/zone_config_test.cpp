@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kestovar/common.h"
+#include "kestovar/records/common.h"
 
 namespace kestovar::exporter {
 namespace {

@@ -1,4 +1,4 @@
-#include "kestovar/attribute_map.h"
+#include "kestovar/records/attribute_map.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The change engine against a scripted answer and surveys: what each operation leaves
 // (identifier, error, warning, placeholder) for each verdict and each state before and after.
-#include "kestovar/change_engine.h"
+#include "kestovar/change/change_engine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "kestovar/config_checks.h"
+#include "kestovar/checks/config_checks.h"
 
 #include <gtest/gtest.h>
 
-#include "kestovar/pool_checks.h"
-#include "kestovar/resource_kestovar_dirpool.h"
-#include "kestovar/resource_kestovar_record.h"
-#include "kestovar/resource_kestovar_tcpool.h"
+#include "kestovar/checks/pool_checks.h"
+#include "kestovar/resources/resource_kestovar_dirpool.h"
+#include "kestovar/resources/resource_kestovar_record.h"
+#include "kestovar/resources/resource_kestovar_tcpool.h"
 #include "pool_fixture.h"
 
 namespace kestovar {

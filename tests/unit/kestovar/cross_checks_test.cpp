@@ -1,9 +1,9 @@
-#include "kestovar/cross_checks.h"
+#include "kestovar/checks/cross_checks.h"
 
 #include <gtest/gtest.h>
 
-#include "kestovar/resource_kestovar_record.h"
-#include "kestovar/resource_kestovar_tcpool.h"
+#include "kestovar/resources/resource_kestovar_record.h"
+#include "kestovar/resources/resource_kestovar_tcpool.h"
 #include "pool_fixture.h"
 
 namespace kestovar {

@@ -1,4 +1,4 @@
-#include "kestovar/dns_compare.h"
+#include "kestovar/records/dns_compare.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kestovar/error_advice.h"
+#include "kestovar/provider/error_advice.h"
 
 #include <gtest/gtest.h>
 

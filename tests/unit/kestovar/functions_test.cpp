@@ -5,7 +5,7 @@
 #include "kestovar/functions/dns_name.h"
 #include "kestovar/functions/ip_address.h"
 #include "kestovar/functions/txt_strings.h"
-#include "kestovar/provider.h"
+#include "kestovar/provider/provider.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "kestovar/item_checks.h"
+#include "kestovar/checks/item_checks.h"
 
 #include <gtest/gtest.h>
 
-#include "kestovar/resource_kestovar_event.h"
-#include "kestovar/resource_kestovar_notification.h"
+#include "kestovar/resources/resource_kestovar_event.h"
+#include "kestovar/resources/resource_kestovar_notification.h"
 #include "pool_fixture.h"
 
 namespace kestovar {

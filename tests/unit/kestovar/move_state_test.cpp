@@ -1,8 +1,8 @@
-#include "kestovar/move_state.h"
+#include "kestovar/provider/move_state.h"
 
 #include <gtest/gtest.h>
 
-#include "kestovar/provider.h"
+#include "kestovar/provider/provider.h"
 
 namespace {
 

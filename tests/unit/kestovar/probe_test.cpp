@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "kestovar/probe_operations.h"
-#include "kestovar/resource_kestovar_probe_http.h"
-#include "kestovar/resource_kestovar_probe_ping.h"
+#include "kestovar/probes/probe_operations.h"
+#include "kestovar/resources/resource_kestovar_probe_http.h"
+#include "kestovar/resources/resource_kestovar_probe_ping.h"
 #include "pool_fixture.h"
 
 namespace kestovar {

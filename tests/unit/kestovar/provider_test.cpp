@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/log.h"
-#include "kestovar/config.h"
-#include "kestovar/provider.h"
+#include "kestovar/provider/config.h"
+#include "kestovar/provider/provider.h"
 #include "schema/framework/config_check.h"
 
 namespace kestovar {

@@ -1,4 +1,4 @@
-#include "kestovar/resource_kestovar_rdpool.h"
+#include "kestovar/resources/resource_kestovar_rdpool.h"
 
 #include <gtest/gtest.h>
 

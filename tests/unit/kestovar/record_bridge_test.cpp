@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "kestovar/common.h"
-#include "kestovar/resource_kestovar_record.h"
+#include "kestovar/records/common.h"
+#include "kestovar/resources/resource_kestovar_record.h"
 
 namespace kestovar {
 namespace {

@@ -1,4 +1,4 @@
-#include "kestovar/record_checks.h"
+#include "kestovar/checks/record_checks.h"
 
 #include <gtest/gtest.h>
 

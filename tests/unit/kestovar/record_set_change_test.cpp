@@ -5,11 +5,11 @@
 #include <deque>
 #include <functional>
 
-#include "kestovar/record_set_change.h"
-#include "kestovar/resource_kestovar_dirpool.h"
-#include "kestovar/resource_kestovar_rdpool.h"
-#include "kestovar/resource_kestovar_record.h"
-#include "kestovar/resource_kestovar_tcpool.h"
+#include "kestovar/change/record_set_change.h"
+#include "kestovar/resources/resource_kestovar_dirpool.h"
+#include "kestovar/resources/resource_kestovar_rdpool.h"
+#include "kestovar/resources/resource_kestovar_record.h"
+#include "kestovar/resources/resource_kestovar_tcpool.h"
 #include "pool_fixture.h"
 
 namespace kestovar {

@@ -1,4 +1,4 @@
-#include "kestovar/record_values.h"
+#include "kestovar/records/record_values.h"
 
 #include <gtest/gtest.h>
 

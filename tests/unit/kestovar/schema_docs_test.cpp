@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "kestovar/provider.h"
+#include "kestovar/provider/provider.h"
 
 namespace kestovar {
 namespace {

@@ -1,4 +1,4 @@
-#include "kestovar/shared_record_sets.h"
+#include "kestovar/records/shared_record_sets.h"
 
 #include <gtest/gtest.h>
 

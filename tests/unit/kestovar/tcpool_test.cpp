@@ -1,4 +1,4 @@
-#include "kestovar/resource_kestovar_tcpool.h"
+#include "kestovar/resources/resource_kestovar_tcpool.h"
 
 #include <gtest/gtest.h>
 

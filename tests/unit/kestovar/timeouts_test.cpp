@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kestovar/timeouts.h"
+#include "kestovar/provider/timeouts.h"
 #include "schema/framework/resource_data.h"
 
 namespace kestovar {

@@ -1,4 +1,4 @@
-#include "kestovar/zone_guard.h"
+#include "kestovar/checks/zone_guard.h"
 
 #include <gtest/gtest.h>
 
