@@ -57,8 +57,11 @@ std::string ErrorAdvice(const base::Error& error) {
            "kestovar_tcpool.app.name`) so that the pool is created first, or add `depends_on`.";
   }
   if (answerStatus(error) >= 500) {
-    return "The service failed to serve the request. A change is never sent twice, so run the "
-           "command again: the next run checks what this one left behind.";
+    return "The service failed to serve the request. A listing page that fails so is read "
+           "again up to 4 times, 5 seconds apart, and a 429 (or a read's 503 with Retry-After) "
+           "up to `max_retries` times (KESTOVAR_MAX_RETRIES); nothing else is sent again, and a "
+           "change never twice. Run the command again: the next run checks what this one left "
+           "behind.";
   }
   return "";
 }
