@@ -46,8 +46,9 @@ schema::SchemaMap probeAttributes() {
        {.type = ValueType::kString,
         .optional = true,
         .default_value = "FIVE_MINUTES",
-        .description = "How often the probe runs, as the service names it, for example "
-                       "`FIVE_MINUTES`."}},
+        .description =
+            "How often the probe runs, for example `ONE_MINUTE` or `FIVE_MINUTES`. The service's "
+            "own names, passed on as written and not checked by the provider."}},
   };
 }
 

@@ -57,7 +57,8 @@ schema::Resource geoBlock() {
       {"codes",
        {.type = ValueType::kSet,
         .optional = true,
-        .description = "The region codes of the group, for example `DE` or `FR`.",
+        .description = "The region codes of the group, for example `DE` or `FR`. The service's own "
+                       "codes, passed on as written and not checked by the provider.",
         .elem = schema::ElemOf(ValueType::kString),
         .set = schema::HashStringElement}},
   };
@@ -225,7 +226,7 @@ schema::Resource resourceKestovarDirpool() {
         .optional = true,
         .default_value = "GEO",
         .description = "Which group wins when a requester is in both a geo group and an IP "
-                       "group: `GEO` or `IP`.",
+                       "group: `GEO` or `IP` (upper case).",
         .validate = validateConflictResolve}},
       {"no_response",
        {.type = ValueType::kList,

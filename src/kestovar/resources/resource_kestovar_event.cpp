@@ -316,7 +316,8 @@ schema::Resource resourceKestovarEvent() {
       {"event_type",
        {.type = ValueType::kString,
         .required = true,
-        .description = "What the event does, as the service names it (the event's `type`)."}},
+        .description = "What the event does (the event's `type`). The service's own names, passed "
+                       "on as written and not checked by the provider."}},
       {"start",
        {.type = ValueType::kString,
         .required = true,
@@ -324,7 +325,8 @@ schema::Resource resourceKestovarEvent() {
         .validate = validTime()}},
       {"end",
        optionalText("When the event ends, as RFC 3339 text; none when left out.", validTime())},
-      {"repeat", optionalText("How the event repeats, as the service names it.")},
+      {"repeat", optionalText("How the event repeats. The service's own names, passed on as "
+                              "written and not checked by the provider.")},
       {"notify", optionalText("Whom the event notifies.")},
   });
   schema::ImportForm form{

@@ -154,12 +154,15 @@ schema::Resource resourceKestovarGeoGroup() {
       "An account-level geo directional group: a named set of region codes that the "
       "directional pools of the account can refer to.";
   r.schema = groupAttributes("geo");
-  r.schema.emplace("codes", schema::Schema{.type = ValueType::kSet,
-                                           .required = true,
-                                           .description = "The region codes of the group, such "
-                                                          "as country codes (`DE`, `FR`).",
-                                           .elem = schema::ElemOf(ValueType::kString),
-                                           .set = schema::HashStringElement});
+  r.schema.emplace(
+      "codes", schema::Schema{
+                   .type = ValueType::kSet,
+                   .required = true,
+                   .description =
+                       "The region codes of the group, such as country codes (`DE`, `FR`). The "
+                       "service's own codes, passed on as written and not checked by the provider.",
+                   .elem = schema::ElemOf(ValueType::kString),
+                   .set = schema::HashStringElement});
   GroupKind<Group> k;
   k.type_name = "kestovar_geo_group";
   k.kind = "geo";

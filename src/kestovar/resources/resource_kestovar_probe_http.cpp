@@ -25,7 +25,8 @@ schema::Resource transactionBlock() {
       {"method",
        {.type = ValueType::kString,
         .required = true,
-        .description = "The request method, for example `GET` or `POST`."}},
+        .description = "The request method, for example `GET` or `POST`, passed on as written and "
+                       "not checked by the provider."}},
       {"url", {.type = ValueType::kString, .required = true, .description = "The URL to request."}},
       {"transmitted_data",
        {.type = ValueType::kString,
@@ -134,7 +135,8 @@ schema::Resource resourceKestovarProbeHTTP() {
       {"agents",
        {.type = ValueType::kSet,
         .required = true,
-        .description = "The agents that run the probe, as the service names them.",
+        .description = "The agents that run the probe, as the service names them (not checked by "
+                       "the provider).",
         .elem = schema::ElemOf(ValueType::kString),
         .set = schema::HashStringElement}},
       {"http_probe",

@@ -37,8 +37,9 @@ schema::Resource resourceKestovarProbePing() {
       {"agents",
        {.type = ValueType::kList,
         .required = true,
-        .description = "The agents that run the probe, as the service names them, sent in the "
-                       "order written; a refresh takes the service's order.",
+        .description =
+            "The agents that run the probe, as the service names them (not checked by the "
+            "provider), sent in the order written; a refresh takes the service's order.",
         .elem = schema::ElemOf(ValueType::kString)}},
       {"ping_probe",
        {.type = ValueType::kList,

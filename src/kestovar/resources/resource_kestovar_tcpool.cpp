@@ -47,7 +47,8 @@ schema::Resource tcpoolRdataBlock() {
        {.type = ValueType::kString,
         .optional = true,
         .default_value = "NORMAL",
-        .description = "The state of the record as the service names it, for example `NORMAL`."}},
+        .description = "The state of the record, for example `NORMAL` or `INACTIVE`. The service's "
+                       "own names, passed on as written and not checked by the provider."}},
       {"threshold",
        {.type = ValueType::kInt,
         .optional = true,
