@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -244,9 +245,9 @@ void HttpServer::Serve() {
     socklen_t length = sizeof peer;
     const int fd = accept4(listen_fd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
     if (fd < 0) {
-      std::lock_guard lock(mu_);
-      if (stopping_) break;
-      if (errno != EINTR && errno != ECONNABORTED) {
+      const int failure = errno;
+      if (isStopping()) break;
+      if (failure != EINTR && failure != ECONNABORTED) {
         // Out of descriptors or memory: the next accept may succeed once connections close.
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
@@ -258,7 +259,11 @@ void HttpServer::Serve() {
     }
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::thread([this, fd, address = peerOf(peer)] { serveConnection(fd, address); }).detach();
+    try {
+      std::thread([this, fd, address = peerOf(peer)] { serveConnection(fd, address); }).detach();
+    } catch (const std::system_error&) {
+      closeConnection(fd);  // no thread to be had: the client sees the connection close
+    }
   }
   std::unique_lock lock(mu_);
   all_closed_.wait(lock, [this] { return running_ == 0; });
@@ -271,6 +276,11 @@ void HttpServer::Stop() {
   // end of the stream.
   if (listen_fd_ >= 0) shutdown(listen_fd_, SHUT_RDWR);
   for (const int fd : open_) shutdown(fd, SHUT_RDWR);
+}
+
+bool HttpServer::isStopping() {
+  std::lock_guard lock(mu_);
+  return stopping_;
 }
 
 bool HttpServer::openConnection(int fd) {
@@ -323,11 +333,8 @@ void HttpServer::serveConnection(int fd, const std::string& peer) {
       res.SetContent(std::string("internal error: ") + e.what(), "text/plain");
     }
     if (res.drop_connection) break;
-    bool keep_alive = parser.keep_alive() && served + 1 < settings_.keep_alive_requests;
-    if (keep_alive) {
-      std::lock_guard lock(mu_);
-      keep_alive = !stopping_;
-    }
+    const bool keep_alive =
+        parser.keep_alive() && served + 1 < settings_.keep_alive_requests && !isStopping();
     if (!sendAnswer(fd, res, req.method == "HEAD", keep_alive, settings_) || !keep_alive) break;
   }
   closeConnection(fd);

@@ -40,6 +40,7 @@ class HttpServer {
 
  private:
   void serveConnection(int fd, const std::string& peer);
+  bool isStopping();
   bool openConnection(int fd);
   void closeConnection(int fd);
 
