@@ -20,6 +20,12 @@ namespace fs = std::filesystem;
 const std::string kVersion = KESTOVAR_VERSION;
 const std::string kName = "terraform-provider-kestovar";
 const std::string kEmulator = "kestovar-emulator";
+// Release builds link the emulator statically; sanitizer builds cannot.
+#ifdef KESTOVAR_STATIC_EMULATOR
+constexpr bool kStaticEmulator = true;
+#else
+constexpr bool kStaticEmulator = false;
+#endif
 
 testsupport::ProcessResult run(std::vector<std::string> argv,
                                std::map<std::string, std::string> env = {}) {
@@ -281,9 +287,9 @@ TEST_F(InstallTest, EmulatorReleaseIsSummedApartAndRunsOnItsOwn) {
   auto version = run({(unpacked / kEmulator).string(), "--version"});
   EXPECT_EQ(version.exit_code, 0) << version.err;
   EXPECT_EQ(version.out, kEmulator + " " + kVersion + "\n");
-#ifdef KESTOVAR_STATIC_EMULATOR
-  EXPECT_FALSE(hasInterpreter(unpacked / kEmulator)) << "the emulator is linked dynamically";
-#endif
+  if (kStaticEmulator) {
+    EXPECT_FALSE(hasInterpreter(unpacked / kEmulator)) << "the emulator is linked dynamically";
+  }
 }
 
 }  // namespace
