@@ -22,16 +22,17 @@ foreach(host ${KESTOVAR_MIRROR_HOSTS})
           RENAME terraform-provider-kestovar_v${PROJECT_VERSION})
 endforeach()
 
-# `cmake --build BUILD --target release` writes the registry's release files to
-# KESTOVAR_RELEASE_DIR; release builds of several platforms into the same folder make one
-# release (the sums and their signature cover every zip there).
+# `cmake --build BUILD --target release` writes the registry's release files, and the
+# emulator's beside them, to KESTOVAR_RELEASE_DIR; release builds of several platforms into the
+# same folder make one release (the sums and their signature cover every zip there).
 set(KESTOVAR_RELEASE_DIR "${PROJECT_BINARY_DIR}/release"
     CACHE PATH "Folder of the release files that the release target writes")
 add_custom_target(release
   COMMAND ${CMAKE_COMMAND} -DPROVIDER=$<TARGET_FILE:terraform-provider-kestovar>
           -DVERSION=${PROJECT_VERSION} -DOS_ARCH=${KESTOVAR_OS_ARCH}
           -DMANIFEST=${PROJECT_SOURCE_DIR}/terraform-registry-manifest.json
+          -DEMULATOR=$<TARGET_FILE:kestovar-emulator>
           -DSTRIP=${CMAKE_STRIP} -DOUT=${KESTOVAR_RELEASE_DIR}
           -P ${PROJECT_SOURCE_DIR}/cmake/release.cmake
-  DEPENDS terraform-provider-kestovar
+  DEPENDS terraform-provider-kestovar kestovar-emulator
   COMMENT "Writing the release files")

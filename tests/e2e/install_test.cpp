@@ -3,7 +3,11 @@
 // configuration whose only installation method is that mirror.
 #include <gtest/gtest.h>
 
+#include <elf.h>
+
+#include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "fixture/kestovar_fixture.h"
 #include "support/temp_dir.h"
@@ -15,6 +19,13 @@ namespace fs = std::filesystem;
 
 const std::string kVersion = KESTOVAR_VERSION;
 const std::string kName = "terraform-provider-kestovar";
+const std::string kEmulator = "kestovar-emulator";
+// Release builds link the emulator statically; sanitizer builds cannot.
+#ifdef KESTOVAR_STATIC_EMULATOR
+constexpr bool kStaticEmulator = true;
+#else
+constexpr bool kStaticEmulator = false;
+#endif
 
 testsupport::ProcessResult run(std::vector<std::string> argv,
                                std::map<std::string, std::string> env = {}) {
@@ -24,16 +35,66 @@ testsupport::ProcessResult run(std::vector<std::string> argv,
   return testsupport::RunProcess(options);
 }
 
-// Runs the release script for one platform into `out`.
+// Runs the release script for one platform, with the emulator, into `out`.
 testsupport::ProcessResult makeRelease(const fs::path& out, const std::string& os_arch,
                                        std::map<std::string, std::string> env = {}) {
   return run(
       {KESTOVAR_CMAKE_COMMAND, "-DPROVIDER=" + std::string(KESTOVAR_PROVIDER_PATH),
-       "-DVERSION=" + kVersion, "-DOS_ARCH=" + os_arch,
+       "-DEMULATOR=" + std::string(KESTOVAR_EMULATOR_PATH), "-DVERSION=" + kVersion,
+       "-DOS_ARCH=" + os_arch,
        "-DMANIFEST=" + std::string(KESTOVAR_SOURCE_DIR) + "/terraform-registry-manifest.json",
        "-DOUT=" + out.string(), "-DSTRIP=strip", "-P",
        std::string(KESTOVAR_SOURCE_DIR) + "/cmake/release.cmake"},
       std::move(env));
+}
+
+// A GnuPG home in `gnupg` holding a new signing key for release@kestovar.test, as the
+// environment that names it; nullopt when gpg could not make the key.
+std::optional<std::map<std::string, std::string>> signingHome(const fs::path& gnupg) {
+  fs::create_directories(gnupg);
+  fs::permissions(gnupg, fs::perms::owner_all);
+  std::map<std::string, std::string> home = {{"GNUPGHOME", gnupg.string()}};
+  auto key = run({"gpg", "--batch", "--passphrase", "", "--quick-gen-key",
+                  "Release Test <release@kestovar.test>", "ed25519", "sign", "1d"},
+                 home);
+  if (key.exit_code != 0) {
+    ADD_FAILURE() << key.err;
+    return std::nullopt;
+  }
+  return home;
+}
+
+// Runs `sha256sum -c SUMS` in `dir`.
+testsupport::ProcessResult checkSums(const fs::path& dir, const std::string& sums) {
+  testsupport::ProcessOptions check;
+  check.argv = {"sha256sum", "-c", sums};
+  check.cwd = dir.string();
+  return testsupport::RunProcess(check);
+}
+
+// Unpacks `zip` into `into`.
+void unzip(const fs::path& zip, const fs::path& into) {
+  fs::create_directories(into);
+  testsupport::ProcessOptions unpack;
+  unpack.argv = {KESTOVAR_CMAKE_COMMAND, "-E", "tar", "xf", zip.string()};
+  unpack.cwd = into.string();
+  ASSERT_EQ(testsupport::RunProcess(unpack).exit_code, 0) << zip;
+}
+
+// Whether the ELF executable names a program interpreter, as every dynamically linked one does.
+bool hasInterpreter(const fs::path& executable) {
+  const std::string image = testsupport::ReadFile(executable);
+  Elf64_Ehdr header{};
+  if (image.size() < sizeof header) return true;
+  std::memcpy(&header, image.data(), sizeof header);
+  for (unsigned i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment{};
+    const std::size_t at = header.e_phoff + std::size_t{i} * header.e_phentsize;
+    if (at + sizeof segment > image.size()) return true;
+    std::memcpy(&segment, image.data() + at, sizeof segment);
+    if (segment.p_type == PT_INTERP) return true;
+  }
+  return false;
 }
 
 // The descriptions missing from a block of `terraform providers schema -json`, by path.
@@ -131,6 +192,14 @@ TEST_F(InstallTest, ReleaseZipIsAPackedMirrorWhoseChecksumIsListed) {
   ASSERT_GE(line, 64u);
   auto sha256 = run({"sha256sum", (release / zip).string()});
   EXPECT_EQ(sums.substr(line - 64, 64), sha256.out.substr(0, 64));
+  // The registry's sums list only the provider's files; the emulator's have their own.
+  EXPECT_EQ(sums.find(kEmulator + "_"), std::string::npos) << sums;
+  const std::string emulator_sums = kEmulator + "_" + kVersion + "_SHA256SUMS";
+  EXPECT_NE(testsupport::ReadFile(release / emulator_sums)
+                .find("  " + kEmulator + "_" + kVersion + "_linux_amd64.zip\n"),
+            std::string::npos);
+  auto checked = checkSums(release, emulator_sums);
+  EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
 
   const fs::path packed = fs::path(tmp_.path()) / "packed/registry.terraform.io/kestovar/kestovar";
   fs::create_directories(packed);
@@ -149,14 +218,8 @@ TEST_F(InstallTest, ReleaseZipIsAPackedMirrorWhoseChecksumIsListed) {
 // and with a signing key their detached signature verifies; without one the script says that
 // the release is unsigned.
 TEST_F(InstallTest, ReleaseOfTwoPlatformsIsSummedAndSigned) {
-  const fs::path gnupg = fs::path(tmp_.path()) / "gnupg";
-  fs::create_directories(gnupg);
-  fs::permissions(gnupg, fs::perms::owner_all);
-  const std::map<std::string, std::string> home = {{"GNUPGHOME", gnupg.string()}};
-  auto key = run({"gpg", "--batch", "--passphrase", "", "--quick-gen-key",
-                  "Release Test <release@kestovar.test>", "ed25519", "sign", "1d"},
-                 home);
-  ASSERT_EQ(key.exit_code, 0) << key.err;
+  const auto home = signingHome(fs::path(tmp_.path()) / "gnupg");
+  ASSERT_TRUE(home);
 
   const fs::path unsigned_out = fs::path(tmp_.path()) / "unsigned";
   auto bare = makeRelease(unsigned_out, "linux_amd64", {{"GPG_FINGERPRINT", ""}});
@@ -165,7 +228,7 @@ TEST_F(InstallTest, ReleaseOfTwoPlatformsIsSummedAndSigned) {
   EXPECT_FALSE(fs::exists(unsigned_out / (kName + "_" + kVersion + "_SHA256SUMS.sig")));
 
   const fs::path out = fs::path(tmp_.path()) / "signed";
-  std::map<std::string, std::string> signing = home;
+  std::map<std::string, std::string> signing = *home;
   signing["GPG_FINGERPRINT"] = "release@kestovar.test";
   for (const char* os_arch : {"linux_amd64", "linux_arm64"}) {
     auto made = makeRelease(out, os_arch, signing);
@@ -178,25 +241,55 @@ TEST_F(InstallTest, ReleaseOfTwoPlatformsIsSummedAndSigned) {
         kName + "_" + kVersion + "_manifest.json"}) {
     EXPECT_NE(listed.find("  " + file + "\n"), std::string::npos) << file << " in " << listed;
   }
-  testsupport::ProcessOptions check;
-  check.argv = {"sha256sum", "-c", sums};
-  check.cwd = out.string();
-  auto checked = testsupport::RunProcess(check);
+  auto checked = checkSums(out, sums);
   EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
   auto verified =
       run({"gpg", "--batch", "--verify", (out / (sums + ".sig")).string(), (out / sums).string()},
-          home);
+          *home);
   EXPECT_EQ(verified.exit_code, 0) << verified.err;
-  // The zipped executable is stripped: smaller than the built one, which has its symbols.
+  // The zipped executables are stripped: smaller than the built ones, which have their symbols.
   const fs::path unpacked = fs::path(tmp_.path()) / "unpacked";
-  fs::create_directories(unpacked);
-  testsupport::ProcessOptions unzip;
-  unzip.argv = {KESTOVAR_CMAKE_COMMAND, "-E", "tar", "xf",
-                (out / (kName + "_" + kVersion + "_linux_amd64.zip")).string()};
-  unzip.cwd = unpacked.string();
-  ASSERT_EQ(testsupport::RunProcess(unzip).exit_code, 0);
+  unzip(out / (kName + "_" + kVersion + "_linux_amd64.zip"), unpacked);
   EXPECT_LT(fs::file_size(unpacked / (kName + "_v" + kVersion)),
             fs::file_size(KESTOVAR_PROVIDER_PATH));
+  unzip(out / (kEmulator + "_" + kVersion + "_linux_amd64.zip"), unpacked);
+  EXPECT_LT(fs::file_size(unpacked / kEmulator), fs::file_size(KESTOVAR_EMULATOR_PATH));
+}
+
+// The emulator's zip, summed and signed apart from the provider's, holds an executable that
+// runs on its own; the release build links it statically, so it runs on any Linux.
+TEST_F(InstallTest, EmulatorReleaseIsSummedApartAndRunsOnItsOwn) {
+  const auto home = signingHome(fs::path(tmp_.path()) / "gnupg");
+  ASSERT_TRUE(home);
+  std::map<std::string, std::string> signing = *home;
+  signing["GPG_FINGERPRINT"] = "release@kestovar.test";
+  const fs::path out = fs::path(tmp_.path()) / "release";
+  for (const char* os_arch : {"linux_amd64", "linux_arm64"}) {
+    auto made = makeRelease(out, os_arch, signing);
+    ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
+  }
+  const std::string sums = kEmulator + "_" + kVersion + "_SHA256SUMS";
+  const std::string listed = testsupport::ReadFile(out / sums);
+  EXPECT_EQ(listed.find(kName), std::string::npos) << listed;
+  for (const char* os_arch : {"linux_amd64", "linux_arm64"}) {
+    const std::string zip = kEmulator + "_" + kVersion + "_" + os_arch + ".zip";
+    EXPECT_NE(listed.find("  " + zip + "\n"), std::string::npos) << zip << " in " << listed;
+  }
+  auto checked = checkSums(out, sums);
+  EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
+  auto verified =
+      run({"gpg", "--batch", "--verify", (out / (sums + ".sig")).string(), (out / sums).string()},
+          signing);
+  EXPECT_EQ(verified.exit_code, 0) << verified.err;
+
+  const fs::path unpacked = fs::path(tmp_.path()) / "unpacked";
+  unzip(out / (kEmulator + "_" + kVersion + "_linux_amd64.zip"), unpacked);
+  auto version = run({(unpacked / kEmulator).string(), "--version"});
+  EXPECT_EQ(version.exit_code, 0) << version.err;
+  EXPECT_EQ(version.out, kEmulator + " " + kVersion + "\n");
+  if (kStaticEmulator) {
+    EXPECT_FALSE(hasInterpreter(unpacked / kEmulator)) << "the emulator is linked dynamically";
+  }
 }
 
 }  // namespace

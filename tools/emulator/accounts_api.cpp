@@ -25,8 +25,8 @@ bool isAddressList(const Json& value) {
 }
 
 // The group of a create or replace body, named by the path; nullopt after an error answer.
-std::optional<Json> parseGroup(const httplib::Request& req, const std::string& kind,
-                               const std::string& name, httplib::Response& res) {
+std::optional<Json> parseGroup(const Request& req, const std::string& kind, const std::string& name,
+                               Response& res) {
   auto body = ParseJson(req.body);
   if (!body || !body->is_object()) {
     SendError(res, 400, kInvalidInput, "the body must be a JSON object");
@@ -53,11 +53,11 @@ std::optional<Json> parseGroup(const httplib::Request& req, const std::string& k
               {list, std::move(members)}};
 }
 
-void listGroups(State& state, const httplib::Request& req, const std::string& account,
-                const std::string& kind, httplib::Response& res) {
+void listGroups(State& state, const Request& req, const std::string& account,
+                const std::string& kind, Response& res) {
   const auto offset = OffsetOrBadRequest(req, res);
   if (!offset) return;
-  const std::string query = req.get_param_value("query");
+  const std::string query = req.Param("query");
   std::vector<const Json*> matches;
   for (const Json* group : state.directory.Groups(account, kind)) {
     if (query.empty() || (*group)["name"].get<std::string>().find(query) != std::string::npos) {
@@ -68,16 +68,15 @@ void listGroups(State& state, const httplib::Request& req, const std::string& ac
   const PageSlice slice = SliceOf(total, *offset, state.config.page_size);
   Json groups = Json::array();
   for (std::int64_t i = slice.first; i < slice.last; ++i) groups.push_back(*matches[i]);
-  SendJson(
-      res, 200,
-      Json{{"zoneName", account},
-           {kind == "geo" ? "geoGroups" : "ipGroups", std::move(groups)},
-           {"queryInfo", QueryInfoJson(query, req.get_param_value("sort"), state.config.page_size)},
-           {"resultInfo", ResultInfoJson(total, *offset, slice.last - slice.first)}});
+  SendJson(res, 200,
+           Json{{"zoneName", account},
+                {kind == "geo" ? "geoGroups" : "ipGroups", std::move(groups)},
+                {"queryInfo", QueryInfoJson(query, req.Param("sort"), state.config.page_size)},
+                {"resultInfo", ResultInfoJson(total, *offset, slice.last - slice.first)}});
 }
 
-void handleGroup(State& state, const httplib::Request& req, const std::string& account,
-                 const std::string& kind, const std::string& name, httplib::Response& res) {
+void handleGroup(State& state, const Request& req, const std::string& account,
+                 const std::string& kind, const std::string& name, Response& res) {
   const Json* group = state.directory.Group(account, kind, name);
   const std::string what = kind == "geo" ? "Geo group" : "IP group";
   if (req.method == "GET") {
@@ -99,7 +98,7 @@ void handleGroup(State& state, const httplib::Request& req, const std::string& a
   SendJson(res, req.method == "POST" ? 201 : 200, Json{{"message", "Successful"}});
 }
 
-void listAccounts(State& state, httplib::Response& res) {
+void listAccounts(State& state, Response& res) {
   Json accounts = Json::array();
   for (Json& account : state.directory.Accounts()) accounts.push_back(std::move(account));
   const auto total = static_cast<std::int64_t>(accounts.size());
@@ -108,8 +107,7 @@ void listAccounts(State& state, httplib::Response& res) {
       Json{{"accounts", std::move(accounts)}, {"resultInfo", ResultInfoJson(total, 0, total)}});
 }
 
-void handleAccount(State& state, const httplib::Request& req, const std::string& name,
-                   httplib::Response& res) {
+void handleAccount(State& state, const Request& req, const std::string& name, Response& res) {
   if (req.method == "GET") {
     Json account = state.directory.Account(name);
     if (account.is_null()) return SendNotFound(res, "Account");
@@ -124,8 +122,7 @@ void handleAccount(State& state, const httplib::Request& req, const std::string&
 
 }  // namespace
 
-void HandleAccounts(State& state, const httplib::Request& req, const Segments& segments,
-                    httplib::Response& res) {
+void HandleAccounts(State& state, const Request& req, const Segments& segments, Response& res) {
   const std::size_t n = segments.size();
   if (n == 2) {
     if (req.method != "GET") return SendUnknownEndpoint(req, res);

@@ -5,11 +5,11 @@
 namespace emulator {
 namespace {
 
-void sendBadInput(httplib::Response& res, const std::string& message) {
+void sendBadInput(Response& res, const std::string& message) {
   SendError(res, 400, kInvalidInput, message);
 }
 
-std::optional<Json> objectBody(const httplib::Request& req, httplib::Response& res) {
+std::optional<Json> objectBody(const Request& req, Response& res) {
   auto body = ParseJson(req.body);
   if (!body || !body->is_object()) {
     sendBadInput(res, "the body must be a JSON object");
@@ -18,7 +18,7 @@ std::optional<Json> objectBody(const httplib::Request& req, httplib::Response& r
   return body;
 }
 
-void reset(State& state, httplib::Response& res) {
+void reset(State& state, Response& res) {
   state.store.Clear();
   state.directory.Reset();
   state.pool_items.Clear();
@@ -32,7 +32,7 @@ void reset(State& state, httplib::Response& res) {
   SendNoContent(res);
 }
 
-void setRateLimit(State& state, const httplib::Request& req, httplib::Response& res) {
+void setRateLimit(State& state, const Request& req, Response& res) {
   auto body = objectBody(req, res);
   if (!body) return;
   std::string error;
@@ -40,7 +40,7 @@ void setRateLimit(State& state, const httplib::Request& req, httplib::Response& 
   SendNoContent(res);
 }
 
-void showStore(const State& state, httplib::Response& res) {
+void showStore(const State& state, Response& res) {
   Json rrsets = Json::array();
   for (const StoredRRSet* rrset : state.store.All()) {
     rrsets.push_back(Json{{"zone", rrset->zone},
@@ -66,7 +66,7 @@ void showStore(const State& state, httplib::Response& res) {
 }
 
 // A record set in the admin store's form; nullopt after an error answer.
-std::optional<StoredRRSet> adminRRSet(const Json& body, httplib::Response& res) {
+std::optional<StoredRRSet> adminRRSet(const Json& body, Response& res) {
   if (!body.is_object()) {
     sendBadInput(res, "a record set must be a JSON object");
     return std::nullopt;
@@ -88,7 +88,7 @@ std::optional<StoredRRSet> adminRRSet(const Json& body, httplib::Response& res) 
 
 // One record set, or an array of them (all or none are put), so that a benchmark can seed a
 // large zone in a few requests.
-void insertRRSets(State& state, const httplib::Request& req, httplib::Response& res) {
+void insertRRSets(State& state, const Request& req, Response& res) {
   auto body = ParseJson(req.body);
   if (!body || !(body->is_object() || body->is_array())) {
     return sendBadInput(res, "the body must be a JSON object or an array of objects");
@@ -105,7 +105,7 @@ void insertRRSets(State& state, const httplib::Request& req, httplib::Response& 
   SendNoContent(res);
 }
 
-void removeRRSet(State& state, const Segments& segments, httplib::Response& res) {
+void removeRRSet(State& state, const Segments& segments, Response& res) {
   const std::string zone = NormalizeZone(segments[3]);
   if (!state.store.Remove(zone, segments[4], QualifyName(segments[5], zone))) {
     SendErrorList(res, 404, kNotFound, "Data not found.");
@@ -115,7 +115,7 @@ void removeRRSet(State& state, const Segments& segments, httplib::Response& res)
   SendNoContent(res);
 }
 
-void insertAccount(State& state, const httplib::Request& req, httplib::Response& res) {
+void insertAccount(State& state, const Request& req, Response& res) {
   auto body = objectBody(req, res);
   if (!body) return;
   const auto name = body->find("accountName");
@@ -128,7 +128,7 @@ void insertAccount(State& state, const httplib::Request& req, httplib::Response&
 
 // An alert of a record set, which the service raises on its own: {"zone","rrtype","ownerName",
 // "alert":{...}}, the owner name qualified as in the API.
-void insertAlert(State& state, const httplib::Request& req, httplib::Response& res) {
+void insertAlert(State& state, const Request& req, Response& res) {
   auto body = objectBody(req, res);
   if (!body) return;
   for (const char* key : {"zone", "ownerName", "rrtype"}) {
@@ -149,7 +149,7 @@ void insertAlert(State& state, const httplib::Request& req, httplib::Response& r
 
 // Puts a probe below a record set as given, so tests can hold what the API would not store
 // (details left null, say); its "id" is kept, or a new one given.
-void insertProbe(State& state, const httplib::Request& req, httplib::Response& res) {
+void insertProbe(State& state, const Request& req, Response& res) {
   auto body = objectBody(req, res);
   if (!body) return;
   for (const char* key : {"zone", "ownerName"}) {
@@ -171,7 +171,7 @@ void insertProbe(State& state, const httplib::Request& req, httplib::Response& r
   SendNoContent(res);
 }
 
-void removeProbe(State& state, const Segments& segments, httplib::Response& res) {
+void removeProbe(State& state, const Segments& segments, Response& res) {
   const std::string zone = NormalizeZone(segments[3]);
   if (!state.store.RemoveProbe(zone, QualifyName(segments[4], zone), segments[5])) {
     SendErrorList(res, 404, kNotFound, "Data not found.");
@@ -180,7 +180,7 @@ void removeProbe(State& state, const Segments& segments, httplib::Response& res)
   SendNoContent(res);
 }
 
-void addFault(State& state, const httplib::Request& req, httplib::Response& res) {
+void addFault(State& state, const Request& req, Response& res) {
   auto body = objectBody(req, res);
   if (!body) return;
   std::string error;
@@ -190,7 +190,7 @@ void addFault(State& state, const httplib::Request& req, httplib::Response& res)
   SendNoContent(res);
 }
 
-void setAsync(State& state, const httplib::Request& req, httplib::Response& res) {
+void setAsync(State& state, const Request& req, Response& res) {
   auto body = objectBody(req, res);
   if (!body) return;
   AsyncMode mode = state.async;
@@ -218,7 +218,7 @@ Json configJson(const Config& config) {
               {"rrtype_codes", config.rrtype_codes}};
 }
 
-void setConfig(State& state, const httplib::Request& req, httplib::Response& res) {
+void setConfig(State& state, const Request& req, Response& res) {
   auto body = objectBody(req, res);
   if (!body) return;
   auto page_size = IntMember(*body, "page_size", state.config.page_size);
@@ -247,7 +247,7 @@ void setConfig(State& state, const httplib::Request& req, httplib::Response& res
 }  // namespace
 
 // A directional group in the admin store's form: {"account","kind":"geo"|"ip","group":{"name"…}}.
-void insertGroup(State& state, const httplib::Request& req, httplib::Response& res) {
+void insertGroup(State& state, const Request& req, Response& res) {
   auto body = objectBody(req, res);
   if (!body) return;
   const Json group = body->value("group", Json());
@@ -263,7 +263,7 @@ void insertGroup(State& state, const httplib::Request& req, httplib::Response& r
 
 // An event or notification in the admin store's form: {"zone","ownerName","rrtype",
 // "collection","item"}, added as given, the owner name qualified as in the API.
-void insertPoolItem(State& state, const httplib::Request& req, httplib::Response& res) {
+void insertPoolItem(State& state, const Request& req, Response& res) {
   auto body = objectBody(req, res);
   if (!body) return;
   for (const char* key : {"zone", "ownerName", "rrtype", "collection"}) {
@@ -283,7 +283,7 @@ void insertPoolItem(State& state, const httplib::Request& req, httplib::Response
 }
 
 // DELETE __admin/store/pool_items/{zone}/{type}/{name}/{collection}/{id}.
-void removePoolItem(State& state, const Segments& segments, httplib::Response& res) {
+void removePoolItem(State& state, const Segments& segments, Response& res) {
   const std::string zone = NormalizeZone(segments[3]);
   const PoolRecordKey record{zone, QualifyName(segments[5], zone), segments[4]};
   if (!IsPoolItemCollection(segments[6]) ||
@@ -293,8 +293,7 @@ void removePoolItem(State& state, const Segments& segments, httplib::Response& r
   SendNoContent(res);
 }
 
-void HandleAdmin(State& state, const httplib::Request& req, const Segments& segments,
-                 httplib::Response& res) {
+void HandleAdmin(State& state, const Request& req, const Segments& segments, Response& res) {
   const std::string& method = req.method;
   const std::string what = segments.size() > 1 ? segments[1] : std::string();
   const std::size_t n = segments.size();

@@ -15,25 +15,25 @@ std::optional<Json> ParseJson(const std::string& text) {
   return parsed;
 }
 
-void SendJson(httplib::Response& res, int status, const Json& body) {
+void SendJson(Response& res, int status, const Json& body) {
   res.status = status;
-  res.set_content(DumpJson(body), "application/json");
+  res.SetContent(DumpJson(body), "application/json");
 }
 
-void SendNoContent(httplib::Response& res) {
+void SendNoContent(Response& res) {
   res.status = 204;
   res.body.clear();
 }
 
-void SendError(httplib::Response& res, int status, int code, const std::string& message) {
+void SendError(Response& res, int status, int code, const std::string& message) {
   SendJson(res, status, Json{{"errorCode", code}, {"errorMessage", message}});
 }
 
-void SendErrorList(httplib::Response& res, int status, int code, const std::string& message) {
+void SendErrorList(Response& res, int status, int code, const std::string& message) {
   SendJson(res, status, Json::array({Json{{"errorCode", code}, {"errorMessage", message}}}));
 }
 
-void SendNotFound(httplib::Response& res, const std::string& what) {
+void SendNotFound(Response& res, const std::string& what) {
   SendErrorList(res, 404, kNotFound, what + " not found.");
 }
 
@@ -59,9 +59,9 @@ std::vector<std::string> SplitPath(std::string_view path) {
   return segments;
 }
 
-std::optional<std::int64_t> OffsetParam(const httplib::Request& req) {
-  if (!req.has_param("offset")) return 0;
-  const std::string text = req.get_param_value("offset");
+std::optional<std::int64_t> OffsetParam(const Request& req) {
+  if (!req.HasParam("offset")) return 0;
+  const std::string text = req.Param("offset");
   std::int64_t value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;

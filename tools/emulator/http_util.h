@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
+
+#include "http_message.h"
 
 namespace emulator {
 
@@ -28,14 +29,14 @@ std::string DumpJson(const Json& value);
 // Parses a request body; nullopt when it is not one JSON document.
 std::optional<Json> ParseJson(const std::string& text);
 
-void SendJson(httplib::Response& res, int status, const Json& body);
-void SendNoContent(httplib::Response& res);
+void SendJson(Response& res, int status, const Json& body);
+void SendNoContent(Response& res);
 // A single error object {"errorCode","errorMessage"}.
-void SendError(httplib::Response& res, int status, int code, const std::string& message);
+void SendError(Response& res, int status, int code, const std::string& message);
 // An array holding one error object, as the service answers "not found" and "exists".
-void SendErrorList(httplib::Response& res, int status, int code, const std::string& message);
+void SendErrorList(Response& res, int status, int code, const std::string& message);
 // 404 with that error: "<what> not found.".
-void SendNotFound(httplib::Response& res, const std::string& what);
+void SendNotFound(Response& res, const std::string& what);
 
 // "//v1//a/" -> "/v1/a/": repeated slashes collapsed into one.
 std::string CollapseSlashes(std::string_view path);
@@ -43,7 +44,7 @@ std::string CollapseSlashes(std::string_view path);
 std::vector<std::string> SplitPath(std::string_view path);
 
 // The request's offset query parameter: 0 when absent, nullopt when not a non-negative integer.
-std::optional<std::int64_t> OffsetParam(const httplib::Request& req);
+std::optional<std::int64_t> OffsetParam(const Request& req);
 
 // Reads an integer member; nullopt when present but not an integer or out of range.
 std::optional<std::int64_t> IntMember(const Json& object, const char* key, std::int64_t fallback);

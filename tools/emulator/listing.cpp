@@ -17,14 +17,13 @@ PageSlice SliceOf(std::int64_t total, std::int64_t offset, std::int64_t page_siz
   return {first, first + std::min(total - first, page_size)};
 }
 
-std::optional<std::int64_t> OffsetOrBadRequest(const httplib::Request& req,
-                                               httplib::Response& res) {
+std::optional<std::int64_t> OffsetOrBadRequest(const Request& req, Response& res) {
   auto offset = OffsetParam(req);
   if (!offset) SendError(res, 400, kInvalidInput, "offset must be a non-negative integer");
   return offset;
 }
 
-void SendUnknownEndpoint(const httplib::Request& req, httplib::Response& res) {
+void SendUnknownEndpoint(const Request& req, Response& res) {
   SendError(res, 404, kUnknownEndpoint, "no such endpoint: " + req.method + " " + req.path);
 }
 

@@ -2,25 +2,17 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <atomic>
-#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
-#include <httplib.h>
-
-#include "drop_connection.h"
+#include "http_server.h"
 #include "options.h"
 #include "router.h"
 #include "state.h"
 #include "store_file.h"
 
 namespace {
-
-int bindServer(httplib::Server& server, const emulator::Options& options) {
-  if (options.port == 0) return server.bind_to_any_port(options.host);
-  return server.bind_to_port(options.host, options.port) ? options.port : -1;
-}
 
 // What a user needs to point the provider at this emulator.
 void announce(const emulator::Options& options, int port) {
@@ -77,20 +69,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestovar-emulator: %s\n", error.c_str());
     return 1;
   }
-  httplib::Server server;
-  emulator::InstallRoutes(server, state);
-  server.set_keep_alive_timeout(options->keep_alive_timeout);
-  const int port = bindServer(server, *options);
-  if (port <= 0) {
-    std::fprintf(stderr, "kestovar-emulator: cannot listen on %s:%d\n", options->host.c_str(),
-                 options->port);
+  emulator::HttpServer::Settings settings;
+  settings.keep_alive_timeout_s = static_cast<int>(options->keep_alive_timeout);
+  emulator::HttpServer server(emulator::RequestHandler(state), settings);
+  const auto port = server.Listen(options->host, options->port, error);
+  if (!port) {
+    std::fprintf(stderr, "kestovar-emulator: cannot listen on %s:%d: %s\n", options->host.c_str(),
+                 options->port, error.c_str());
     return 1;
   }
-  std::printf("%d\n", port);
+  std::printf("%d\n", *port);
   std::fflush(stdout);
-  announce(*options, port);
+  announce(*options, *port);
 
-  std::atomic<bool> listening_done{false};
   std::thread stopper([&] {
     int signal_number = 0;
     sigwait(&stop_signals, &signal_number);
@@ -99,17 +90,10 @@ int main(int argc, char** argv) {
       state.stopping = true;
     }
     state.stopping_changed.notify_all();
-    // stop() has no effect before listening began, so it is repeated until listen returns.
-    while (!listening_done) {
-      server.stop();
-      emulator::DropAllConnections(port);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    server.Stop();
   });
-  const bool listened = server.listen_after_bind();
-  listening_done = true;
-  pthread_kill(stopper.native_handle(), SIGTERM);
+  server.Serve();
   stopper.join();
   std::fprintf(stderr, "[emulator] stopped\n");
-  return listened ? 0 : 1;
+  return 0;
 }

@@ -39,8 +39,8 @@ bool isPoolRecordList(const Json& value) {
 }
 
 // The item of a create or replace body, named by `id`; nullopt after an error answer.
-std::optional<Json> parseItem(const httplib::Request& req, const std::string& collection,
-                              const std::string& id, httplib::Response& res) {
+std::optional<Json> parseItem(const Request& req, const std::string& collection,
+                              const std::string& id, Response& res) {
   auto body = ParseJson(req.body);
   if (!body || !body->is_object()) {
     SendError(res, 400, kInvalidInput, "the body must be a JSON object");
@@ -61,11 +61,11 @@ std::optional<Json> parseItem(const httplib::Request& req, const std::string& co
   return body;
 }
 
-void listPoolItems(State& state, const httplib::Request& req, const PoolRecordKey& record,
-                   const std::string& collection, httplib::Response& res) {
+void listPoolItems(State& state, const Request& req, const PoolRecordKey& record,
+                   const std::string& collection, Response& res) {
   const auto offset = OffsetOrBadRequest(req, res);
   if (!offset) return;
-  const std::string query = req.get_param_value("query");
+  const std::string query = req.Param("query");
   const char* id_member = PoolItemIdMember(collection);
   std::vector<const Json*> matches;
   for (const Json& item : state.pool_items.Items(record, collection)) {
@@ -78,25 +78,23 @@ void listPoolItems(State& state, const httplib::Request& req, const PoolRecordKe
   const PageSlice slice = SliceOf(total, *offset, state.config.page_size);
   Json items = Json::array();
   for (std::int64_t i = slice.first; i < slice.last; ++i) items.push_back(*matches[i]);
-  SendJson(
-      res, 200,
-      Json{{collection, std::move(items)},
-           {"queryInfo", QueryInfoJson(query, req.get_param_value("sort"), state.config.page_size)},
-           {"resultInfo", ResultInfoJson(total, *offset, slice.last - slice.first)}});
+  SendJson(res, 200,
+           Json{{collection, std::move(items)},
+                {"queryInfo", QueryInfoJson(query, req.Param("sort"), state.config.page_size)},
+                {"resultInfo", ResultInfoJson(total, *offset, slice.last - slice.first)}});
 }
 
-void createEvent(State& state, const httplib::Request& req, const PoolRecordKey& record,
-                 httplib::Response& res) {
+void createEvent(State& state, const Request& req, const PoolRecordKey& record, Response& res) {
   const std::string id = RandomHex(8);
   auto event = parseItem(req, "events", id, res);
   if (!event) return;
   state.pool_items.Items(record, "events").push_back(std::move(*event));
-  res.set_header("Location", RawPath(req) + "/" + id);
+  res.SetHeader("Location", RawPath(req) + "/" + id);
   SendJson(res, 201, Json{{"message", "Successful"}});
 }
 
-void handleItem(State& state, const httplib::Request& req, const PoolRecordKey& record,
-                const std::string& collection, const std::string& id, httplib::Response& res) {
+void handleItem(State& state, const Request& req, const PoolRecordKey& record,
+                const std::string& collection, const std::string& id, Response& res) {
   Json* item = state.pool_items.Find(record, collection, id);
   const std::string what = singular(collection);
   if (req.method == "GET") {
@@ -130,8 +128,7 @@ bool IsPoolItemsPath(const Segments& segments) {
          IsPoolItemCollection(segments[6]);
 }
 
-void HandlePoolItems(State& state, const httplib::Request& req, const Segments& segments,
-                     httplib::Response& res) {
+void HandlePoolItems(State& state, const Request& req, const Segments& segments, Response& res) {
   const std::string& collection = segments[6];
   if (segments.size() > 8 || (collection == "alerts" && segments.size() > 7)) {
     return SendUnknownEndpoint(req, res);

@@ -47,8 +47,7 @@ std::string detailsProblem(const std::string& type, const Json& details) {
 }
 
 // The probe of a create or replace body with id `id`; nullopt after an error answer.
-std::optional<Json> parseProbe(const httplib::Request& req, const std::string& id,
-                               httplib::Response& res) {
+std::optional<Json> parseProbe(const Request& req, const std::string& id, Response& res) {
   auto body = ParseJson(req.body);
   if (!body || !body->is_object()) {
     SendError(res, 400, kInvalidInput, "the body must be a JSON object");
@@ -99,23 +98,20 @@ bool matches(const Json& probe, const std::string& query) {
   return false;
 }
 
-void listProbes(State& state, const httplib::Request& req, const ProbeTarget& target,
-                httplib::Response& res) {
-  const std::string query = req.get_param_value("query");
+void listProbes(State& state, const Request& req, const ProbeTarget& target, Response& res) {
+  const std::string query = req.Param("query");
   Json probes = Json::array();
   for (const StoredProbe& p : state.store.ProbesOf(target.zone, target.name)) {
     if (matches(p.probe, query)) probes.push_back(p.probe);
   }
   const auto count = static_cast<std::int64_t>(probes.size());
-  SendJson(
-      res, 200,
-      Json{{"probes", std::move(probes)},
-           {"queryInfo", QueryInfoJson(query, req.get_param_value("sort"), state.config.page_size)},
-           {"resultInfo", ResultInfoJson(count, 0, count)}});
+  SendJson(res, 200,
+           Json{{"probes", std::move(probes)},
+                {"queryInfo", QueryInfoJson(query, req.Param("sort"), state.config.page_size)},
+                {"resultInfo", ResultInfoJson(count, 0, count)}});
 }
 
-void createProbe(State& state, const httplib::Request& req, const ProbeTarget& target,
-                 httplib::Response& res) {
+void createProbe(State& state, const Request& req, const ProbeTarget& target, Response& res) {
   const std::string id = RandomHex(8);
   auto probe = parseProbe(req, id, res);
   if (!probe) return;
@@ -124,16 +120,15 @@ void createProbe(State& state, const httplib::Request& req, const ProbeTarget& t
   const std::string path =
       "/v1/zones/" + target.zone + "/rrsets/A/" + target.name + "/probes/" + id;
   if (state.config.probe_location == "path") {
-    res.set_header("Location", path);
+    res.SetHeader("Location", path);
   } else if (state.config.probe_location == "url") {
-    res.set_header("Location", "http://" + req.get_header_value("Host") + path);
+    res.SetHeader("Location", "http://" + req.Header("Host") + path);
   } else {
-    res.set_header("Location", id);
+    res.SetHeader("Location", id);
   }
 }
 
-void handleOne(State& state, const httplib::Request& req, const ProbeTarget& target,
-               httplib::Response& res) {
+void handleOne(State& state, const Request& req, const ProbeTarget& target, Response& res) {
   StoredProbe* stored = state.store.FindProbe(target.zone, target.name, target.id);
   if (stored == nullptr) return SendNotFound(res, "Data");
   if (req.method == "GET") return SendJson(res, 200, stored->probe);
@@ -152,8 +147,7 @@ void handleOne(State& state, const httplib::Request& req, const ProbeTarget& tar
 
 }  // namespace
 
-void HandleProbes(State& state, const httplib::Request& req, const Segments& segments,
-                  httplib::Response& res) {
+void HandleProbes(State& state, const Request& req, const Segments& segments, Response& res) {
   if (segments.size() != 7 && segments.size() != 8) return SendUnknownEndpoint(req, res);
   ProbeTarget target;
   target.zone = NormalizeZone(segments[2]);

@@ -7,11 +7,6 @@
 namespace emulator {
 namespace {
 
-bool isPseudoHeader(const std::string& name) {
-  return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
-         name == "LOCAL_PORT";
-}
-
 std::string schemeOnly(const std::string& value) { return value.substr(0, value.find(' ')); }
 
 // Milliseconds since the emulator started, so that tests can count requests per second.
@@ -24,12 +19,9 @@ std::int64_t sinceStart() {
 
 }  // namespace
 
-std::string RawPath(const httplib::Request& req) {
-  const std::string& target = req.target.empty() ? req.path : req.target;
-  return target.substr(0, target.find('?'));
-}
+std::string RawPath(const Request& req) { return req.target.substr(0, req.target.find('?')); }
 
-std::string RawQuery(const httplib::Request& req) {
+std::string RawQuery(const Request& req) {
   const auto mark = req.target.find('?');
   return mark == std::string::npos ? std::string() : req.target.substr(mark + 1);
 }
@@ -42,7 +34,7 @@ std::string RedactForm(const std::string& body) {
     if (end == std::string::npos) end = body.size();
     std::string field = body.substr(start, end - start);
     const std::string name = field.substr(0, field.find('='));
-    if (httplib::detail::decode_url(name, true) == "password") field = name + "=REDACTED";
+    if (DecodeUrl(name, true) == "password") field = name + "=REDACTED";
     if (start > 0) out.push_back('&');
     out += field;
     start = end + 1;
@@ -50,10 +42,9 @@ std::string RedactForm(const std::string& body) {
   return out;
 }
 
-void RequestLog::Add(const httplib::Request& req, bool token_request, int status) {
+void RequestLog::Add(const Request& req, bool token_request, int status) {
   Json headers = Json::object();
   for (const auto& [name, value] : req.headers) {
-    if (isPseudoHeader(name)) continue;
     headers[name] = strcasecmp(name.c_str(), "Authorization") == 0 ? schemeOnly(value) : value;
   }
   entries_.push_back(Json{{"method", req.method},

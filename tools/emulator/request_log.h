@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <httplib.h>
-
 #include "http_util.h"
 
 namespace emulator {
@@ -13,7 +11,7 @@ namespace emulator {
 class RequestLog {
  public:
   // Records one answered request; `status` 0 when the connection was dropped.
-  void Add(const httplib::Request& req, bool token_request, int status);
+  void Add(const Request& req, bool token_request, int status);
   Json Entries() const;
   void Clear() { entries_.clear(); }
 
@@ -22,9 +20,9 @@ class RequestLog {
 };
 
 // The path part of the request target as sent, before decoding.
-std::string RawPath(const httplib::Request& req);
+std::string RawPath(const Request& req);
 // The query text as sent, without "?".
-std::string RawQuery(const httplib::Request& req);
+std::string RawQuery(const Request& req);
 // A form body with the value of its password field replaced by REDACTED.
 std::string RedactForm(const std::string& body);
 

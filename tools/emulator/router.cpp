@@ -1,20 +1,14 @@
 #include "router.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <thread>
 
 #include "api.h"
-#include "drop_connection.h"
 #include "store_file.h"
 
 namespace emulator {
 namespace {
-
-constexpr std::size_t kWorkers = 64;
-constexpr std::size_t kKeepAliveRequests = 1000;
 
 bool isLoopback(const std::string& address) {
   return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
@@ -24,14 +18,13 @@ bool isTokenPath(const Segments& segments) {
   return segments == Segments{"v1", "authorization", "token"};
 }
 
-bool isChange(const httplib::Request& req) {
+bool isChange(const Request& req) {
   return req.method == "POST" || req.method == "PUT" || req.method == "DELETE";
 }
 
 // Below v1/zones/{zone}/rrsets: record sets, the probes of an "A" record set and the
 // collections of a pool record set.
-void serveZones(State& state, const httplib::Request& req, const Segments& segments,
-                httplib::Response& res) {
+void serveZones(State& state, const Request& req, const Segments& segments, Response& res) {
   if (IsPoolItemsPath(segments)) return HandlePoolItems(state, req, segments, res);
   if (segments.size() >= 7 && segments[6] == "probes")
     return HandleProbes(state, req, segments, res);
@@ -40,30 +33,28 @@ void serveZones(State& state, const httplib::Request& req, const Segments& segme
 
 // In asynchronous mode a change is carried out at once and its answer kept as a task's result;
 // a task that is to end in "ERROR" carries nothing out.
-void serveChangeAsTask(State& state, const httplib::Request& req, const Segments& segments,
-                       httplib::Response& res) {
-  httplib::Response outcome;
+void serveChangeAsTask(State& state, const Request& req, const Segments& segments, Response& res) {
+  Response outcome;
   if (state.async.final == "ERROR") {
     SendError(outcome, 400, kInvalidInput, "the task failed; nothing was changed");
   } else {
     serveZones(state, req, segments, outcome);
   }
-  const std::string id = state.tasks.Create(state.async, outcome.status, outcome.body,
-                                            outcome.get_header_value("Content-Type"));
-  state.tasks.Find(id)->result_location = outcome.get_header_value("Location");
+  const std::string id =
+      state.tasks.Create(state.async, outcome.status, outcome.body, outcome.Header("Content-Type"));
+  state.tasks.Find(id)->result_location = outcome.Header("Location");
   SendJson(res, 202, Json{{"taskId", id}});
-  res.set_header("X-Task-Id", id);
+  res.SetHeader("X-Task-Id", id);
 }
 
-void serveApi(State& state, const httplib::Request& req, const Segments& segments,
-              httplib::Response& res) {
+void serveApi(State& state, const Request& req, const Segments& segments, Response& res) {
   if (segments.empty() || segments[0] != "v1") return SendUnknownEndpoint(req, res);
   if (isTokenPath(segments)) {
     if (req.method != "POST") return SendUnknownEndpoint(req, res);
     return HandleToken(state, req, res);
   }
   if (!HasValidBearer(state, req)) {
-    res.set_header("WWW-Authenticate", "Bearer");
+    res.SetHeader("WWW-Authenticate", "Bearer");
     return SendError(res, 401, kInvalidToken, "invalid_token: missing, unknown or expired token");
   }
   if (segments.size() >= 2 && segments[1] == "tasks") {
@@ -79,51 +70,49 @@ void serveApi(State& state, const httplib::Request& req, const Segments& segment
   SendUnknownEndpoint(req, res);
 }
 
-std::string echoedBody(const Fault& fault, const httplib::Request& req) {
-  const std::string authorization = req.get_header_value("Authorization");
+std::string echoedBody(const Fault& fault, const Request& req) {
+  const std::string authorization = req.Header("Authorization");
   const size_t space = authorization.find(' ');
   return EchoedBody(fault, space == std::string::npos ? "" : authorization.substr(space + 1),
                     req.body);
 }
 
-void serveWithFault(State& state, const httplib::Request& req, const Segments& segments,
-                    const std::optional<Fault>& fault, httplib::Response& res) {
+void serveWithFault(State& state, const Request& req, const Segments& segments,
+                    const std::optional<Fault>& fault, Response& res) {
   if (fault && fault->status != 0) {
     if (fault->carry_out) {
-      httplib::Response carried_out;
+      Response carried_out;
       serveApi(state, req, segments, carried_out);
     }
     res.status = fault->status;
     if (fault->repeat_times > 0) {
-      res.set_content_provider(
-          FaultBodySize(*fault), "application/json",
-          [fault = *fault](size_t offset, size_t length, httplib::DataSink& sink) {
-            const std::string part = FaultBodyPart(fault, offset, std::min<size_t>(length, 65536));
-            return sink.write(part.data(), part.size());
-          });
+      res.SetMadeContent(FaultBodySize(*fault), "application/json",
+                         [fault = *fault](std::size_t offset, std::size_t length) {
+                           return FaultBodyPart(fault, offset, length);
+                         });
     } else {
       const std::string body = fault->echo ? echoedBody(*fault, req) : fault->body;
       const bool json = ParseJson(body).has_value();
-      res.set_content(body, json ? "application/json" : "text/plain");
+      res.SetContent(body, json ? "application/json" : "text/plain");
     }
-    for (const auto& [name, value] : fault->headers) res.set_header(name, value);
+    for (const auto& [name, value] : fault->headers) res.SetHeader(name, value);
     return;
   }
   if (!state.rate_limit.Admit()) {
     SendError(res, 429, kTooManyRequests, "Too many requests");
     if (!state.rate_limit.retry_after().empty()) {
-      res.set_header("Retry-After", state.rate_limit.retry_after());
+      res.SetHeader("Retry-After", state.rate_limit.retry_after());
     }
     return;
   }
   serveApi(state, req, segments, res);
 }
 
-void logLine(const httplib::Request& req, int status) {
+void logLine(const Request& req, int status) {
   std::fprintf(stderr, "[emulator] %s %s %d\n", req.method.c_str(), RawPath(req).c_str(), status);
 }
 
-void handle(State& state, const httplib::Request& req, httplib::Response& res) {
+void handle(State& state, const Request& req, Response& res) {
   const Segments segments = SplitPath(CollapseSlashes(req.path));
   if (!segments.empty() && segments[0] == "__admin") {
     if (!isLoopback(req.remote_addr)) {
@@ -148,15 +137,14 @@ void handle(State& state, const httplib::Request& req, httplib::Response& res) {
   std::lock_guard lock(state.mu);
   ++state.stats.requests;
   if (fault && fault->drop) {
-    DropConnection(req);
-    res.status = 500;  // reaches the client only if its socket was not found
+    res.drop_connection = true;
     state.log.Add(req, isTokenPath(segments), 0);
     return logLine(req, 0);
   }
   serveWithFault(state, req, segments, fault, res);
   if (isChange(req)) KeepStore(state);
   if (fault && fault->drop_after) {
-    DropConnection(req);
+    res.drop_connection = true;
     state.log.Add(req, isTokenPath(segments), 0);
     return logLine(req, 0);
   }
@@ -166,29 +154,14 @@ void handle(State& state, const httplib::Request& req, httplib::Response& res) {
 
 }  // namespace
 
-void InstallRoutes(httplib::Server& server, State& state) {
-  auto handler = [&state](const httplib::Request& req, httplib::Response& res) {
+HttpServer::Handler RequestHandler(State& state) {
+  return [&state](const Request& req, Response& res) {
     try {
       handle(state, req, res);
     } catch (const std::exception& e) {
       SendError(res, 500, kInvalidInput, std::string("internal error: ") + e.what());
     }
   };
-  const std::string any = "[\\s\\S]*";
-  server.Get(any, handler);
-  server.Post(any, handler);
-  server.Put(any, handler);
-  server.Patch(any, handler);
-  server.Delete(any, handler);
-  server.Options(any, handler);
-  server.set_payload_max_length(64 * 1024 * 1024);
-  server.set_tcp_nodelay(true);
-  // Each keep-alive connection holds a worker while it is open; the host runs up to ten
-  // operations at a time, so httplib's default of eight workers could stall a client.
-  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-  // A connection serves many requests, as with a production HTTP server (httplib's default
-  // closes it after five).
-  server.set_keep_alive_max_count(kKeepAliveRequests);
 }
 
 }  // namespace emulator

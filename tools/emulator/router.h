@@ -1,13 +1,12 @@
 // The one entry of every request: faults, sign-in check, dispatch, request log.
 #pragma once
 
-#include <httplib.h>
-
+#include "http_server.h"
 #include "state.h"
 
 namespace emulator {
 
-// Routes every request of `server` through the emulator's handlers.
-void InstallRoutes(httplib::Server& server, State& state);
+// Serves every request through the emulator's handlers.
+HttpServer::Handler RequestHandler(State& state);
 
 }  // namespace emulator

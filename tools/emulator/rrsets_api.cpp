@@ -21,8 +21,7 @@ RRSetTarget targetOf(const Segments& segments) {
   return target;
 }
 
-void listRRSets(State& state, const httplib::Request& req, const RRSetTarget& target,
-                httplib::Response& res) {
+void listRRSets(State& state, const Request& req, const RRSetTarget& target, Response& res) {
   const auto offset = OffsetParam(req);
   if (!offset) {
     SendError(res, 400, kInvalidInput, "offset must be a non-negative integer");
@@ -47,8 +46,8 @@ void listRRSets(State& state, const httplib::Request& req, const RRSetTarget& ta
 }
 
 // The record set of a create or replace body; nullopt after an error answer.
-std::optional<StoredRRSet> parseBody(const State& state, const httplib::Request& req,
-                                     const RRSetTarget& target, httplib::Response& res) {
+std::optional<StoredRRSet> parseBody(const State& state, const Request& req,
+                                     const RRSetTarget& target, Response& res) {
   auto body = ParseJson(req.body);
   if (!body || !body->is_object()) {
     SendError(res, 400, kInvalidInput, "the body must be a JSON object");
@@ -82,8 +81,7 @@ std::optional<StoredRRSet> parseBody(const State& state, const httplib::Request&
   return rrset;
 }
 
-void createRRSet(State& state, const httplib::Request& req, const RRSetTarget& target,
-                 httplib::Response& res) {
+void createRRSet(State& state, const Request& req, const RRSetTarget& target, Response& res) {
   if (state.store.Find(target.zone, target.type, target.name) != nullptr) {
     SendErrorList(res, 400, kAlreadyExists,
                   "Resource Record of type " + target.type +
@@ -96,8 +94,7 @@ void createRRSet(State& state, const httplib::Request& req, const RRSetTarget& t
   SendJson(res, 201, Json{{"message", "Successful"}});
 }
 
-void replace(State& state, const httplib::Request& req, const RRSetTarget& target,
-             httplib::Response& res) {
+void replace(State& state, const Request& req, const RRSetTarget& target, Response& res) {
   if (state.store.Find(target.zone, target.type, target.name) == nullptr) {
     SendNotFound(res, "Data");
     return;
@@ -108,7 +105,7 @@ void replace(State& state, const httplib::Request& req, const RRSetTarget& targe
   SendJson(res, 200, Json{{"message", "Successful"}});
 }
 
-void remove(State& state, const RRSetTarget& target, httplib::Response& res) {
+void remove(State& state, const RRSetTarget& target, Response& res) {
   if (!state.store.Remove(target.zone, target.type, target.name)) {
     SendNotFound(res, "Data");
     return;
@@ -119,8 +116,7 @@ void remove(State& state, const RRSetTarget& target, httplib::Response& res) {
 
 }  // namespace
 
-void HandleRRSets(State& state, const httplib::Request& req, const Segments& segments,
-                  httplib::Response& res) {
+void HandleRRSets(State& state, const Request& req, const Segments& segments, Response& res) {
   if (segments.size() > 6) {
     SendUnknownEndpoint(req, res);
     return;

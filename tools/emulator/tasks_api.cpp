@@ -5,13 +5,13 @@
 namespace emulator {
 namespace {
 
-void listTasks(State& state, const httplib::Request& req, httplib::Response& res) {
+void listTasks(State& state, const Request& req, Response& res) {
   const auto offset = OffsetParam(req);
   if (!offset) {
     SendError(res, 400, kInvalidInput, "offset must be a non-negative integer");
     return;
   }
-  const std::string query = req.get_param_value("query");
+  const std::string query = req.Param("query");
   std::vector<const Task*> matches;
   for (const Task& task : state.tasks.All()) {
     if (query.empty() || task.id.find(query) != std::string::npos) matches.push_back(&task);
@@ -21,17 +21,15 @@ void listTasks(State& state, const httplib::Request& req, httplib::Response& res
   const std::int64_t last = std::min(total, first + state.config.page_size);
   Json tasks = Json::array();
   for (std::int64_t i = first; i < last; ++i) tasks.push_back(TaskJson(*matches[i]));
-  SendJson(
-      res, 200,
-      Json{{"tasks", std::move(tasks)},
-           {"queryInfo", QueryInfoJson(query, req.get_param_value("sort"), state.config.page_size)},
-           {"resultInfo", ResultInfoJson(total, *offset, last - first)}});
+  SendJson(res, 200,
+           Json{{"tasks", std::move(tasks)},
+                {"queryInfo", QueryInfoJson(query, req.Param("sort"), state.config.page_size)},
+                {"resultInfo", ResultInfoJson(total, *offset, last - first)}});
 }
 
 }  // namespace
 
-void HandleTasks(State& state, const httplib::Request& req, const Segments& segments,
-                 httplib::Response& res) {
+void HandleTasks(State& state, const Request& req, const Segments& segments, Response& res) {
   if (segments.size() == 2 && req.method == "GET") {
     listTasks(state, req, res);
     return;
@@ -47,9 +45,9 @@ void HandleTasks(State& state, const httplib::Request& req, const Segments& segm
     res.status = task->result_status;
     res.body = task->result_body;
     if (!task->result_content_type.empty()) {
-      res.set_header("Content-Type", task->result_content_type);
+      res.SetHeader("Content-Type", task->result_content_type);
     }
-    if (!task->result_location.empty()) res.set_header("Location", task->result_location);
+    if (!task->result_location.empty()) res.SetHeader("Location", task->result_location);
   } else if (req.method == "GET" && !result) {
     if (task == nullptr) return SendNotFound(res, "Task");
     SendJson(res, 200, TaskJson(*task));

@@ -4,9 +4,8 @@
 
 namespace emulator {
 
-void HandleToken(State& state, const httplib::Request& req, httplib::Response& res) {
-  httplib::Params form;
-  httplib::detail::parse_query_text(req.body, form);
+void HandleToken(State& state, const Request& req, Response& res) {
+  const QueryFields form = ParseQuery(req.body);
   auto field = [&form](const char* name) {
     auto it = form.find(name);
     return it == form.end() ? std::string() : it->second;
@@ -30,11 +29,11 @@ void HandleToken(State& state, const httplib::Request& req, httplib::Response& r
   if (state.config.token_lifetime > 0) body["expires_in"] = state.config.token_lifetime;
   body["refresh_token"] = grant->refresh_token;
   SendJson(res, 200, body);
-  res.set_header("Cache-Control", "no-store");
+  res.SetHeader("Cache-Control", "no-store");
 }
 
-bool HasValidBearer(State& state, const httplib::Request& req) {
-  const std::string value = req.get_header_value("Authorization");
+bool HasValidBearer(State& state, const Request& req) {
+  const std::string value = req.Header("Authorization");
   constexpr std::size_t kSchemeLength = 7;  // "Bearer "
   if (value.size() <= kSchemeLength || strncasecmp(value.c_str(), "Bearer ", kSchemeLength) != 0) {
     return false;
