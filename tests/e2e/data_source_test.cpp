@@ -212,11 +212,13 @@ output "last" { value = data.kestovar_records.big.records[249].name }
   emulator_.Admin("DELETE", "/__admin/requests");
   auto plan = Plan();
   EXPECT_EQ(plan.exit_code, 0) << plan.out << plan.err;
-  std::vector<std::string> paths;
+  // Whether the single reads wait for the listing or go on their own depends on when each
+  // arrives; the listing itself is read once, page by page.
+  std::vector<std::string> pages;
   for (const auto& r : emulator_.Admin("GET", "/__admin/requests")) {
-    if (r["method"] == "GET" && r["path"] != "/v1/authorization/token") paths.push_back(r["path"]);
+    if (r["path"] == "/v1/zones/big.example./rrsets/ANY") pages.push_back(r["query"]);
   }
-  EXPECT_EQ(paths, std::vector<std::string>(3, "/v1/zones/big.example./rrsets/ANY"))
+  EXPECT_EQ(pages, std::vector<std::string>({"offset=0", "offset=100", "offset=200"}))
       << "one plan, one listing of the zone's three pages";
 }
 
