@@ -206,12 +206,14 @@ base::Status settle(const ValueChange& change, bool adding, const std::string& f
         fmt::format("{}: another writer changed the record set {} at the same time", kValueType,
                     change.key.URI()),
         fmt::format("Its change ({}) replaced this one's, so {} was written back over the "
-                    "record set as it then was ({} of at most {} times), keeping the other "
-                    "change. The service has no conditional write: an older write of another "
+                    "record set as it then was, keeping the other change ({} write-backs, at "
+                    "most {}). The service has no conditional write: an older write of another "
                     "process that lands after the last settle read, {} ms after the last "
-                    "read-back, still removes a value unseen, which the next plan of the "
-                    "workspace that wrote it shows.",
-                    other, valueText(change), write_backs, kMaxWriteBacks, window.count()));
+                    "read-back, still {}.",
+                    other, valueText(change), write_backs, kMaxWriteBacks, window.count(),
+                    adding ? "removes the value unseen, which the next plan of this workspace "
+                             "shows"
+                           : "brings the value back unseen, and no workspace manages it then"));
   }
   return base::Ok();
 }
