@@ -220,7 +220,8 @@ base::Status settle(const ValueChange& change, bool adding, const std::string& f
 
 base::Status changeValue(const ValueChange& change, bool adding) {
   const std::string failed = adding ? "create failed: " : "delete failed: ";
-  auto lock = LockRecordSet(change.key);
+  auto lock = LockRecordSet(change.client, change.key);
+  if (!lock.ok()) return lock.error().WithPrefix(failed);
   const auto read_start = std::chrono::steady_clock::now();
   auto current = ReadSharedRecordSet(change.client, change.key, false);
   if (!current.ok()) return current.error().WithPrefix(failed);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "kestovar/change/record_set_locks.h"
 #include "kestovar/resources/resource_kestovar_record_value.h"
 #include "ksvrsdk/operation_deadline.h"
 #include "pool_fixture.h"
@@ -233,6 +234,38 @@ TEST_F(SettleCheckTest, NoSettleReadPastTheDeadlineOrAfterStop) {
     EXPECT_TRUE(st.ok()) << st.error().message();
     EXPECT_EQ(reads_, 2);
     EXPECT_TRUE(pauses_.empty());
+  }
+}
+
+// A change waiting for another change of the same record set in this process waits no longer
+// than its operation's deadline, nor long after the host stops the provider; it sends nothing.
+TEST_F(SettleCheckTest, AWaitForAnotherChangeOfTheRecordSetIsBounded) {
+  const schema::Resource r = resourceKestovarRecordValue();
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "deadline");
+    reads_ = 0;
+    Serve(Records{"spf"}, {}, milliseconds(0));
+    auto held = LockRecordSet(*shared_, {"zone1.", "TXT", "WWW.zone1."});
+    ASSERT_TRUE(held.ok());
+    std::optional<ksvrsdk::OperationDeadline> deadline;
+    std::thread stopper;
+    if (stop) {
+      stopper = std::thread([this] {
+        std::this_thread::sleep_for(milliseconds(50));
+        shared_->Stop();
+      });
+    } else {
+      deadline.emplace(std::chrono::steady_clock::now() + milliseconds(50));
+    }
+    schema::ResourceData d = valueData(r);
+    auto st = r.create(d, schema::Meta(shared_));
+    if (stopper.joinable()) stopper.join();
+    ASSERT_FALSE(st.ok());
+    EXPECT_NE(st.error().message().find(stop ? "stopped while waiting for another change"
+                                             : "time limit ran out while waiting for another"),
+              std::string::npos)
+        << st.error().message();
+    EXPECT_EQ(reads_, 0);
   }
 }
 
