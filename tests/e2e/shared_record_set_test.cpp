@@ -96,11 +96,10 @@ TEST_F(SharedRecordSetTest, TwoWorkspacesEachKeepTheirOwnValue) {
   EXPECT_EQ(InOther({"plan", "-detailed-exitcode"}).exit_code, 0);
 }
 
-// Two processes writing one record set at once can still undo each other's value (the service
-// has no conditional write): what the read-backs do not see, the next apply of its workspace
-// plans and adds again. So after each round of applies at once, one more apply of each settles
-// the set with every value.
-TEST_F(SharedRecordSetTest, AppliesOfTwoWorkspacesAtOnceSettleWithEveryValue) {
+// Applies of two workspaces started together race on one record set (the service has no
+// conditional write): the read-backs and the settle check after each change write back what an
+// older write of the other process removed, so each round ends with every value of both.
+TEST_F(SharedRecordSetTest, AppliesOfTwoWorkspacesAtOnceLoseNoValue) {
   SeedApex({kSpf});
   workspace_.WriteMain(Main(valuesConfig("one-", {"a", "b", "c"})));
   other_.WriteMain(Main(valuesConfig("two-", {"a", "b", "c"})));
@@ -109,24 +108,18 @@ TEST_F(SharedRecordSetTest, AppliesOfTwoWorkspacesAtOnceSettleWithEveryValue) {
   const std::vector<std::string> apply = {"apply", "-auto-approve", "-input=false", "-no-color"};
   const std::vector<std::string> destroy = {"destroy", "-auto-approve", "-input=false",
                                             "-no-color"};
-  for (int round = 0; round < 10; ++round) {
+  for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     auto first = StartTerraform(apply);
     auto second = other_.Start(apply, env());
     auto a = first->Wait(std::chrono::minutes(2));
     auto b = second->Wait(std::chrono::minutes(2));
-    // A writer that keeps racing the other may give up, saying so.
-    for (const auto* r : {&a, &b}) {
-      if (r->exit_code != 0) {
-        EXPECT_NE(r->err.find("apply again"), std::string::npos) << r->out << r->err;
-      }
-    }
-    ASSERT_EQ(Terraform(apply).exit_code, 0);
-    ASSERT_EQ(other_.Run(apply, env()).exit_code, 0);
-    EXPECT_EQ(ApexTexts(), all);
+    ASSERT_EQ(a.exit_code, 0) << a.out << a.err;
+    ASSERT_EQ(b.exit_code, 0) << b.out << b.err;
+    ASSERT_EQ(ApexTexts(), all);
     ASSERT_EQ(Terraform(destroy).exit_code, 0);
     ASSERT_EQ(other_.Run(destroy, env()).exit_code, 0);
-    EXPECT_EQ(ApexTexts(), std::vector<std::string>{kSpf});
+    ASSERT_EQ(ApexTexts(), std::vector<std::string>{kSpf});
   }
 }
 

@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "kestovar/change/change_engine.h"
 #include "kestovar/change/record_set_locks.h"
+#include "kestovar/change/settle_window.h"
 #include "kestovar/records/common.h"
 #include "kestovar/records/record_values.h"
 #include "ksvrsdk/change_verdict.h"
@@ -20,10 +21,9 @@ namespace {
 using ksvrsdk::ChangeVerdict;
 
 constexpr const char* kValueType = "kestovar_record_value";
-// How long after a confirmed change the record set is read once more: a write of another
-// process that was based on a read from before this change, and lands within this time after
-// it, is still seen and answered with a write-back.
-constexpr std::chrono::milliseconds kSettlePause{100};
+// How often a change that other writers' older writes keep replacing is written back before
+// the apply gives up, asking to apply again.
+constexpr int kMaxWriteBacks = 5;
 
 std::vector<std::string> recordsOf(const std::optional<ksvrsdk::RRSet>& rrset) {
   if (!rrset) return {};
@@ -81,14 +81,17 @@ struct Written {
   std::optional<base::Error> error;  // kReadBack: the write's error when its outcome is unknown
   std::optional<ksvrsdk::RRSet> after;
   ReadBackCompare compare;
+  std::chrono::steady_clock::duration write_took{};  // the write's exchange
 };
 
 // One write of the change over the record set `current`, then its read-back.
 Written writeAndReadBack(const ValueChange& change, const std::optional<ksvrsdk::RRSet>& current,
                          bool adding) {
   const std::vector<std::string> before = recordsOf(current);
+  const auto write_start = std::chrono::steady_clock::now();
   auto outcome = writeRecords(change, current, recordsChanged(change, before, adding));
   Written written;
+  written.write_took = std::chrono::steady_clock::now() - write_start;
   switch (ksvrsdk::VerdictOf(outcome)) {
     case ChangeVerdict::kNotFound:
       // A removal whose record set went away since the read has nothing left to remove.
@@ -123,67 +126,106 @@ base::Status readBackFailed(const ValueChange& change, bool adding, const std::s
                   adding ? kKeptForNextApply : "so the value stays in the state"));
 }
 
-// A change the service applied that the read-back does not show: another writer's write
-// replaced it. The record set as it is now is written once more with this change.
-base::Status writeBack(const ValueChange& change, bool adding, const std::string& failed,
-                       const Written& first) {
-  const std::string other = otherChange(first.compare);
-  base::Logf("[INFO] {}: another writer's change replaced that of {} ({}); writing it back once",
-             kValueType, valueText(change), other);
-  const Written second = writeAndReadBack(change, first.after, adding);
-  switch (second.kind) {
-    case Written::Kind::kRefused:
-      return second.error->WithPrefix(
-          fmt::format("{}another writer's change replaced that of {} ({}), and writing it back "
-                      "was refused: ",
-                      failed, valueText(change), other));
-    case Written::Kind::kReadBackFailed:
-      return readBackFailed(change, adding, failed, second);
-    case Written::Kind::kReadBack:
-      break;
+// The record set read once more `window` after a write whose read-back showed this change: what
+// an older write of another process that landed since did to it. Nothing when the read is not
+// made (stopped, or the operation's deadline comes first) or fails: the read-back stands.
+std::optional<Written> settleRead(const ValueChange& change, const Written& confirmed, bool adding,
+                                  std::chrono::milliseconds window) {
+  if (!PauseToSettle(change.client, window)) {
+    base::Logf("[INFO] {}: no settle read of {}: {}", kValueType, valueText(change),
+               change.client.Stopped() ? "stopped" : "the operation's deadline comes first");
+    return std::nullopt;
   }
-  if (!second.compare.ours_in_place) {
-    return base::Error(fmt::format(
-        "{}another writer's change replaced that of {} ({}), and again after it was written "
-        "back once; apply again",
-        failed, valueText(change), other));
-  }
-  if (adding) change.data.SetId(change.id);
-  change.data.AddWarning(
-      fmt::format("{}: another writer changed the record set {} at the same time", kValueType,
-                  change.key.URI()),
-      fmt::format("Its change ({}) replaced this one's, so {} was written back once over the "
-                  "record set as it then was, keeping the other change. The service has no "
-                  "conditional write: an older write of another process that lands after the "
-                  "read-backs still removes a value unseen, which the next plan of the "
-                  "workspace that wrote it shows.",
-                  other, valueText(change)));
-  return base::Ok();
-}
-
-// The record set read once more a while after a confirmed change, when this change is then
-// missing (another process's older write landed after it): the read-back to write back over.
-std::optional<Written> settled(const ValueChange& change, const Written& confirmed, bool adding) {
-  change.client.Sleep(kSettlePause);
   auto now = ReadSharedRecordSet(change.client, change.key, false);
   if (!now.ok()) {
-    base::Logf("[INFO] {}: the second read-back of {} failed ({}); the first showed the change",
+    base::Logf("[INFO] {}: the settle read of {} failed ({}); the read-back showed the change",
                kValueType, valueText(change), now.error().message());
     return std::nullopt;
   }
-  Written later = confirmed;
+  Written later;
   later.after = *now;
   later.compare = CompareReadBack(change.key.Type, recordsOf(confirmed.after), recordsOf(*now),
                                   change.value, adding);
-  if (later.compare.ours_in_place) return std::nullopt;
   return later;
+}
+
+// From a write's read-back on: while a read-back or settle read lacks this change, another
+// writer's older write replaced it, and the record set as it then is gets written once more
+// with this change (its other values as they are), up to kMaxWriteBacks times; each write
+// whose read-back shows the change is followed by one settle read `window` later.
+base::Status settle(const ValueChange& change, bool adding, const std::string& failed,
+                    Written latest, std::chrono::milliseconds window) {
+  const std::optional<base::Error> lost_answer = latest.error;
+  std::string other;  // the first change of another writer that replaced this one
+  int write_backs = 0;
+  for (;;) {
+    if (latest.compare.ours_in_place) {
+      auto later = settleRead(change, latest, adding, window);
+      if (!later || later->compare.ours_in_place) break;
+      latest = std::move(*later);
+    } else if (latest.error) {
+      // An unknown outcome is never settled by sending the change again.
+      return base::Error(fmt::format(
+          "{}{}; the outcome is unknown and the read-back shows {} {}, so nothing is "
+          "sent again; apply again",
+          failed, latest.error->message(), valueText(change), adding ? "missing" : "still there"));
+    }
+    if (other.empty()) other = otherChange(latest.compare);
+    if (write_backs == kMaxWriteBacks) {
+      return base::Error(fmt::format(
+          "{}another writer's change replaced that of {} ({}), and again after each of the {} "
+          "times it was written back; apply again",
+          failed, valueText(change), other, kMaxWriteBacks));
+    }
+    base::Logf("[INFO] {}: another writer's change replaced that of {} ({}); writing it back",
+               kValueType, valueText(change), otherChange(latest.compare));
+    latest = writeAndReadBack(change, latest.after, adding);
+    ++write_backs;
+    switch (latest.kind) {
+      case Written::Kind::kRefused:
+        return latest.error->WithPrefix(
+            fmt::format("{}another writer's change replaced that of {} ({}), and writing it "
+                        "back was refused: ",
+                        failed, valueText(change), other));
+      case Written::Kind::kReadBackFailed:
+        return readBackFailed(change, adding, failed, latest);
+      case Written::Kind::kReadBack:
+        break;
+    }
+  }
+  if (adding) change.data.SetId(change.id);
+  if (lost_answer) {
+    change.data.AddWarning(
+        fmt::format("{}: the service's answer to the change was lost", kValueType),
+        fmt::format("The answer was: {}. Then the read-back found {} {}, so the change is "
+                    "taken as done.",
+                    lost_answer->message(), valueText(change), adding ? "in place" : "gone"));
+  }
+  if (write_backs > 0) {
+    change.data.AddWarning(
+        fmt::format("{}: another writer changed the record set {} at the same time", kValueType,
+                    change.key.URI()),
+        fmt::format("Its change ({}) replaced this one's, so {} was written back over the "
+                    "record set as it then was, keeping the other change ({} write-backs, at "
+                    "most {}). The service has no conditional write: an older write of another "
+                    "process that lands after the last settle read, {} ms after the last "
+                    "read-back, still {}.",
+                    other, valueText(change), write_backs, kMaxWriteBacks, window.count(),
+                    adding ? "removes the value unseen, which the next plan of this workspace "
+                             "shows"
+                           : "brings the value back unseen, and no workspace manages it then"));
+  }
+  return base::Ok();
 }
 
 base::Status changeValue(const ValueChange& change, bool adding) {
   const std::string failed = adding ? "create failed: " : "delete failed: ";
-  auto lock = LockRecordSet(change.key);
+  auto lock = LockRecordSet(change.client, change.key);
+  if (!lock.ok()) return lock.error().WithPrefix(failed);
+  const auto read_start = std::chrono::steady_clock::now();
   auto current = ReadSharedRecordSet(change.client, change.key, false);
   if (!current.ok()) return current.error().WithPrefix(failed);
+  const auto read_took = std::chrono::steady_clock::now() - read_start;
   if (HoldsValue(change.key.Type, recordsOf(*current), change.value) == adding) {
     if (!adding) {
       base::Logf("[INFO] {}: {} was already gone", kValueType, valueText(change));
@@ -197,7 +239,7 @@ base::Status changeValue(const ValueChange& change, bool adding) {
                     valueText(change)));
     return base::Ok();
   }
-  const Written first = writeAndReadBack(change, *current, adding);
+  Written first = writeAndReadBack(change, *current, adding);
   switch (first.kind) {
     case Written::Kind::kRefused:
       return first.error->WithPrefix(failed);
@@ -206,28 +248,8 @@ base::Status changeValue(const ValueChange& change, bool adding) {
     case Written::Kind::kReadBack:
       break;
   }
-  if (first.compare.ours_in_place) {
-    if (auto later = settled(change, first, adding)) {
-      return writeBack(change, adding, failed, *later);
-    }
-    if (first.error) {
-      change.data.AddWarning(
-          fmt::format("{}: the service's answer to the change was lost", kValueType),
-          fmt::format("The answer was: {}. Then the read-back found {} {}, so the change is "
-                      "taken as done.",
-                      first.error->message(), valueText(change), adding ? "in place" : "gone"));
-    }
-    if (adding) change.data.SetId(change.id);
-    return base::Ok();
-  }
-  // An unknown outcome is never settled by sending the change again.
-  if (first.error) {
-    return base::Error(fmt::format(
-        "{}{}; the outcome is unknown and the read-back shows {} {}, so nothing is sent again; "
-        "apply again",
-        failed, first.error->message(), valueText(change), adding ? "missing" : "still there"));
-  }
-  return writeBack(change, adding, failed, first);
+  const auto window = SettleWindow(read_took + first.write_took);
+  return settle(change, adding, failed, std::move(first), window);
 }
 
 }  // namespace

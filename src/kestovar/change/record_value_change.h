@@ -3,12 +3,16 @@
 // them. Each change holds the record set's lock (LockRecordSet) and is a read, the whole record
 // set written back with the one value added or removed (a POST when there is none yet, a DELETE
 // when the value was the last), and a read-back. The service has no conditional write, so
-// another process may write between the read and the write: when the read-back (or a second
-// one a little later) shows that this change is missing although the service applied it,
-// another writer's change replaced it; then
-// the record set as it is now is written once more with this change, keeping the other
-// writer's, and a warning names that change. A change whose outcome is unknown (a lost
-// connection, a 5xx answer) is never sent again: the read-back settles it.
+// another process may write between the read and the write, or land a write based on an older
+// read after it: so each write whose read-back shows the change is followed by a settle read a
+// while later (settle_window.h). When a read-back or settle read shows this change missing
+// although the service applied it, another writer's change replaced it; then the record set as
+// it is now is written once more with this change, keeping the other writer's, and a warning
+// names that change; after kMaxWriteBacks such write-backs the change fails, asking to apply
+// again. A write-back never brings back a value that is not in the record set as read, and a
+// value of another writer that vanishes is never written back: its owner may have removed it.
+// A change whose outcome is unknown (a lost connection, a 5xx answer) is never sent again: the
+// read-back settles it.
 #pragma once
 
 #include <optional>
