@@ -227,6 +227,26 @@ base::Result<Unconfirmed> settleUnconfirmed(const ksvrsdk::Client& client,
   return Unconfirmed{.claim = ClaimUnconfirmed(d, kEventsBefore, *now)};
 }
 
+// Why the event its create made is not known, so that neither a delete nor a create may follow
+// yet: its task has not finished, or several new events like it exist.
+std::string notKnownYet(const schema::ResourceData& d, const ksvrsdk::RRSetKey& key,
+                        const Unconfirmed& settled) {
+  if (settled.running) {
+    return fmt::format(
+        "the create of this event was never confirmed, and its task {} has not finished, so the "
+        "event it makes is not known yet; apply again once the task has finished",
+        UnconfirmedTask(d));
+  }
+  return fmt::format(
+      "the create of this event was never confirmed, and {} new events like it exist among the "
+      "events of {} ({}), so which one it made is not known; delete the one it made at the "
+      "service, then remove this resource from the state",
+      settled.claim.ids.size(), key.URI(), fmt::join(settled.claim.ids, ", "));
+}
+
+// The read of an unconfirmed event settles it or fails: the host replaces a tainted object
+// without handing its delete the private data that this settling needs, so a delete after it
+// could only find nothing to delete, and the create after it would make a second event.
 base::Status readEventOrUnconfirmed(schema::ResourceData& d, const schema::Meta& meta) {
   if (!isUnconfirmed(d)) return readEvent(d, meta);
   auto client = clientOf(meta);
@@ -243,11 +263,14 @@ base::Status readEventOrUnconfirmed(schema::ResourceData& d, const schema::Meta&
     d.SetId("");
     return base::Ok();
   }
+  if (settled->running || settled->claim.kind == Claim::Kind::kSeveral) {
+    return base::Error(notKnownYet(d, key, *settled));
+  }
   if (settled->claim.kind != Claim::Kind::kOurs) {
-    base::Logf("[INFO] {}: {} among the events of {}; it stays unconfirmed", kEventType,
-               settled->running ? "the task of the unconfirmed event has not finished"
-                                : "no single new event like the unconfirmed one",
-               key.URI());
+    base::Logf(
+        "[INFO] {}: no new event like the unconfirmed one among the events of {}; it "
+        "stays unconfirmed",
+        kEventType, key.URI());
     return base::Ok();
   }
   const std::string& guid = settled->claim.ids.front();
@@ -257,26 +280,17 @@ base::Status readEventOrUnconfirmed(schema::ResourceData& d, const schema::Meta&
   return readEvent(d, meta);
 }
 
-// The delete of an unconfirmed event: the event its create made is deleted; a task not finished
-// or several new events like it are an error; none is nothing to delete (false).
+// The delete of an unconfirmed event (after a read that kept it, or none): the event its create
+// made is deleted; a task not finished or several new events like it are an error; none is
+// nothing to delete (false).
 base::Result<bool> settleUnconfirmedDelete(const ksvrsdk::Client& client, schema::ResourceData& d) {
   const ksvrsdk::RRSetKey key = recordSetOf(d);
   auto settled = settleUnconfirmed(client, d, key);
   if (!settled.ok() && !ksvrsdk::IsNotFound(settled.error())) {
     return settled.error().WithPrefix("delete failed: ");
   }
-  if (settled.ok() && settled->running) {
-    return base::Error(fmt::format(
-        "delete failed: the create of this event was never confirmed, and its task {} has not "
-        "finished, so the event it makes is not known yet; apply again once the task has finished",
-        UnconfirmedTask(d)));
-  }
-  if (settled.ok() && settled->claim.kind == Claim::Kind::kSeveral) {
-    return base::Error(fmt::format(
-        "delete failed: the create of this event was never confirmed, and {} new events like it "
-        "exist among the events of {} ({}), so which one it made is not known; delete the one it "
-        "made at the service, then remove this resource from the state",
-        settled->claim.ids.size(), key.URI(), fmt::join(settled->claim.ids, ", ")));
+  if (settled.ok() && (settled->running || settled->claim.kind == Claim::Kind::kSeveral)) {
+    return base::Error("delete failed: " + notKnownYet(d, key, *settled));
   }
   if (!settled.ok() || settled->claim.kind != Claim::Kind::kOurs) {
     base::Logf("[INFO] {}: {}; nothing to delete", kEventType,
