@@ -116,14 +116,15 @@ class TaskWaitStage : public Transport {
   }
 
   // Stop ended the pause before the next poll of task `id`.
-  base::Error stopped(const Response& accepted, const TaskID& id) {
+  base::Error stopped(const ResponsePtr& accepted, const TaskID& id) {
     auto poll = build_(id.URI());
     const std::string url = poll.ok() ? RedactURL(poll->url) : id.URI();
-    return taskError(
-        accepted,
-        fmt::format("reading task {}: GET {}: request not sent: the client was stopped", id.id,
-                    url),
-        Delivery::kUnknown);
+    return WithAnswer(
+        taskError(*accepted,
+                  fmt::format("reading task {}: GET {}: request not sent: the client was stopped",
+                              id.id, url),
+                  Delivery::kUnknown),
+        accepted);
   }
 
   base::Result<ResponsePtr> waitFor(const ResponsePtr& accepted) {
@@ -137,8 +138,10 @@ class TaskWaitStage : public Transport {
     for (int retry = 0;; ++retry) {
       auto task = poll(id);
       if (!task.ok()) {
-        return taskError(*accepted, task.error().WithPrefix("reading task " + id.id + ": "),
-                         Delivery::kUnknown);
+        return WithAnswer(
+            taskError(*accepted, task.error().WithPrefix("reading task " + id.id + ": "),
+                      Delivery::kUnknown),
+            accepted);
       }
       last_status = task->TaskStatusCode;
       base::Log(fmt::format("[DEBUG] Task ID: {} Retry: {} Status Code: {}\n", id.id, retry,
@@ -151,7 +154,7 @@ class TaskWaitStage : public Transport {
       }
       const auto pause = schedule.Next();
       if (!pause) break;
-      if (!wait_(*pause)) return stopped(*accepted, id);
+      if (!wait_(*pause)) return stopped(accepted, id);
       if (schedule.Over()) break;
     }
     return WithAnswer(taskError(*accepted,

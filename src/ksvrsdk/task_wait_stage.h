@@ -5,7 +5,8 @@
 // deadline, however near or far it is. A failed poll, a
 // task still unfinished after the last poll and a result that could not be fetched leave the
 // outcome unknown; a task in "ERROR" is the service's refusal. Every other answer passes as it
-// is.
+// is. An unknown outcome whose task was never seen finished comes with the 202 answer, so that
+// the caller knows the task ("X-Task-Id") to ask it later.
 #pragma once
 
 #include <functional>

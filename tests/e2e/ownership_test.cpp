@@ -1,10 +1,14 @@
 // Lost answers, slow tasks and imports under the real host: what another owner holds stays as it
-// is, a change that was applied is confirmed instead of tainted, and what the configuration does
-// not manage is sent back as the service holds it.
+// is, a change that was applied is confirmed instead of tainted, an event whose create was cut
+// off is settled by the next apply without a second one or another writer's, and what the
+// configuration does not manage is sent back as the service holds it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "fixture/kestovar_fixture.h"
 #include "support/plugin_host.h"
@@ -245,6 +249,214 @@ TEST_F(OwnershipTest, ImportsAndRefreshesOfAnotherKindAreRefused) {
   EXPECT_EQ(plan.exit_code, 1);
   EXPECT_NE(plan.err.find("manage it as kestovar_tcpool"), std::string::npos) << plan.err;
 }
+
+// An event create whose answer the faulty apply never got. Its task is asked by the next apply,
+// which then holds exactly one event of its own; an identical event another writer made
+// meanwhile is neither taken nor deleted. What cannot be told apart stops the next apply before
+// it deletes or creates anything.
+struct UnknownEventCreate {
+  std::string name;
+  int polls;                 // the create's task reads PENDING this often; < 0: no tasks
+  json fault;                // for the faulty apply; null: none
+  std::string create_limit;  // the event's `timeouts { create }`; "": the default
+  std::map<std::string, std::string> env;
+  bool interrupt;  // Ctrl-C while the provider waits for the task
+  std::string error;
+  bool foreign;  // another writer adds an event identical to ours before the next apply
+  bool untaint;  // the user keeps the object (`terraform untaint`) instead of replacing it
+  // The next apply fails with this, sending nothing, while the task still runs (`held` applies)
+  // or for good (`held` < 0).
+  std::string refused = "";
+  int held = 0;
+};
+
+void PrintTo(const UnknownEventCreate& row, std::ostream* os) { *os << row.name; }
+
+constexpr const char* kMaintenanceEvents = "/v1/zones/example.com./rrsets/A/static/events";
+
+std::vector<UnknownEventCreate> unknownEventCreates() {
+  const json poll_stalled = {{"method", "GET"}, {"path", "/v1/tasks/"}, {"delay_ms", 3000}};
+  const json create_stalled = {
+      {"method", "POST"}, {"path", kMaintenanceEvents}, {"delay_ms", 3000}};
+  const std::map<std::string, std::string> one_second = {{"KESTOVAR_REQUEST_TIMEOUT", "1"}};
+  const std::string stopped = "the client was stopped";
+  return {
+      {"CtrlCInTheTaskWait", 1, nullptr, "", {}, true, stopped, true, false},
+      {"CtrlCInTheTaskWaitThenUntainted", 1, nullptr, "", {}, true, stopped, true, true},
+      {"TaskUnfinishedAtTheCreateLimit",
+       2,
+       nullptr,
+       "5s",
+       {},
+       false,
+       "still \"PENDING\" after 2 polls",
+       true,
+       false},
+      {"TaskStillRunningAtTheNextApply",
+       3,
+       nullptr,
+       "1s",
+       {},
+       false,
+       "still \"PENDING\" after 2 polls",
+       true,
+       false,
+       "has not finished",
+       1},
+      {"TaskPollPastTheRequestTimeout", 0, poll_stalled, "", one_second, false, "reading task",
+       true, false},
+      {"CreatePastTheRequestTimeout", -1, create_stalled, "", one_second, false,
+       "Operation timed out", false, false},
+      // Without a task, two new events like it cannot be told apart.
+      {"CreatePastTheRequestTimeoutBesideAnother", -1, create_stalled, "", one_second, false,
+       "Operation timed out", true, false, "so which one it made is not known", -1},
+  };
+}
+
+std::string maintenanceEvent(const std::string& create_limit) {
+  std::string hcl = R"(
+resource "kestovar_rdpool" "static" {
+  zone  = "example.com."
+  name  = "static"
+  rdata = ["192.0.2.30"]
+}
+
+resource "kestovar_event" "maintenance" {
+  zone        = kestovar_rdpool.static.zone
+  name        = kestovar_rdpool.static.name
+  pool_record = "192.0.2.30"
+  event_type  = "MAINTENANCE"
+  start       = "2026-12-24T08:00:00Z"
+)";
+  if (!create_limit.empty()) {
+    hcl += "  timeouts {\n    create = \"" + create_limit + "\"\n  }\n";
+  }
+  return hcl + "}\n";
+}
+
+class UnknownEventCreateTest : public OwnershipTest,
+                               public ::testing::WithParamInterface<UnknownEventCreate> {
+ protected:
+  json Events() const {
+    json out = json::array();
+    const json store = Store();
+    for (const auto& item : store["pool_items"]) {
+      if (item["collection"] == "events") out.push_back(item["item"]);
+    }
+    return out;
+  }
+
+  testsupport::ProcessResult InterruptedInTaskWait() {
+    auto host = StartTerraform({"apply", "-auto-approve", "-input=false", "-no-color"});
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         std::chrono::steady_clock::now() < end &&
+         workspace_.TraceLog().find("Status Code: PENDING") == std::string::npos;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    host->Kill(SIGINT);
+    return host->Wait(std::chrono::seconds(60));
+  }
+};
+
+TEST_P(UnknownEventCreateTest, TheNextApplyHoldsExactlyOneEventOfItsOwn) {
+  const UnknownEventCreate& row = GetParam();
+  ASSERT_TRUE(emulator_.ok());
+  const std::string address = "kestovar_event.maintenance";
+  workspace_.WriteMain(Main(maintenanceEvent(row.create_limit)));
+  auto pool = Terraform(
+      {"apply", "-auto-approve", "-input=false", "-no-color", "-target=kestovar_rdpool.static"});
+  ASSERT_EQ(pool.exit_code, 0) << pool.out << pool.err;
+  if (row.polls >= 0) {
+    emulator_.Admin("PUT", "/__admin/async", {{"enabled", true}, {"polls", row.polls}});
+  }
+  if (!row.fault.is_null()) Fault(row.fault);
+
+  const auto started = std::chrono::steady_clock::now();
+  auto faulty = row.interrupt
+                    ? InterruptedInTaskWait()
+                    : Terraform({"apply", "-auto-approve", "-input=false", "-no-color"}, row.env);
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(faulty.timed_out);
+  EXPECT_NE(faulty.exit_code, 0) << faulty.out;
+  EXPECT_NE(faulty.err.find(row.error), std::string::npos) << faulty.err;
+  EXPECT_EQ(faulty.err.find("was lost"), std::string::npos) << faulty.err;
+  // Kept in the state and tainted: the error says how to keep it instead of replacing it.
+  EXPECT_NE(faulty.err.find("run `terraform untaint` on this resource"), std::string::npos)
+      << faulty.err;
+  EXPECT_EQ(StateAttributes(address)["id"], "example.com./static/A/unconfirmed/create");
+  if (!row.create_limit.empty()) {
+    // The task's polls follow the create's limit, not five pauses of five seconds.
+    EXPECT_LT(took, std::chrono::seconds(15));
+    std::printf("[ figure ] create limit %s: faulty apply %lld ms\n", row.create_limit.c_str(),
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  }
+  emulator_.Admin("PUT", "/__admin/async", {{"enabled", false}});
+  emulator_.Admin("DELETE", "/__admin/faults");
+
+  // The create has reached the service by now (a stalled one within its stall).
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       Events().empty() && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(Events().size(), 1u) << faulty.err;
+  const std::string made = Events()[0]["id"];
+  json theirs = Events()[0];
+  theirs["id"] = "theirs";
+  json expected = json::array();
+  if (row.foreign) {
+    emulator_.Admin("POST", "/__admin/store/pool_items",
+                    {{"zone", "example.com."},
+                     {"ownerName", "static"},
+                     {"rrtype", "A"},
+                     {"collection", "events"},
+                     {"item", theirs}});
+    expected.push_back(theirs);
+  }
+  if (row.untaint) {
+    auto untaint = Terraform({"untaint", address});
+    ASSERT_EQ(untaint.exit_code, 0) << untaint.err;
+  }
+  RecordSetChanges();
+
+  for (int i = 0; i < (row.held < 0 ? 1 : row.held); ++i) {
+    auto refused = Terraform({"apply", "-auto-approve", "-input=false", "-no-color"});
+    EXPECT_NE(refused.exit_code, 0) << refused.out;
+    EXPECT_NE(refused.err.find(row.refused), std::string::npos) << refused.err;
+    EXPECT_TRUE(RecordSetChanges().empty());
+    EXPECT_EQ(Events().size(), expected.size() + 1);
+  }
+  if (row.held < 0) return;
+
+  auto next = Terraform({"apply", "-auto-approve", "-input=false", "-no-color"});
+  ASSERT_EQ(next.exit_code, 0) << next.out << next.err;
+  const std::string id = StateAttributes(address)["id"];
+  const std::string ours = id.substr(id.rfind('/') + 1);
+  EXPECT_NE(ours, "theirs");
+  if (row.untaint) {
+    // Kept as it is: found through its task, nothing deleted or created again.
+    EXPECT_EQ(ours, made);
+    EXPECT_TRUE(RecordSetChanges().empty());
+  }
+  json events = Events();
+  ASSERT_EQ(events.size(), expected.size() + 1) << events;
+  for (const auto& e : events) {
+    if (e["id"] == "theirs") {
+      EXPECT_EQ(e, theirs);
+    } else {
+      EXPECT_EQ(e["id"], ours) << events;
+    }
+  }
+  EXPECT_EQ(Plan().exit_code, 0);
+
+  auto destroy =
+      Terraform({"destroy", "-auto-approve", "-input=false", "-no-color", "-target=" + address});
+  EXPECT_EQ(destroy.exit_code, 0) << destroy.out << destroy.err;
+  EXPECT_EQ(Events(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(CutOff, UnknownEventCreateTest, ::testing::ValuesIn(unknownEventCreates()),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace e2e

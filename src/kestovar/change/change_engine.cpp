@@ -144,11 +144,24 @@ base::Status settleKeyedCreate(const Change& change, const std::string& id,
                                  change.object, kKeptForNextApply));
 }
 
+// The key of the private data that keeps the task of an unconfirmed create.
+constexpr const char* kCreateTask = "create_task";
+
+// The task a 202 answer named, kept with an unknown outcome whose task was never seen finished;
+// "" when there is none.
+std::string taskOf(const ksvrsdk::Outcome& outcome) {
+  if (outcome.ok() || !outcome.response || outcome.response->status_code != 202) return "";
+  return outcome.response->Header("X-Task-Id");
+}
+
 void keepUnconfirmed(const Change& change, const ServiceNamed& parts,
-                     const std::optional<std::vector<std::string>>& before) {
+                     const std::optional<std::vector<std::string>>& before,
+                     const std::string& task) {
+  nlohmann::json kept = nlohmann::json::object();
+  if (before) kept[parts.seen_before_key] = *before;
+  if (!task.empty()) kept[kCreateTask] = task;
   change.data.SetId(parts.placeholder);
-  change.data.SetPrivate(before ? nlohmann::json{{parts.seen_before_key, *before}}.dump()
-                                : std::string());
+  change.data.SetPrivate(kept.empty() ? std::string() : kept.dump());
   base::Logf("[INFO] {}: the new object of {} is held as {} until a read finds it",
              change.type_name, parts.place, parts.placeholder);
 }
@@ -157,6 +170,14 @@ base::Status settleServiceNamedCreate(const Change& change, const ServiceNamed& 
                                       const std::optional<std::vector<std::string>>& before,
                                       const std::optional<base::Error>& before_failure,
                                       const ksvrsdk::Outcome& outcome) {
+  const std::string task = parts.by_task ? taskOf(outcome) : std::string();
+  if (!task.empty()) {
+    keepUnconfirmed(change, parts, before, task);
+    return parts.unconfirmed(
+        outcome.error(),
+        fmt::format("; nothing found among {} is taken for it until its task {} says what it made",
+                    parts.place, task));
+  }
   auto now = change.survey();
   const Claim claim = now.ok() ? claimOver(before, *now) : Claim{};
   if (now.ok() && claim.kind == Claim::Kind::kOurs) {
@@ -180,7 +201,7 @@ base::Status settleServiceNamedCreate(const Change& change, const ServiceNamed& 
   } else {
     why = parts.none;
   }
-  keepUnconfirmed(change, parts, before);
+  keepUnconfirmed(change, parts, before, "");
   return parts.unconfirmed(outcome.error(), why);
 }
 
@@ -364,6 +385,14 @@ base::Status DeleteObject(const Change& change) {
       now.ok()
           ? "the service still lists " + change.object
           : fmt::format("looking {} up failed too ({})", change.object, now.error().message())));
+}
+
+std::string UnconfirmedTask(const schema::ResourceData& data) {
+  const auto kept = nlohmann::json::parse(data.Private(), nullptr, false);
+  if (!kept.is_object() || !kept.contains(kCreateTask) || !kept[kCreateTask].is_string()) {
+    return "";
+  }
+  return kept[kCreateTask].get<std::string>();
 }
 
 Claim ClaimUnconfirmed(const schema::ResourceData& data, const std::string& seen_before_key,

@@ -9,6 +9,8 @@
 //   refuse before any request, or let the service refuse the create with a hint of its own.
 // - After an unknown outcome, a found object is this create's only when it was not there
 //   before and holds what was sent; then the create succeeds with a warning saying how.
+// - A type may settle a create whose object the service names by the service's task of it
+//   (created_by_task.h): until that task says what it made, nothing found is taken.
 // - When nothing is known, the object stays in the state (under its identifier, or under a
 //   placeholder with what was there before) for the next apply to settle; the error says how
 //   to keep it with `terraform untaint` once it is in place.
@@ -125,12 +127,16 @@ struct ServiceNamed {
   std::function<std::string(const base::Error& error)> listing_failed;
   std::function<std::string(const std::vector<std::string>& ids)> several;
   std::string none;
+  // The type settles an unconfirmed create by the service's task of it (created_by_task.h):
+  // when the create's answer named a task that was not seen finished, nothing found is taken
+  // for it, since what looks alike may be another writer's while the task has yet to make it.
+  bool by_task = false;
 };
 
 // A create whose object the service names. Applied and named: the identifier is set and the
 // read runs. Applied without a usable name, or unknown: the one new object holding what was
 // sent is taken, with a warning; otherwise the object is kept under the placeholder, with what
-// was there before, and the create fails.
+// was there before (and, with `by_task`, the create's task), and the create fails.
 base::Status CreateServiceNamed(const Change& change, const ServiceNamed& parts);
 
 // An update: applied or unknown, the object keeps its identifier and the read writes what the
@@ -147,5 +153,9 @@ base::Status DeleteObject(const Change& change);
 // found counts as seen before, so nothing is taken.
 Claim ClaimUnconfirmed(const schema::ResourceData& data, const std::string& seen_before_key,
                        const std::vector<Candidate>& now);
+
+// The task of the create kept unconfirmed by CreateServiceNamed with `by_task`; "" when its
+// answer named none.
+std::string UnconfirmedTask(const schema::ResourceData& data);
 
 }  // namespace kestovar

@@ -5,6 +5,7 @@
 #include "base/gofmt.h"
 #include "base/log.h"
 #include "kestovar/change/change_engine.h"
+#include "kestovar/change/created_by_task.h"
 #include "kestovar/change/keyed_change.h"
 #include "kestovar/checks/item_checks.h"
 #include "kestovar/records/common.h"
@@ -162,6 +163,7 @@ ServiceNamed eventParts(const ksvrsdk::RRSetKey& key) {
                 ids.size(), listed, fmt::join(ids, ", "));
           },
       .none = "; no new event like it was found among " + listed,
+      .by_task = true,
   };
 }
 
@@ -185,70 +187,118 @@ base::Status createEvent(schema::ResourceData& d, const schema::Meta& meta) {
   return CreateServiceNamed(change, eventParts(key));
 }
 
-// The one new event like the unconfirmed one, by the claim rule; an error when the events
-// could not be listed (not found: the record set is gone).
-base::Result<Claim> claimUnconfirmed(const ksvrsdk::Client& client, const schema::ResourceData& d,
-                                     const ksvrsdk::RRSetKey& key) {
+// What settles an unconfirmed event: the task of its create while the service knows it, else
+// the one new event like it, by the claim rule.
+struct Unconfirmed {
+  Claim claim;           // kOurs: the event its create made
+  bool running = false;  // the task has not finished: nothing is taken yet
+  bool refused = false;  // the task made nothing
+};
+
+// An error when the task or the events could not be read (not found: the record set is gone).
+base::Result<Unconfirmed> settleUnconfirmed(const ksvrsdk::Client& client,
+                                            const schema::ResourceData& d,
+                                            const ksvrsdk::RRSetKey& key) {
+  if (const std::string task = UnconfirmedTask(d); !task.empty()) {
+    auto finding = FindByTask(client, task, namedEvent);
+    if (!finding.ok()) {
+      return finding.error().WithPrefix("the create of this event was never confirmed, and ");
+    }
+    switch (finding->kind) {
+      case TaskFinding::Kind::kMade:
+        return Unconfirmed{.claim = {Claim::Kind::kOurs, {finding->name}}};
+      case TaskFinding::Kind::kRunning:
+        return Unconfirmed{.running = true};
+      case TaskFinding::Kind::kRefused:
+        return Unconfirmed{.refused = true};
+      case TaskFinding::Kind::kNotKnown:
+        break;
+    }
+  }
   auto sent = eventOf(d);
   if (!sent.ok()) return sent.error();
   auto now = eventsNow(client, key, *sent);
-  if (!now.ok()) return now.error();
-  return ClaimUnconfirmed(d, kEventsBefore, *now);
+  if (!now.ok()) {
+    if (ksvrsdk::IsNotFound(now.error())) return now.error();
+    return now.error().WithPrefix(
+        "the create of this event was never confirmed, and listing the events of " + key.URI() +
+        " to find it failed: ");
+  }
+  return Unconfirmed{.claim = ClaimUnconfirmed(d, kEventsBefore, *now)};
 }
 
-base::Error unconfirmedListingFailed(const ksvrsdk::RRSetKey& key, const base::Error& error,
-                                     const std::string& prefix) {
-  return error.WithPrefix(prefix +
-                          "the create of this event was never confirmed, and listing the events "
-                          "of " +
-                          key.URI() + " to find it failed: ");
+// Why the event its create made is not known, so that neither a delete nor a create may follow
+// yet: its task has not finished, or several new events like it exist.
+std::string notKnownYet(const schema::ResourceData& d, const ksvrsdk::RRSetKey& key,
+                        const Unconfirmed& settled) {
+  if (settled.running) {
+    return fmt::format(
+        "the create of this event was never confirmed, and its task {} has not finished, so the "
+        "event it makes is not known yet; apply again once the task has finished",
+        UnconfirmedTask(d));
+  }
+  return fmt::format(
+      "the create of this event was never confirmed, and {} new events like it exist among the "
+      "events of {} ({}), so which one it made is not known; delete the one it made at the "
+      "service, then remove this resource from the state",
+      settled.claim.ids.size(), key.URI(), fmt::join(settled.claim.ids, ", "));
 }
 
+// The read of an unconfirmed event settles it or fails: the host replaces a tainted object
+// without handing its delete the private data that this settling needs, so a delete after it
+// could only find nothing to delete, and the create after it would make a second event.
 base::Status readEventOrUnconfirmed(schema::ResourceData& d, const schema::Meta& meta) {
   if (!isUnconfirmed(d)) return readEvent(d, meta);
   auto client = clientOf(meta);
   if (!client.ok()) return client.error();
   const ksvrsdk::RRSetKey key = recordSetOf(d);
-  auto claim = claimUnconfirmed(**client, d, key);
-  if (!claim.ok() && ksvrsdk::IsNotFound(claim.error())) {
+  auto settled = settleUnconfirmed(**client, d, key);
+  if (!settled.ok() && ksvrsdk::IsNotFound(settled.error())) {
     d.SetId("");  // the record set is gone, and its events with it
     return base::Ok();
   }
-  if (!claim.ok()) return unconfirmedListingFailed(key, claim.error(), "not found: ");
-  if (claim->kind != Claim::Kind::kOurs) {
+  if (!settled.ok()) return settled.error().WithPrefix("not found: ");
+  if (settled->refused) {
+    base::Logf("[INFO] {}: the task of the unconfirmed event made none", kEventType);
+    d.SetId("");
+    return base::Ok();
+  }
+  if (settled->running || settled->claim.kind == Claim::Kind::kSeveral) {
+    return base::Error(notKnownYet(d, key, *settled));
+  }
+  if (settled->claim.kind != Claim::Kind::kOurs) {
     base::Logf(
-        "[INFO] {}: no single new event like the unconfirmed one among the events of {}; "
-        "it stays unconfirmed",
+        "[INFO] {}: no new event like the unconfirmed one among the events of {}; it "
+        "stays unconfirmed",
         kEventType, key.URI());
     return base::Ok();
   }
-  base::Logf("[INFO] {}: the unconfirmed event was found as {}", kEventType, claim->ids.front());
-  d.SetId(idOf(key, claim->ids.front()));
+  const std::string& guid = settled->claim.ids.front();
+  base::Logf("[INFO] {}: the unconfirmed event was found as {}", kEventType, guid);
+  d.SetId(idOf(key, guid));
   d.SetPrivate("");
   return readEvent(d, meta);
 }
 
-// The delete of an unconfirmed event: the one new event like it is deleted; several are an
-// error; none is nothing to delete (false).
+// The delete of an unconfirmed event (after a read that kept it, or none): the event its create
+// made is deleted; a task not finished or several new events like it are an error; none is
+// nothing to delete (false).
 base::Result<bool> settleUnconfirmedDelete(const ksvrsdk::Client& client, schema::ResourceData& d) {
   const ksvrsdk::RRSetKey key = recordSetOf(d);
-  auto claim = claimUnconfirmed(client, d, key);
-  if (!claim.ok() && !ksvrsdk::IsNotFound(claim.error())) {
-    return unconfirmedListingFailed(key, claim.error(), "delete failed: ");
+  auto settled = settleUnconfirmed(client, d, key);
+  if (!settled.ok() && !ksvrsdk::IsNotFound(settled.error())) {
+    return settled.error().WithPrefix("delete failed: ");
   }
-  if (claim.ok() && claim->kind == Claim::Kind::kSeveral) {
-    return base::Error(fmt::format(
-        "delete failed: the create of this event was never confirmed, and {} new events like it "
-        "exist among the events of {} ({}), so which one it made is not known; delete the one it "
-        "made at the service, then remove this resource from the state",
-        claim->ids.size(), key.URI(), fmt::join(claim->ids, ", ")));
+  if (settled.ok() && (settled->running || settled->claim.kind == Claim::Kind::kSeveral)) {
+    return base::Error("delete failed: " + notKnownYet(d, key, *settled));
   }
-  if (!claim.ok() || claim->kind != Claim::Kind::kOurs) {
-    base::Logf("[INFO] {}: no new event like the unconfirmed one exists; nothing to delete",
-               kEventType);
+  if (!settled.ok() || settled->claim.kind != Claim::Kind::kOurs) {
+    base::Logf("[INFO] {}: {}; nothing to delete", kEventType,
+               settled.ok() && settled->refused ? "the task of the unconfirmed event made none"
+                                                : "no new event like the unconfirmed one exists");
     return false;
   }
-  d.SetId(idOf(key, claim->ids.front()));
+  d.SetId(idOf(key, settled->claim.ids.front()));
   return true;
 }
 

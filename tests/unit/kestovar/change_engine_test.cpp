@@ -247,20 +247,17 @@ TEST(ChangeEngine, ACheckBeforeTheChangeRefusesIt) {
 }
 
 // Objects the service names: "mine" is the new one, "theirs" was there before.
-TEST(ChangeEngine, ServiceNamedObjectsAreClaimedOnlyWhenNewAndAsSent) {
-  const Candidate mine{"mine", true};
-  const Candidate theirs{"theirs", true};
-  const Candidate unlike{"unlike", false};
-  const Candidate also{"also", true};
-  const std::string kept = "ph/held";
-  ServiceNamed parts{
+const char kHeld[] = "ph/held";
+
+ServiceNamed thingParts(bool by_task = false) {
+  return ServiceNamed{
       .place = "the things of p",
       .named = [](const ksvrsdk::Outcome&) -> base::Result<std::string> {
         return std::string("n1");
       },
       .id_of = [](const std::string& id) { return "p/" + id; },
       .object_of = [](const std::string& id) { return "the thing " + id; },
-      .placeholder = kept,
+      .placeholder = kHeld,
       .seen_before_key = "things_before",
       .unconfirmed =
           [](const base::Error& cause, const std::string& why) {
@@ -269,7 +266,17 @@ TEST(ChangeEngine, ServiceNamedObjectsAreClaimedOnlyWhenNewAndAsSent) {
       .listing_failed = [](const base::Error&) { return std::string("; listing failed"); },
       .several = [](const std::vector<std::string>&) { return std::string("; several"); },
       .none = "; none",
+      .by_task = by_task,
   };
+}
+
+TEST(ChangeEngine, ServiceNamedObjectsAreClaimedOnlyWhenNewAndAsSent) {
+  const Candidate mine{"mine", true};
+  const Candidate theirs{"theirs", true};
+  const Candidate unlike{"unlike", false};
+  const Candidate also{"also", true};
+  const std::string kept = kHeld;
+  const ServiceNamed parts = thingParts();
   struct NamedCase {
     Case c;
     std::string private_data;
@@ -313,6 +320,40 @@ TEST(ChangeEngine, ServiceNamedObjectsAreClaimedOnlyWhenNewAndAsSent) {
         run(c, [&parts](const Change& change) { return CreateServiceNamed(change, parts); });
     expect(c, r);
     EXPECT_EQ(r.private_data, private_data) << c.name;
+  }
+}
+
+// A type that settles by the create's task takes nothing found while that task runs: what looks
+// alike may be another writer's. Without a task it claims as any other.
+TEST(ChangeEngine, ACreateSettledByItsTaskTakesNothingFoundWhileItRuns) {
+  const Candidate mine{"mine", true};
+  ksvrsdk::Outcome running = unfinished();
+  auto named_task = std::make_shared<ksvrsdk::Response>(*running.response);
+  named_task->headers = {{"X-Task-Id", "t1"}};
+  running.response = named_task;
+  const ServiceNamed parts = thingParts(true);
+  const struct {
+    Case c;
+    std::string private_data;
+  } cases[] = {
+      {{"its task runs",
+        Op::kCreate,
+        {{}, {mine}},
+        running,
+        kHeld,
+        "; nothing found among the things of p is taken for it until its task t1 says what it "
+        "made"},
+       R"({"create_task":"t1","things_before":[]})"},
+      {{"lost without a task", Op::kCreate, {{}, {mine}}, lost(), "p/mine", "", kLost, 1}, ""},
+  };
+  for (const auto& [c, private_data] : cases) {
+    const Ran r =
+        run(c, [&parts](const Change& change) { return CreateServiceNamed(change, parts); });
+    expect(c, r);
+    EXPECT_EQ(r.private_data, private_data) << c.name;
+    schema::ResourceData kept(std::make_shared<const schema::SchemaMap>(), schema::Value());
+    kept.SetPrivate(r.private_data);
+    EXPECT_EQ(UnconfirmedTask(kept), private_data.empty() ? "" : "t1") << c.name;
   }
 }
 

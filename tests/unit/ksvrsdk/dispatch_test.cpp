@@ -171,14 +171,18 @@ TEST_F(DispatchTest, FailedTaskPollsAndResultFetchesLeaveTheOutcomeOpen) {
     std::string task_id;
     bool poll_fails;
     std::string error;
+    // The outcome comes with the 202 answer while the task was never seen finished.
+    bool with_accepted;
   };
   const Case cases[] = {
       {"t1", true,
-       accepted + "reading task t1: Get \"https://api.test/v1/tasks/t1\": connection reset"},
+       accepted + "reading task t1: Get \"https://api.test/v1/tasks/t1\": connection reset", true},
       {"t1", false,
        accepted + "fetching the result of task t1: Get \"https://api.test/v1/r\": connection "
-                  "reset"},
-      {"../x", false, accepted + R"(invalid task id "../x": a request path part may not hold "/")"},
+                  "reset",
+       false},
+      {"../x", false, accepted + R"(invalid task id "../x": a request path part may not hold "/")",
+       false},
   };
   for (const auto& c : cases) {
     Start([&c](const HTTPRequest& r) -> base::Result<ResponsePtr> {
@@ -193,7 +197,10 @@ TEST_F(DispatchTest, FailedTaskPollsAndResultFetchesLeaveTheOutcomeOpen) {
     ASSERT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.error().message(), c.error);
     EXPECT_TRUE(OutcomeUnknown(outcome.error())) << c.error;
-    EXPECT_EQ(outcome.response, nullptr);
+    EXPECT_EQ(outcome.response != nullptr, c.with_accepted) << c.error;
+    if (c.with_accepted) {
+      EXPECT_EQ(outcome.response->status_code, 202);
+    }
   }
 }
 

@@ -39,6 +39,9 @@ TEST_F(StopTest, EndsATaskWaitAndLeavesItsOutcomeOpen) {
   EXPECT_EQ(outcome.error().message(),
             "POST https://api.test/v1/zones/z/rrsets/A/a: 202: reading task t1: GET "
             "https://api.test/v1/tasks/t1: request not sent: the client was stopped");
+  // The 202 answer comes with it, so that the caller can ask the task later.
+  ASSERT_NE(outcome.response, nullptr);
+  EXPECT_EQ(outcome.response->Header("X-Task-Id"), "t1");
   EXPECT_EQ(pauses_seen_, 1);
   EXPECT_EQ(transport_->ServiceRequests().size(), 2u);
 }
