@@ -65,9 +65,11 @@ int parsePort(const std::string& line) {
 }
 
 int spawn(const std::string& binary, const std::vector<std::string>& args, int stdout_fd,
-          int read_end) {
+          int read_end, int stdin_fd) {
   std::vector<std::string> words = BuiltProgram(binary);
-  words.insert(words.end(), {"--port", "0"});
+  // The emulator stops when this process ends, even when it is killed: its standard input is
+  // a pipe whose only writer is this process.
+  words.insert(words.end(), {"--port", "0", "--stop-with-stdin"});
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -76,6 +78,7 @@ int spawn(const std::string& binary, const std::vector<std::string>& args, int s
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, stdin_fd, STDIN_FILENO);
   posix_spawn_file_actions_addclose(&actions, read_end);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -104,12 +107,15 @@ Emulator::Emulator(std::vector<std::string> args, std::string binary) {
     return;
   }
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
+  int input[2];
+  if (pipe2(fds, O_CLOEXEC) != 0 || pipe2(input, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe2 failed";
     return;
   }
-  pid_ = spawn(binary, args, fds[1], fds[0]);
+  pid_ = spawn(binary, args, fds[1], fds[0], input[0]);
   close(fds[1]);
+  close(input[0]);
+  stdin_writer_ = input[1];
   if (pid_ < 0) {
     close(fds[0]);
     ADD_FAILURE() << "cannot start " << binary;
@@ -123,6 +129,7 @@ Emulator::Emulator(std::vector<std::string> args, std::string binary) {
 }
 
 Emulator::~Emulator() {
+  if (stdin_writer_ >= 0) close(stdin_writer_);
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   const auto deadline = std::chrono::steady_clock::now() + kStopTimeout;

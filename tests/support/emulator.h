@@ -29,6 +29,7 @@ class Emulator {
 
  private:
   int pid_ = -1;
+  int stdin_writer_ = -1;  // the emulator's standard input, closed when this process ends
   int port_ = 0;
 };
 

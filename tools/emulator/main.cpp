@@ -1,6 +1,7 @@
 // kestovar-emulator: the Kestovar REST API in memory, for tests and offline trials.
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -92,6 +93,15 @@ int main(int argc, char** argv) {
     state.stopping_changed.notify_all();
     server.Stop();
   });
+  if (options->stop_with_stdin) {
+    // Detached: it may still be reading when the process ends after another stop.
+    std::thread([] {
+      char buffer[256];
+      while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+      }
+      kill(getpid(), SIGTERM);
+    }).detach();
+  }
   server.Serve();
   stopper.join();
   std::fprintf(stderr, "[emulator] stopped\n");

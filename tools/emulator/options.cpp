@@ -47,6 +47,8 @@ const char* Usage() {
          "  --keep-alive-timeout SECONDS\n"
          "                           close a connection idle that long (default 5), and say so\n"
          "                           in a Keep-Alive header\n"
+         "  --stop-with-stdin        stop when standard input reaches its end, as when the\n"
+         "                           program that started it with a pipe ends\n"
          "  --version                print the version and exit\n"
          "  --help                   print this text and exit\n"
          "\n"
@@ -67,6 +69,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     }
     if (name == "--rrtype-codes") {
       options.rrtype_codes = true;
+      continue;
+    }
+    if (name == "--stop-with-stdin") {
+      options.stop_with_stdin = true;
       continue;
     }
     if (!takesValue(name)) {

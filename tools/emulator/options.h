@@ -19,6 +19,7 @@ struct Options {
   std::string store_file;               // none: the record sets live in memory only
   bool rrtype_codes = false;            // --rrtype-codes: answers write "A (1)"
   std::int64_t keep_alive_timeout = 5;  // seconds an idle connection is kept open
+  bool stop_with_stdin = false;         // --stop-with-stdin: stop when standard input closes
   bool help = false;                    // --help: print Usage() and exit
   bool version = false;                 // --version: print the version and exit
 };
