@@ -103,7 +103,7 @@ void watchStopSignals(ShutdownSignal* shutdown) {
   }).detach();
 }
 
-int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) {
+int serve(schema::ProtocolProviderFactory make_provider, const Mode& mode) {
   ShutdownSignal shutdown;
   if (mode.debug) watchStopSignals(&shutdown);
   tuneRuntime();
@@ -133,7 +133,7 @@ int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) 
     return 1;
   }
 
-  ProviderService provider_service(std::move(provider));
+  ProviderService provider_service(std::move(make_provider));
   // Without its host the plug-in would live on and might still carry out a stalled change:
   // the work in flight ends as at the host's Stop, and the process with it. Called once at most:
   // it ends the process, whichever of the two signs comes first.
@@ -168,7 +168,6 @@ int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) 
     base::Logf("[ERROR] cannot restrict {} to its owner", *path);
     exitNow(*path, 1);
   }
-  WatchHost(host, [host_gone] { host_gone("process is gone"); });
   const std::string announcement =
       mode.debug ? DebugBanner(ReattachValue(mode.provider_addresses, getpid(), *path))
                  : HandshakeLine(version, *path, creds->cert_base64);
@@ -176,6 +175,10 @@ int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) 
     base::Log("[ERROR] cannot write the handshake line");
     exitNow(*path, 1);
   }
+  // What the host needs only once connected, done while it connects. The host was taken before
+  // the line went out, so a host gone since then is still noticed.
+  WatchHost(host, [host_gone] { host_gone("process is gone"); });
+  provider_service.Load();
   shutdown.Wait();
   // Every reply, the Shutdown reply included, has been sent once no call is in flight.
   server.Finish(kShutdownGrace);
@@ -184,13 +187,13 @@ int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) 
 
 }  // namespace
 
-int Serve(std::shared_ptr<schema::ProtocolProvider> provider) {
-  return serve(std::move(provider), Mode{});
+int Serve(schema::ProtocolProviderFactory make_provider) {
+  return serve(std::move(make_provider), Mode{});
 }
 
-int ServeDebug(std::shared_ptr<schema::ProtocolProvider> provider,
+int ServeDebug(schema::ProtocolProviderFactory make_provider,
                const std::vector<std::string>& provider_addresses) {
-  return serve(std::move(provider), Mode{true, provider_addresses});
+  return serve(std::move(make_provider), Mode{true, provider_addresses});
 }
 
 }  // namespace plugin
