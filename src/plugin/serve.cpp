@@ -33,7 +33,7 @@ namespace {
 constexpr auto kShutdownGrace = std::chrono::milliseconds(200);
 
 struct Credentials {
-  std::shared_ptr<grpc::ServerCredentials> creds;
+  std::shared_ptr<grpc::ServerCredentials> creds;  // none: plaintext
   std::string cert_base64;
 };
 
@@ -41,9 +41,7 @@ struct Credentials {
 // sent one (PLUGIN_CLIENT_CERT), plaintext HTTP/2 otherwise.
 base::Result<Credentials> serverCredentials() {
   const char* client_cert = std::getenv("PLUGIN_CLIENT_CERT");
-  if (client_cert == nullptr || *client_cert == '\0') {
-    return Credentials{grpc::InsecureServerCredentials(), ""};
-  }
+  if (client_cert == nullptr || *client_cert == '\0') return Credentials{};
   auto identity = GenerateServerIdentity();
   if (!identity) return identity.error();
   grpc::SslServerCredentialsOptions options(
@@ -125,9 +123,7 @@ int serve(schema::ProtocolProviderFactory make_provider, const Mode& mode) {
     base::Logf("[ERROR] {}", path.error().message());
     return 1;
   }
-  auto creds = mode.debug
-                   ? base::Result<Credentials>(Credentials{grpc::InsecureServerCredentials(), ""})
-                   : serverCredentials();
+  auto creds = mode.debug ? base::Result<Credentials>(Credentials{}) : serverCredentials();
   if (!creds) {
     base::Logf("[ERROR] {}", creds.error().message());
     return 1;
@@ -152,9 +148,11 @@ int serve(schema::ProtocolProviderFactory make_provider, const Mode& mode) {
   PluginServer server(
       &provider_service, &shutdown,
       mode.debug ? std::function<void()>() : [host_gone] { host_gone("closed its connection"); });
-  // The socket is made owner-only from the start in debug mode (see below).
+  // The socket is made owner-only from the start in debug mode (see below). In plaintext the
+  // socket listens before gRPC starts, which it does once the line is out.
   const mode_t umask_before = mode.debug ? umask(0077) : 0;
-  const bool started = server.Start("unix:" + *path, creds->creds);
+  const int listener = creds->creds ? -1 : ListenOnUnixSocket(*path);
+  const bool started = creds->creds ? server.Start("unix:" + *path, creds->creds) : listener >= 0;
   if (mode.debug) umask(umask_before);
   if (!started) {
     base::Logf("[ERROR] cannot listen on {}", *path);
@@ -173,6 +171,10 @@ int serve(schema::ProtocolProviderFactory make_provider, const Mode& mode) {
                  : HandshakeLine(version, *path, creds->cert_base64);
   if (!writeLine(announcement)) {
     base::Log("[ERROR] cannot write the handshake line");
+    exitNow(*path, 1);
+  }
+  if (listener >= 0 && !server.StartOn(listener)) {
+    base::Log("[ERROR] cannot start serving");
     exitNow(*path, 1);
   }
   // What the host needs only once connected, done while it connects. The host was taken before
