@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
   }
   if (argc == 2 && std::strcmp(argv[1], "--debug") == 0) {
     // The source address "kestovar/kestovar" as Terraform and as OpenTofu resolve it.
-    return plugin::ServeDebug(kestovar::Provider(), {"registry.terraform.io/kestovar/kestovar",
-                                                     "registry.opentofu.org/kestovar/kestovar"});
+    return plugin::ServeDebug(kestovar::Provider, {"registry.terraform.io/kestovar/kestovar",
+                                                   "registry.opentofu.org/kestovar/kestovar"});
   }
-  return plugin::Serve(kestovar::Provider());
+  return plugin::Serve(kestovar::Provider);
 }

@@ -30,6 +30,9 @@ int NegotiateProtocolVersion(std::string_view offered, const std::vector<int>& s
 // else TMPDIR, else /tmp.
 base::Result<std::string> NewUnixSocketPath();
 
+// A listening Unix socket at `path` (close-on-exec); -1, with errno set, when it cannot listen.
+int ListenOnUnixSocket(const std::string& path);
+
 // "1|<version>|unix|<path>|grpc|<cert>" with a line feed; the certificate field is left out
 // when `cert_base64` is empty (plaintext).
 std::string HandshakeLine(int protocol_version, const std::string& socket_path,

@@ -1,5 +1,11 @@
 #include "plugin/plugin_server.h"
 
+#include <grpcpp/server_posix.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "plugin/list_stream.h"
 #include "plugin/unary_call.h"
 
@@ -47,6 +53,11 @@ PluginServer::PluginServer(ProviderService* provider, ShutdownSignal* shutdown,
       host_gone_(std::move(host_gone)) {}
 
 PluginServer::~PluginServer() {
+  if (listener_ >= 0) {
+    shutdown(listener_, SHUT_RDWR);  // ends the accept loop's wait
+    if (acceptor_.joinable()) acceptor_.join();
+    close(listener_);
+  }
   if (server_) server_->Shutdown(std::chrono::system_clock::now());
   calls_.reset();
 }
@@ -55,14 +66,39 @@ bool PluginServer::Start(const std::string& address,
                          std::shared_ptr<grpc::ServerCredentials> creds) {
   grpc::ServerBuilder builder;
   builder.AddListeningPort(address, std::move(creds));
-  builder.RegisterService(&provider_async_);
-  builder.RegisterService(&controller_async_);
-  builder.RegisterService(&stdio_async_);
-  builder.RegisterService(&health_async_);
-  builder.SetMaxReceiveMessageSize(kMaxMessageBytes);
-  builder.SetMaxSendMessageSize(kMaxMessageBytes);
-  auto queue = builder.AddCompletionQueue();
-  server_ = builder.BuildAndStart();
+  return build(&builder);
+}
+
+bool PluginServer::StartOn(int listener) {
+  listener_ = listener;
+  grpc::ServerBuilder builder;
+  if (!build(&builder)) return false;
+  acceptor_ = std::thread([this] { acceptConnections(); });
+  return true;
+}
+
+void PluginServer::acceptConnections() {
+  for (;;) {
+    int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd >= 0) {
+      grpc::AddInsecureChannelFromFd(server_.get(), fd);
+    } else if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));  // until a descriptor frees
+    } else if (errno != EINTR && errno != ECONNABORTED) {
+      return;  // the listener was shut down
+    }
+  }
+}
+
+bool PluginServer::build(grpc::ServerBuilder* builder) {
+  builder->RegisterService(&provider_async_);
+  builder->RegisterService(&controller_async_);
+  builder->RegisterService(&stdio_async_);
+  builder->RegisterService(&health_async_);
+  builder->SetMaxReceiveMessageSize(kMaxMessageBytes);
+  builder->SetMaxSendMessageSize(kMaxMessageBytes);
+  auto queue = builder->AddCompletionQueue();
+  server_ = builder->BuildAndStart();
   if (!server_) return false;
   calls_ = std::make_unique<CallServer>(std::move(queue));
   CallServer* calls = calls_.get();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "goplugin.grpc.pb.h"
 #include "health.grpc.pb.h"
@@ -32,11 +33,19 @@ class PluginServer {
 
   // Listens on `address` ("unix:PATH") and serves; false when it cannot listen.
   bool Start(const std::string& address, std::shared_ptr<grpc::ServerCredentials> creds);
+  // Serves, in plaintext, the connections that `listener`, a listening socket made by the
+  // caller, accepts; the server takes it over. A plaintext plug-in listens before gRPC starts,
+  // so the host is told the address without waiting for it (the host's connection waits in
+  // the socket's queue meanwhile). False when the server cannot start.
+  bool StartOn(int listener);
   // Ends the stdio streams and waits until every call has been answered; false when `grace`
   // passes first.
   bool Finish(std::chrono::milliseconds grace);
 
  private:
+  bool build(grpc::ServerBuilder* builder);
+  void acceptConnections();
+
   ProviderService* provider_;
   ControllerService controller_;
   HealthService health_;
@@ -49,6 +58,8 @@ class PluginServer {
   std::unique_ptr<grpc::Server> server_;
   std::unique_ptr<CallServer> calls_;
   StdioStreams* stdio_ = nullptr;  // kept by calls_
+  int listener_ = -1;              // StartOn's
+  std::thread acceptor_;
 };
 
 }  // namespace plugin

@@ -57,62 +57,76 @@ const Type* lookup(const std::map<std::string, Type>& types, const std::string& 
 
 }  // namespace
 
+ProviderService::ProviderService(schema::ProtocolProviderFactory make_provider)
+    : make_provider_(std::move(make_provider)) {}
+
 ProviderService::ProviderService(std::shared_ptr<schema::ProtocolProvider> provider)
-    : provider_(std::move(provider)) {
+    : make_provider_([provider = std::move(provider)] { return provider; }) {}
+
+const ProviderService::Loaded& ProviderService::loaded() const {
+  std::call_once(load_once_, [this] { loaded_.emplace(load(make_provider_())); });
+  return *loaded_;
+}
+
+ProviderService::Loaded ProviderService::load(std::shared_ptr<schema::ProtocolProvider> provider) {
+  Loaded l;
+  l.provider = std::move(provider);
   schema::GetSchemaResponse s;
   try {
-    s = provider_->GetSchema();
+    s = l.provider->GetSchema();
   } catch (const std::exception& e) {
     s.diagnostics.push_back(ErrorDiagnostic("Internal error in the provider", e.what()));
   }
-  ToProto(s.provider, schema_.mutable_provider());
-  provider_type_ = s.provider.block.ImpliedType();
+  ToProto(s.provider, l.schema.mutable_provider());
+  l.provider_type = s.provider.block.ImpliedType();
   for (const auto& [name, rs] : s.resource_schemas) {
-    ToProto(rs, &(*schema_.mutable_resource_schemas())[name]);
-    resource_types_.emplace(name, rs.block.ImpliedType());
+    ToProto(rs, &(*l.schema.mutable_resource_schemas())[name]);
+    l.resource_types.emplace(name, rs.block.ImpliedType());
   }
   for (const auto& [name, ds] : s.data_source_schemas) {
-    ToProto(ds, &(*schema_.mutable_data_source_schemas())[name]);
-    data_source_types_.emplace(name, ds.block.ImpliedType());
+    ToProto(ds, &(*l.schema.mutable_data_source_schemas())[name]);
+    l.data_source_types.emplace(name, ds.block.ImpliedType());
   }
-  for (const auto& [name, f] : s.functions) ToProto(f, &(*schema_.mutable_functions())[name]);
-  functions_ = std::move(s.functions);
-  identities_ = std::move(s.identity_schemas);
+  for (const auto& [name, f] : s.functions) ToProto(f, &(*l.schema.mutable_functions())[name]);
+  l.functions = std::move(s.functions);
+  l.identities = std::move(s.identity_schemas);
   for (const auto& [name, ls] : s.list_resource_schemas) {
-    ToProto(ls, &(*schema_.mutable_list_resource_schemas())[name]);
-    list_types_.emplace(name, ls.block.ImpliedType());
+    ToProto(ls, &(*l.schema.mutable_list_resource_schemas())[name]);
+    l.list_types.emplace(name, ls.block.ImpliedType());
   }
-  AppendDiagnostics(s.diagnostics, schema_.mutable_diagnostics());
-  auto* caps = schema_.mutable_server_capabilities();
+  AppendDiagnostics(s.diagnostics, l.schema.mutable_diagnostics());
+  auto* caps = l.schema.mutable_server_capabilities();
   caps->set_get_provider_schema_optional(true);
   caps->set_plan_destroy(s.plans_destroy);
   caps->set_move_resource_state(s.moves_resource_state);
+  return l;
 }
 
 const Type* ProviderService::resourceType(const std::string& name, Diagnostics* diags) const {
-  return lookup(resource_types_, name, "resource", diags);
+  return lookup(loaded().resource_types, name, "resource", diags);
 }
 
 const Type* ProviderService::dataSourceType(const std::string& name, Diagnostics* diags) const {
-  return lookup(data_source_types_, name, "data source", diags);
+  return lookup(loaded().data_source_types, name, "data source", diags);
 }
 
 grpc::Status ProviderService::GetMetadata(grpc::ServerContext*,
                                           const tfplugin5::ProviderMetadata::Request*,
                                           tfplugin5::ProviderMetadata::Response* resp) {
-  *resp->mutable_server_capabilities() = schema_.server_capabilities();
-  *resp->mutable_diagnostics() = schema_.diagnostics();
-  for (const auto& [name, _] : resource_types_) resp->add_resources()->set_type_name(name);
-  for (const auto& [name, _] : data_source_types_) resp->add_data_sources()->set_type_name(name);
-  for (const auto& [name, _] : functions_) resp->add_functions()->set_name(name);
-  for (const auto& [name, _] : list_types_) resp->add_list_resources()->set_type_name(name);
+  const Loaded& l = loaded();
+  *resp->mutable_server_capabilities() = l.schema.server_capabilities();
+  *resp->mutable_diagnostics() = l.schema.diagnostics();
+  for (const auto& [name, _] : l.resource_types) resp->add_resources()->set_type_name(name);
+  for (const auto& [name, _] : l.data_source_types) resp->add_data_sources()->set_type_name(name);
+  for (const auto& [name, _] : l.functions) resp->add_functions()->set_name(name);
+  for (const auto& [name, _] : l.list_types) resp->add_list_resources()->set_type_name(name);
   return grpc::Status::OK;
 }
 
 grpc::Status ProviderService::GetSchema(grpc::ServerContext*,
                                         const tfplugin5::GetProviderSchema::Request*,
                                         tfplugin5::GetProviderSchema::Response* resp) {
-  *resp = schema_;
+  *resp = loaded().schema;
   return grpc::Status::OK;
 }
 
@@ -121,13 +135,14 @@ grpc::Status ProviderService::PrepareProviderConfig(
     tfplugin5::PrepareProviderConfig::Response* resp) {
   return Answer(resp, [&](Diagnostics& diags) {
     Value config;
-    if (!decode(req->config(), provider_type_, "provider configuration", &config, &diags)) return;
-    auto r = provider_->PrepareProviderConfig(config);
+    if (!decode(req->config(), loaded().provider_type, "provider configuration", &config, &diags))
+      return;
+    auto r = loaded().provider->PrepareProviderConfig(config);
     append(&diags, r.diagnostics);
     if (r.prepared_config.IsNull()) {
       *resp->mutable_prepared_config() = req->config();
     } else {
-      encode(r.prepared_config, provider_type_, "provider configuration",
+      encode(r.prepared_config, loaded().provider_type, "provider configuration",
              resp->mutable_prepared_config(), &diags);
     }
   });
@@ -140,7 +155,7 @@ grpc::Status ProviderService::ValidateResourceTypeConfig(
     const Type* type = resourceType(req->type_name(), &diags);
     Value config;
     if (type == nullptr || !decode(req->config(), *type, "configuration", &config, &diags)) return;
-    append(&diags, provider_->ValidateResourceTypeConfig(req->type_name(), config));
+    append(&diags, loaded().provider->ValidateResourceTypeConfig(req->type_name(), config));
   });
 }
 
@@ -151,7 +166,7 @@ grpc::Status ProviderService::ValidateDataSourceConfig(
     const Type* type = dataSourceType(req->type_name(), &diags);
     Value config;
     if (type == nullptr || !decode(req->config(), *type, "configuration", &config, &diags)) return;
-    append(&diags, provider_->ValidateDataSourceConfig(req->type_name(), config));
+    append(&diags, loaded().provider->ValidateDataSourceConfig(req->type_name(), config));
   });
 }
 
@@ -177,7 +192,7 @@ grpc::Status ProviderService::UpgradeResourceState(
           "which this provider cannot read."));
       return;
     }
-    auto r = provider_->UpgradeResourceState(req->type_name(), req->version(), state);
+    auto r = loaded().provider->UpgradeResourceState(req->type_name(), req->version(), state);
     append(&diags, r.diagnostics);
     encode(r.upgraded_state, *type, "upgraded state", resp->mutable_upgraded_state(), &diags);
   });
@@ -188,8 +203,9 @@ grpc::Status ProviderService::Configure(grpc::ServerContext*,
                                         tfplugin5::Configure::Response* resp) {
   return Answer(resp, [&](Diagnostics& diags) {
     Value config;
-    if (!decode(req->config(), provider_type_, "provider configuration", &config, &diags)) return;
-    append(&diags, provider_->Configure(req->terraform_version(), config));
+    if (!decode(req->config(), loaded().provider_type, "provider configuration", &config, &diags))
+      return;
+    append(&diags, loaded().provider->Configure(req->terraform_version(), config));
   });
 }
 
@@ -203,7 +219,7 @@ grpc::Status ProviderService::ReadResource(grpc::ServerContext*,
         !decode(req->current_state(), *type, "state", &r.current_state, &diags)) {
       return;
     }
-    auto out = provider_->ReadResource(r);
+    auto out = loaded().provider->ReadResource(r);
     append(&diags, out.diagnostics);
     resp->set_private_(base::Masked(out.private_data));
     encode(out.new_state, *type, "state", resp->mutable_new_state(), &diags);
@@ -227,7 +243,7 @@ grpc::Status ProviderService::PlanResourceChange(grpc::ServerContext*,
         !decode(req->config(), *type, "configuration", &r.config, &diags)) {
       return;
     }
-    auto out = provider_->PlanResourceChange(r);
+    auto out = loaded().provider->PlanResourceChange(r);
     append(&diags, out.diagnostics);
     resp->set_planned_private(base::Masked(out.planned_private));
     resp->set_legacy_type_system(out.legacy_type_system);
@@ -252,7 +268,7 @@ grpc::Status ProviderService::ApplyResourceChange(
         !decode(req->config(), *type, "configuration", &r.config, &diags)) {
       return;
     }
-    auto out = provider_->ApplyResourceChange(r);
+    auto out = loaded().provider->ApplyResourceChange(r);
     append(&diags, out.diagnostics);
     resp->set_private_(base::Masked(out.private_data));
     resp->set_legacy_type_system(out.legacy_type_system);
@@ -269,7 +285,7 @@ grpc::Status ProviderService::ImportResourceState(
     if (resourceType(req->type_name(), &diags) == nullptr) return;
     const std::string id = importTextOf(*req, &diags);
     if (id.empty()) return;
-    auto out = provider_->ImportResourceState(req->type_name(), id);
+    auto out = loaded().provider->ImportResourceState(req->type_name(), id);
     append(&diags, out.diagnostics);
     for (const auto& imported : out.imported_resources) {
       const Type* type = resourceType(imported.type_name, &diags);
@@ -291,7 +307,7 @@ grpc::Status ProviderService::ReadDataSource(grpc::ServerContext*,
     const Type* type = dataSourceType(req->type_name(), &diags);
     Value config;
     if (type == nullptr || !decode(req->config(), *type, "configuration", &config, &diags)) return;
-    auto out = provider_->ReadDataSource(req->type_name(), config);
+    auto out = loaded().provider->ReadDataSource(req->type_name(), config);
     append(&diags, out.diagnostics);
     encode(out.state, *type, "data source state", resp->mutable_state(), &diags);
   });
@@ -300,7 +316,7 @@ grpc::Status ProviderService::ReadDataSource(grpc::ServerContext*,
 grpc::Status ProviderService::Stop(grpc::ServerContext*, const tfplugin5::Stop::Request*,
                                    tfplugin5::Stop::Response* resp) {
   try {
-    resp->set_error(wire::ValidUTF8(base::Masked(provider_->Stop())));
+    resp->set_error(wire::ValidUTF8(base::Masked(loaded().provider->Stop())));
   } catch (const std::exception& e) {
     resp->set_error(wire::ValidUTF8(base::Masked(e.what())));
   } catch (...) {

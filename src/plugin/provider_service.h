@@ -1,5 +1,5 @@
 // The host's tfplugin5.Provider service over a schema::ProtocolProvider: decodes the host's
-// values with the types implied by the provider's schema (read once at construction), calls
+// values with the types implied by the provider's schema (read once, see Load), calls
 // the provider and encodes its answers. Every problem, including an unknown type name, a value
 // that does not decode and anything thrown, is answered as an error diagnostic in an OK reply.
 #pragma once
@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -17,7 +18,15 @@ namespace plugin {
 
 class ProviderService final : public tfplugin5::Provider::Service {
  public:
+  // The provider is made and its schema read by the first call or by Load, whichever comes
+  // first: a plug-in process announces itself before that work and does it while the host
+  // connects.
+  explicit ProviderService(schema::ProtocolProviderFactory make_provider);
   explicit ProviderService(std::shared_ptr<schema::ProtocolProvider> provider);
+
+  // Makes the provider and reads its schema unless done already; calls that come meanwhile
+  // wait for it.
+  void Load() const { loaded(); }
 
   grpc::Status GetMetadata(grpc::ServerContext*, const tfplugin5::ProviderMetadata::Request*,
                            tfplugin5::ProviderMetadata::Response* resp) override;
@@ -80,6 +89,20 @@ class ProviderService final : public tfplugin5::Provider::Service {
                                  tfplugin5::MoveResourceState::Response* resp) override;
 
  private:
+  // The provider and what its schema gives the service.
+  struct Loaded {
+    std::shared_ptr<schema::ProtocolProvider> provider;
+    tfplugin5::GetProviderSchema::Response schema;
+    schema::Type provider_type;
+    std::map<std::string, schema::Type> resource_types;
+    std::map<std::string, schema::Type> data_source_types;
+    std::map<std::string, schema::FunctionSignature> functions;
+    std::map<std::string, schema::IdentitySchema> identities;
+    std::map<std::string, schema::Type> list_types;
+  };
+  static Loaded load(std::shared_ptr<schema::ProtocolProvider> provider);
+  const Loaded& loaded() const;
+
   const schema::Type* resourceType(const std::string& name, schema::Diagnostics* diags) const;
   void moveState(const tfplugin5::MoveResourceState::Request& req,
                  tfplugin5::MoveResourceState::Response* resp, schema::Diagnostics* diags) const;
@@ -94,14 +117,9 @@ class ProviderService final : public tfplugin5::Provider::Service {
                            schema::Diagnostics* diags) const;
   const schema::Type* dataSourceType(const std::string& name, schema::Diagnostics* diags) const;
 
-  std::shared_ptr<schema::ProtocolProvider> provider_;
-  tfplugin5::GetProviderSchema::Response schema_;
-  schema::Type provider_type_;
-  std::map<std::string, schema::Type> resource_types_;
-  std::map<std::string, schema::Type> data_source_types_;
-  std::map<std::string, schema::FunctionSignature> functions_;
-  std::map<std::string, schema::IdentitySchema> identities_;
-  std::map<std::string, schema::Type> list_types_;
+  schema::ProtocolProviderFactory make_provider_;
+  mutable std::once_flag load_once_;
+  mutable std::optional<Loaded> loaded_;
 };
 
 }  // namespace plugin

@@ -60,7 +60,7 @@ void call(const std::map<std::string, schema::FunctionSignature>& functions,
 grpc::Status ProviderService::GetFunctions(grpc::ServerContext*,
                                            const tfplugin5::GetFunctions::Request*,
                                            tfplugin5::GetFunctions::Response* resp) {
-  *resp->mutable_functions() = schema_.functions();
+  *resp->mutable_functions() = loaded().schema.functions();
   return grpc::Status::OK;
 }
 
@@ -68,7 +68,7 @@ grpc::Status ProviderService::CallFunction(grpc::ServerContext*,
                                            const tfplugin5::CallFunction::Request* req,
                                            tfplugin5::CallFunction::Response* resp) {
   try {
-    call(functions_, *provider_, *req, resp);
+    call(loaded().functions, *loaded().provider, *req, resp);
   } catch (const std::exception& e) {
     resp->Clear();
     setError(resp, {std::string("internal error in the provider: ") + e.what(), {}});

@@ -34,8 +34,9 @@ void toProto(const schema::IdentitySchema& in, tfplugin5::ResourceIdentitySchema
 
 std::optional<tfplugin5::ResourceIdentityData> ProviderService::identityOf(
     const std::string& type_name, const schema::Value& state, Diagnostics* diags) const {
-  auto it = identities_.find(type_name);
-  if (it == identities_.end()) return std::nullopt;
+  const auto& identities = loaded().identities;
+  auto it = identities.find(type_name);
+  if (it == identities.end()) return std::nullopt;
   const schema::Value identity = schema::IdentityOf(it->second, state);
   if (identity.IsNull()) return std::nullopt;
   tfplugin5::ResourceIdentityData out;
@@ -55,8 +56,9 @@ std::string ProviderService::importTextOf(const tfplugin5::ImportResourceState::
     if (req.id().empty()) diags->push_back(ErrorDiagnostic("Import needs an identifier"));
     return req.id();
   }
-  auto it = identities_.find(req.type_name());
-  if (it == identities_.end()) {
+  const auto& identities = loaded().identities;
+  auto it = identities.find(req.type_name());
+  if (it == identities.end()) {
     diags->push_back(ErrorDiagnostic(
         "Import by identity not supported",
         fmt::format("{} has no resource identity; import it by its text.", req.type_name())));
@@ -79,7 +81,7 @@ std::string ProviderService::importTextOf(const tfplugin5::ImportResourceState::
 grpc::Status ProviderService::GetResourceIdentitySchemas(
     grpc::ServerContext*, const tfplugin5::GetResourceIdentitySchemas::Request*,
     tfplugin5::GetResourceIdentitySchemas::Response* resp) {
-  for (const auto& [name, schema] : identities_) {
+  for (const auto& [name, schema] : loaded().identities) {
     toProto(schema, &(*resp->mutable_identity_schemas())[name]);
   }
   return grpc::Status::OK;
@@ -89,8 +91,9 @@ grpc::Status ProviderService::UpgradeResourceIdentity(
     grpc::ServerContext*, const tfplugin5::UpgradeResourceIdentity::Request* req,
     tfplugin5::UpgradeResourceIdentity::Response* resp) {
   return Answer(resp, [&](Diagnostics& diags) {
-    auto it = identities_.find(req->type_name());
-    if (it == identities_.end()) {
+    const auto& identities = loaded().identities;
+    auto it = identities.find(req->type_name());
+    if (it == identities.end()) {
       diags.push_back(ErrorDiagnostic(
           "Unknown resource identity",
           fmt::format("This provider has no identity for the type \"{}\".", req->type_name())));
@@ -121,9 +124,10 @@ grpc::Status ProviderService::ValidateListResourceConfig(
     grpc::ServerContext*, const tfplugin5::ValidateListResourceConfig::Request* req,
     tfplugin5::ValidateListResourceConfig::Response* resp) {
   return Answer(resp, [&](Diagnostics& diags) {
-    auto it = list_types_.find(req->type_name());
-    if (it == list_types_.end()) {
-      diags = provider_->ValidateListResourceConfig(req->type_name(), schema::Value());
+    const auto& list_types = loaded().list_types;
+    auto it = list_types.find(req->type_name());
+    if (it == list_types.end()) {
+      diags = loaded().provider->ValidateListResourceConfig(req->type_name(), schema::Value());
       return;
     }
     auto config = DecodeDynamicValue(req->config(), it->second);
@@ -132,7 +136,7 @@ grpc::Status ProviderService::ValidateListResourceConfig(
           ErrorDiagnostic("Invalid configuration from the host", config.error().message()));
       return;
     }
-    diags = provider_->ValidateListResourceConfig(req->type_name(), *config);
+    diags = loaded().provider->ValidateListResourceConfig(req->type_name(), *config);
   });
 }
 
@@ -155,8 +159,9 @@ void ProviderService::ListResourceEvents(
     if (context->IsCancelled()) return false;
     tfplugin5::ListResource::Event out;
     Diagnostics diags = event.diagnostics;
-    auto it = identities_.find(req->type_name());
-    if (!event.identity.IsNull() && it != identities_.end()) {
+    const auto& identities = loaded().identities;
+    auto it = identities.find(req->type_name());
+    if (!event.identity.IsNull() && it != identities.end()) {
       auto status = EncodeDynamicValue(event.identity, schema::IdentityType(it->second),
                                        out.mutable_identity()->mutable_identity_data());
       if (!status) {
@@ -182,12 +187,13 @@ void ProviderService::ListResourceEvents(
   try {
     schema::ListResourceRequest r{req->type_name(), schema::Value(), req->include_resource_object(),
                                   req->limit()};
-    auto it = list_types_.find(req->type_name());
-    auto config = it == list_types_.end() ? base::Result<schema::Value>(schema::Value())
-                                          : DecodeDynamicValue(req->config(), it->second);
+    const auto& list_types = loaded().list_types;
+    auto it = list_types.find(req->type_name());
+    auto config = it == list_types.end() ? base::Result<schema::Value>(schema::Value())
+                                         : DecodeDynamicValue(req->config(), it->second);
     if (config) {
       r.config = std::move(*config);
-      provider_->ListResource(r, write);
+      loaded().provider->ListResource(r, write);
       return;
     }
     failed.diagnostics.push_back(

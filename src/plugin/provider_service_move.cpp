@@ -24,9 +24,9 @@ void ProviderService::moveState(const tfplugin5::MoveResourceState::Request& req
         ErrorDiagnostic("Invalid stored state of the moved resource", state.error().message()));
     return;
   }
-  auto out = provider_->MoveResourceState({req.source_provider_address(), req.source_type_name(),
-                                           req.source_schema_version(), std::move(*state),
-                                           req.target_type_name()});
+  auto out = loaded().provider->MoveResourceState(
+      {req.source_provider_address(), req.source_type_name(), req.source_schema_version(),
+       std::move(*state), req.target_type_name()});
   diags->insert(diags->end(), out.diagnostics.begin(), out.diagnostics.end());
   if (schema::HasError(out.diagnostics)) return;
   resp->set_target_private(base::Masked(out.target_private));

@@ -33,7 +33,7 @@ namespace {
 constexpr auto kShutdownGrace = std::chrono::milliseconds(200);
 
 struct Credentials {
-  std::shared_ptr<grpc::ServerCredentials> creds;
+  std::shared_ptr<grpc::ServerCredentials> creds;  // none: plaintext
   std::string cert_base64;
 };
 
@@ -41,9 +41,7 @@ struct Credentials {
 // sent one (PLUGIN_CLIENT_CERT), plaintext HTTP/2 otherwise.
 base::Result<Credentials> serverCredentials() {
   const char* client_cert = std::getenv("PLUGIN_CLIENT_CERT");
-  if (client_cert == nullptr || *client_cert == '\0') {
-    return Credentials{grpc::InsecureServerCredentials(), ""};
-  }
+  if (client_cert == nullptr || *client_cert == '\0') return Credentials{};
   auto identity = GenerateServerIdentity();
   if (!identity) return identity.error();
   grpc::SslServerCredentialsOptions options(
@@ -103,7 +101,7 @@ void watchStopSignals(ShutdownSignal* shutdown) {
   }).detach();
 }
 
-int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) {
+int serve(schema::ProtocolProviderFactory make_provider, const Mode& mode) {
   ShutdownSignal shutdown;
   if (mode.debug) watchStopSignals(&shutdown);
   tuneRuntime();
@@ -125,15 +123,13 @@ int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) 
     base::Logf("[ERROR] {}", path.error().message());
     return 1;
   }
-  auto creds = mode.debug
-                   ? base::Result<Credentials>(Credentials{grpc::InsecureServerCredentials(), ""})
-                   : serverCredentials();
+  auto creds = mode.debug ? base::Result<Credentials>(Credentials{}) : serverCredentials();
   if (!creds) {
     base::Logf("[ERROR] {}", creds.error().message());
     return 1;
   }
 
-  ProviderService provider_service(std::move(provider));
+  ProviderService provider_service(std::move(make_provider));
   // Without its host the plug-in would live on and might still carry out a stalled change:
   // the work in flight ends as at the host's Stop, and the process with it. Called once at most:
   // it ends the process, whichever of the two signs comes first.
@@ -152,9 +148,11 @@ int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) 
   PluginServer server(
       &provider_service, &shutdown,
       mode.debug ? std::function<void()>() : [host_gone] { host_gone("closed its connection"); });
-  // The socket is made owner-only from the start in debug mode (see below).
+  // The socket is made owner-only from the start in debug mode (see below). In plaintext the
+  // socket listens before gRPC starts, which it does once the line is out.
   const mode_t umask_before = mode.debug ? umask(0077) : 0;
-  const bool started = server.Start("unix:" + *path, creds->creds);
+  const int listener = creds->creds ? -1 : ListenOnUnixSocket(*path);
+  const bool started = creds->creds ? server.Start("unix:" + *path, creds->creds) : listener >= 0;
   if (mode.debug) umask(umask_before);
   if (!started) {
     base::Logf("[ERROR] cannot listen on {}", *path);
@@ -168,7 +166,6 @@ int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) 
     base::Logf("[ERROR] cannot restrict {} to its owner", *path);
     exitNow(*path, 1);
   }
-  WatchHost(host, [host_gone] { host_gone("process is gone"); });
   const std::string announcement =
       mode.debug ? DebugBanner(ReattachValue(mode.provider_addresses, getpid(), *path))
                  : HandshakeLine(version, *path, creds->cert_base64);
@@ -176,6 +173,14 @@ int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) 
     base::Log("[ERROR] cannot write the handshake line");
     exitNow(*path, 1);
   }
+  if (listener >= 0 && !server.StartOn(listener)) {
+    base::Log("[ERROR] cannot start serving");
+    exitNow(*path, 1);
+  }
+  // What the host needs only once connected, done while it connects. The host was taken before
+  // the line went out, so a host gone since then is still noticed.
+  WatchHost(host, [host_gone] { host_gone("process is gone"); });
+  provider_service.Load();
   shutdown.Wait();
   // Every reply, the Shutdown reply included, has been sent once no call is in flight.
   server.Finish(kShutdownGrace);
@@ -184,13 +189,13 @@ int serve(std::shared_ptr<schema::ProtocolProvider> provider, const Mode& mode) 
 
 }  // namespace
 
-int Serve(std::shared_ptr<schema::ProtocolProvider> provider) {
-  return serve(std::move(provider), Mode{});
+int Serve(schema::ProtocolProviderFactory make_provider) {
+  return serve(std::move(make_provider), Mode{});
 }
 
-int ServeDebug(std::shared_ptr<schema::ProtocolProvider> provider,
+int ServeDebug(schema::ProtocolProviderFactory make_provider,
                const std::vector<std::string>& provider_addresses) {
-  return serve(std::move(provider), Mode{true, provider_addresses});
+  return serve(std::move(make_provider), Mode{true, provider_addresses});
 }
 
 }  // namespace plugin

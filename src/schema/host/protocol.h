@@ -213,4 +213,7 @@ class ProtocolProvider {
   virtual void ListResource(const ListResourceRequest& request, const ListEventSink& sink);
 };
 
+// Makes the provider; a plug-in process calls it once, when the provider is first needed.
+using ProtocolProviderFactory = std::function<std::shared_ptr<ProtocolProvider>()>;
+
 }  // namespace schema

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string_view>
+
 namespace schema {
 namespace {
 
@@ -10,29 +12,87 @@ const std::map<std::string, Type>& noAttributes() {
   return kEmpty;
 }
 
-nlohmann::json toJSONValue(const Type& t) {
-  switch (t.kind()) {
-    case TypeKind::kString:
-      return "string";
-    case TypeKind::kNumber:
-      return "number";
-    case TypeKind::kBool:
-      return "bool";
-    case TypeKind::kDynamic:
-      return "dynamic";
-    case TypeKind::kList:
-      return nlohmann::json::array({"list", toJSONValue(t.element())});
-    case TypeKind::kSet:
-      return nlohmann::json::array({"set", toJSONValue(t.element())});
-    case TypeKind::kMap:
-      return nlohmann::json::array({"map", toJSONValue(t.element())});
-    case TypeKind::kObject: {
-      nlohmann::json attrs = nlohmann::json::object();
-      for (const auto& [name, type] : t.attributes()) attrs[name] = toJSONValue(type);
-      return nlohmann::json::array({"object", attrs});
+// A JSON string as nlohmann::json writes one: quotes, backslashes and control characters escaped,
+// everything else as it is.
+void appendJSONString(std::string_view text, std::string* out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out->push_back('"');
+  for (char c : text) {
+    switch (c) {
+      case '"':
+        *out += "\\\"";
+        break;
+      case '\\':
+        *out += "\\\\";
+        break;
+      case '\b':
+        *out += "\\b";
+        break;
+      case '\f':
+        *out += "\\f";
+        break;
+      case '\n':
+        *out += "\\n";
+        break;
+      case '\r':
+        *out += "\\r";
+        break;
+      case '\t':
+        *out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          *out += "\\u00";
+          out->push_back(kHex[(c >> 4) & 0xf]);
+          out->push_back(kHex[c & 0xf]);
+        } else {
+          out->push_back(c);
+        }
     }
   }
-  return "dynamic";
+  out->push_back('"');
+}
+
+// The type expression written straight into `out`: a provider's schema holds some thousand of
+// them, written once at start.
+void appendTypeJSON(const Type& t, std::string* out) {
+  switch (t.kind()) {
+    case TypeKind::kString:
+      *out += "\"string\"";
+      return;
+    case TypeKind::kNumber:
+      *out += "\"number\"";
+      return;
+    case TypeKind::kBool:
+      *out += "\"bool\"";
+      return;
+    case TypeKind::kDynamic:
+      *out += "\"dynamic\"";
+      return;
+    case TypeKind::kList:
+    case TypeKind::kSet:
+    case TypeKind::kMap:
+      *out += t.kind() == TypeKind::kList  ? "[\"list\","
+              : t.kind() == TypeKind::kSet ? "[\"set\","
+                                           : "[\"map\",";
+      appendTypeJSON(t.element(), out);
+      out->push_back(']');
+      return;
+    case TypeKind::kObject: {
+      *out += "[\"object\",{";
+      bool first = true;
+      for (const auto& [name, type] : t.attributes()) {
+        if (!first) out->push_back(',');
+        first = false;
+        appendJSONString(name, out);
+        out->push_back(':');
+        appendTypeJSON(type, out);
+      }
+      *out += "}]";
+      return;
+    }
+  }
+  *out += "\"dynamic\"";
 }
 
 constexpr int kMaxTypeDepth = 64;
@@ -107,7 +167,11 @@ const std::map<std::string, Type>& Type::attributes() const {
   return attributes_ ? *attributes_ : noAttributes();
 }
 
-std::string Type::ToJSON() const { return toJSONValue(*this).dump(); }
+std::string Type::ToJSON() const {
+  std::string out;
+  appendTypeJSON(*this, &out);
+  return out;
+}
 
 base::Result<Type> Type::FromJSON(std::string_view json) {
   // Stop building the document as soon as it nests deeper than any accepted type could.

@@ -70,6 +70,7 @@ TEST(ServerIdentity, Base64FieldIsUnpaddedDERMatchingThePEMAndKey) {
     int len = i2d_X509(cert, &pem_der);
     EXPECT_EQ(der, std::string(reinterpret_cast<char*>(pem_der), static_cast<size_t>(len)));
     EXPECT_EQ(X509_check_private_key(cert, key), 1);
+    EXPECT_EQ(X509_verify(cert, key), 1);
     EXPECT_EQ(EVP_PKEY_get_bits(key), 256);
     OPENSSL_free(pem_der);
     EVP_PKEY_free(key);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "plugin/handshake.h"
 #include "plugin/wire/msgpack_codec.h"
 
 namespace {
@@ -187,6 +188,35 @@ TEST_F(PluginServerTest, ShutdownEndsTheStdioStreamWithoutHostGoneAndWaitsForRep
   EXPECT_FALSE(stream->Read(&data));
   EXPECT_TRUE(stream->Finish().ok());
   EXPECT_EQ(host_gone_calls_, 0);
+}
+
+// A plaintext plug-in announces its socket before gRPC runs: a host that dials at once waits in
+// the socket's queue and is served once the server starts, and later connections are too.
+TEST(PluginServerOnListener, ServesConnectionsMadeBeforeItStartedAndAfter) {
+  const std::string path = testing::TempDir() + "plugin_listener_" + std::to_string(getpid());
+  const int listener = plugin::ListenOnUnixSocket(path);
+  ASSERT_GE(listener, 0);
+  auto metadata = [&path] {
+    auto stub = tfplugin5::Provider::NewStub(
+        grpc::CreateChannel("unix:" + path, grpc::InsecureChannelCredentials()));
+    grpc::ClientContext ctx;
+    ctx.set_wait_for_ready(true);
+    ctx.set_deadline(std::chrono::system_clock::now() + seconds(10));
+    tfplugin5::ProviderMetadata::Response resp;
+    return stub->GetMetadata(&ctx, {}, &resp).ok() && resp.resources_size() == 1;
+  };
+  auto early = std::async(std::launch::async, metadata);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the early call has dialled
+
+  plugin::ProviderService service(std::make_shared<BlockingProvider>());
+  plugin::ShutdownSignal signal;
+  {
+    plugin::PluginServer server(&service, &signal, nullptr);
+    ASSERT_TRUE(server.StartOn(listener));
+    EXPECT_TRUE(early.get());
+    EXPECT_TRUE(metadata());
+  }  // ends its accept loop
+  unlink(path.c_str());
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "plugin/wire/msgpack_codec.h"
 
@@ -228,6 +232,38 @@ TEST_F(ProviderServiceTest, SchemaImportDataSourceAndStop) {
   tfplugin5::Stop::Response stop;
   ASSERT_TRUE(service.Stop(nullptr, nullptr, &stop).ok());
   EXPECT_EQ(stop.error(), "busy");
+}
+
+// The process announces itself before the provider exists; the first calls, arriving at once
+// on several threads, must all wait for the one provider and its schema.
+TEST(ProviderServiceLoad, ProviderIsMadeOnceAtFirstUseWhateverCallComesFirst) {
+  std::atomic<int> made{0};
+  plugin::ProviderService service([&made] {
+    ++made;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return std::make_shared<FakeProvider>();
+  });
+  EXPECT_EQ(made, 0);
+
+  std::vector<int> resources(8, -1);
+  std::vector<std::thread> callers;
+  for (size_t i = 0; i < resources.size(); ++i) {
+    callers.emplace_back([&service, &resources, i] {
+      if (i % 2 == 0) {
+        tfplugin5::GetProviderSchema::Response schema;
+        service.GetSchema(nullptr, nullptr, &schema);
+        resources[i] = schema.resource_schemas_size();
+      } else {
+        tfplugin5::ProviderMetadata::Response metadata;
+        service.GetMetadata(nullptr, nullptr, &metadata);
+        resources[i] = metadata.resources_size();
+      }
+    });
+  }
+  for (auto& t : callers) t.join();
+  service.Load();
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(resources, std::vector<int>(8, 1));
 }
 
 }  // namespace

@@ -20,6 +20,9 @@ TEST(Type, JSONRoundTrip) {
       {Type::Object({{"b", Type::Bool()}, {"a", Type::List(Type::String())}}),
        R"(["object",{"a":["list","string"],"b":"bool"}])"},
       {Type::Object({}), R"(["object",{}])"},
+      // Names written as JSON strings: quote, backslash and control characters escaped.
+      {Type::Object({{"q\"\\\n\x01\x7f\xc3\xa9", Type::String()}}),
+       "[\"object\",{\"q\\\"\\\\\\n\\u0001\x7f\xc3\xa9\":\"string\"}]"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(row.type.ToJSON(), row.json);
