@@ -47,7 +47,9 @@ TEST(Demo, AppliesAFolderRelativeToTheCallerAndEndsItsEmulator) {
     }
 
     std::smatch pid;
-    ASSERT_TRUE(std::regex_search(r.out, pid, std::regex("emulator \\(pid ([0-9]+)\\)"))) << r.out;
+    ASSERT_TRUE(std::regex_search(r.out, pid, std::regex("emulator \\(pid ([0-9]+)\\)")))
+        << "exit " << r.exit_code << " " << r.start_error << "\n"
+        << r.out << r.err;
     EXPECT_NE(kill(std::stoi(pid[1]), 0), 0) << "kestovar-emulator still runs after the demo";
   }
 }
