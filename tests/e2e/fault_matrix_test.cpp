@@ -22,6 +22,9 @@ struct FaultRow {
   std::map<std::string, std::string> env;  // for the faulty apply
   // Interrupt the faulty apply once every create is under way.
   bool stop = false;
+  // The probes' tasks never finish: the probes are held unconfirmed until the service finishes
+  // them.
+  bool held = false;
 };
 
 void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
@@ -79,7 +82,7 @@ std::vector<FaultRow> rows() {
       {"CreateAnswered5xx", Phase::kCreate,
        faults({fault("POST", kZones, {{"status", 503}, {"body", "busy"}})})},
       {"CreateTaskError", Phase::kCreate, async("ERROR")},
-      {"CreateTaskNeverFinishing", Phase::kCreate, async("IN_PROCESS")},
+      {"CreateTaskNeverFinishing", Phase::kCreate, async("IN_PROCESS"), {}, false, true},
       {"CreateAppliedThenDropped", Phase::kCreate, oncePerResource("POST", {{"drop_after", true}})},
       {"CreateAppliedThenReadBackNotFound", Phase::kCreate,
        oncePerResource("GET", {{"status", 404}, {"body", not_found.dump()}})},
@@ -153,6 +156,17 @@ TEST_P(FaultMatrix, NothingIsLostAndACleanApplyConverges) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     // A probe whose answer never came is held as unconfirmed; the next refresh finds it.
+    auto refresh = Run({"apply", "-refresh-only", "-auto-approve", "-input=false", "-no-color"});
+    EXPECT_EQ(refresh.exit_code, 0) << refresh.err;
+  }
+  if (row.held) {
+    // What looks like a probe whose task still runs may be another writer's: nothing is taken,
+    // and the refresh stops until the task says what it made.
+    EXPECT_NE(faulty.err.find("is taken for it until its task"), std::string::npos) << faulty.err;
+    auto waiting = Run({"apply", "-refresh-only", "-auto-approve", "-input=false", "-no-color"});
+    EXPECT_NE(waiting.exit_code, 0);
+    EXPECT_NE(waiting.err.find("has not finished"), std::string::npos) << waiting.err;
+    emulator_.Admin("POST", "/__admin/tasks/finish");
     auto refresh = Run({"apply", "-refresh-only", "-auto-approve", "-input=false", "-no-color"});
     EXPECT_EQ(refresh.exit_code, 0) << refresh.err;
   }

@@ -1,7 +1,7 @@
 // Lost answers, slow tasks and imports under the real host: what another owner holds stays as it
-// is, a change that was applied is confirmed instead of tainted, an event whose create was cut
-// off is settled by the next apply without a second one or another writer's, and what the
-// configuration does not manage is sent back as the service holds it.
+// is, a change that was applied is confirmed instead of tainted, an event or a probe whose create
+// was cut off is settled by the next apply without a second one or another writer's, and what
+// the configuration does not manage is sent back as the service holds it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -250,71 +250,101 @@ TEST_F(OwnershipTest, ImportsAndRefreshesOfAnotherKindAreRefused) {
   EXPECT_NE(plan.err.find("manage it as kestovar_tcpool"), std::string::npos) << plan.err;
 }
 
-// An event create whose answer the faulty apply never got. Its task is asked by the next apply,
-// which then holds exactly one event of its own; an identical event another writer made
-// meanwhile is neither taken nor deleted. What cannot be told apart stops the next apply before
-// it deletes or creates anything.
-struct UnknownEventCreate {
+// A create whose answer the faulty apply never got, of an event or a probe. Its task is asked by
+// the next apply, which then holds exactly one object of its own; an identical one another
+// writer made meanwhile is neither taken nor deleted. What cannot be told apart stops the next
+// apply before it deletes or creates anything.
+struct UnknownCreate {
   std::string name;
   int polls;                 // the create's task reads PENDING this often; < 0: no tasks
-  json fault;                // for the faulty apply; null: none
-  std::string create_limit;  // the event's `timeouts { create }`; "": the default
+  json fault;                // for the faulty apply, on the create's path unless it names one
+  std::string create_limit;  // the object's `timeouts { create }`; "": the default
   std::map<std::string, std::string> env;
   bool interrupt;  // Ctrl-C while the provider waits for the task
   std::string error;
-  bool foreign;  // another writer adds an event identical to ours before the next apply
+  bool foreign;  // another writer adds an object identical to ours before the next apply
   bool untaint;  // the user keeps the object (`terraform untaint`) instead of replacing it
   // The next apply fails with this, sending nothing, while the task still runs (`held` applies)
   // or for good (`held` < 0).
   std::string refused = "";
   int held = 0;
+  bool foreign_first = false;  // the identical foreign object is there before the create
 };
 
-void PrintTo(const UnknownEventCreate& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const UnknownCreate& row, std::ostream* os) { *os << row.name; }
 
 constexpr const char* kMaintenanceEvents = "/v1/zones/example.com./rrsets/A/static/events";
+constexpr const char* kAppProbes = "/v1/zones/example.com./rrsets/A/app/probes";
 
-std::vector<UnknownEventCreate> unknownEventCreates() {
-  const json poll_stalled = {{"method", "GET"}, {"path", "/v1/tasks/"}, {"delay_ms", 3000}};
-  const json create_stalled = {
-      {"method", "POST"}, {"path", kMaintenanceEvents}, {"delay_ms", 3000}};
-  const std::map<std::string, std::string> one_second = {{"KESTOVAR_REQUEST_TIMEOUT", "1"}};
-  const std::string stopped = "the client was stopped";
+struct UnknownCreateFaults {
+  json poll_stalled = {{"method", "GET"}, {"path", "/v1/tasks/"}, {"delay_ms", 3000}};
+  json create_stalled = {{"method", "POST"}, {"delay_ms", 3000}};
+  std::map<std::string, std::string> one_second = {{"KESTOVAR_REQUEST_TIMEOUT", "1"}};
+  std::string stopped = "the client was stopped";
+  std::string unfinished = "still \"PENDING\" after 2 polls";
+  std::string timed_out = "Operation timed out";
+  std::string which = "so which one it made is not known";
+};
+
+std::vector<UnknownCreate> unknownEventCreates() {
+  const UnknownCreateFaults f;
   return {
-      {"CtrlCInTheTaskWait", 1, nullptr, "", {}, true, stopped, true, false},
-      {"CtrlCInTheTaskWaitThenUntainted", 1, nullptr, "", {}, true, stopped, true, true},
-      {"TaskUnfinishedAtTheCreateLimit",
-       2,
-       nullptr,
-       "5s",
-       {},
-       false,
-       "still \"PENDING\" after 2 polls",
-       true,
-       false},
+      {"CtrlCInTheTaskWait", 1, nullptr, "", {}, true, f.stopped, true, false},
+      {"CtrlCInTheTaskWaitThenUntainted", 1, nullptr, "", {}, true, f.stopped, true, true},
+      {"TaskUnfinishedAtTheCreateLimit", 2, nullptr, "5s", {}, false, f.unfinished, true, false},
       {"TaskStillRunningAtTheNextApply",
        3,
        nullptr,
        "1s",
        {},
        false,
-       "still \"PENDING\" after 2 polls",
+       f.unfinished,
        true,
        false,
        "has not finished",
        1},
-      {"TaskPollPastTheRequestTimeout", 0, poll_stalled, "", one_second, false, "reading task",
+      {"TaskPollPastTheRequestTimeout", 0, f.poll_stalled, "", f.one_second, false, "reading task",
        true, false},
-      {"CreatePastTheRequestTimeout", -1, create_stalled, "", one_second, false,
-       "Operation timed out", false, false},
+      {"CreatePastTheRequestTimeout", -1, f.create_stalled, "", f.one_second, false, f.timed_out,
+       false, false},
       // Without a task, two new events like it cannot be told apart.
-      {"CreatePastTheRequestTimeoutBesideAnother", -1, create_stalled, "", one_second, false,
-       "Operation timed out", true, false, "so which one it made is not known", -1},
+      {"CreatePastTheRequestTimeoutBesideAnother", -1, f.create_stalled, "", f.one_second, false,
+       f.timed_out, true, false, f.which, -1},
   };
 }
 
+std::vector<UnknownCreate> unknownProbeCreates() {
+  const UnknownCreateFaults f;
+  return {
+      {"CtrlCInTheTaskWait", 1, nullptr, "", {}, true, f.stopped, true, false},
+      {"CtrlCInTheTaskWaitThenUntainted", 1, nullptr, "", {}, true, f.stopped, true, true},
+      {"TaskUnfinishedAtTheCreateLimit", 2, nullptr, "5s", {}, false, f.unfinished, true, false},
+      {"TaskStillRunningAtTheNextApply",
+       3,
+       nullptr,
+       "1s",
+       {},
+       false,
+       f.unfinished,
+       true,
+       false,
+       "has not finished",
+       1},
+      // Seen before the create, the other writer's probe is never taken for ours.
+      {"CreatePastTheRequestTimeoutBesideAnEarlierOne", -1, f.create_stalled, "", f.one_second,
+       false, f.timed_out, false, false, "", 0, true},
+      {"CreatePastTheRequestTimeoutBesideAnother", -1, f.create_stalled, "", f.one_second, false,
+       f.timed_out, true, false, f.which, -1},
+  };
+}
+
+std::string withCreateLimit(const std::string& create_limit) {
+  if (create_limit.empty()) return "";
+  return "  timeouts {\n    create = \"" + create_limit + "\"\n  }\n";
+}
+
 std::string maintenanceEvent(const std::string& create_limit) {
-  std::string hcl = R"(
+  return R"(
 resource "kestovar_rdpool" "static" {
   zone  = "example.com."
   name  = "static"
@@ -327,23 +357,45 @@ resource "kestovar_event" "maintenance" {
   pool_record = "192.0.2.30"
   event_type  = "MAINTENANCE"
   start       = "2026-12-24T08:00:00Z"
-)";
-  if (!create_limit.empty()) {
-    hcl += "  timeouts {\n    create = \"" + create_limit + "\"\n  }\n";
-  }
-  return hcl + "}\n";
+)" + withCreateLimit(create_limit) +
+         "}\n";
 }
 
-class UnknownEventCreateTest : public OwnershipTest,
-                               public ::testing::WithParamInterface<UnknownEventCreate> {
+std::string appProbe(const std::string& create_limit) {
+  const std::string probe = pingProbe("mine");
+  return recordResource("app", "192.0.2.1") + probe.substr(0, probe.size() - 2) +
+         withCreateLimit(create_limit) + "}\n";
+}
+
+class UnknownCreateTest : public OwnershipTest,
+                          public ::testing::WithParamInterface<UnknownCreate> {
  protected:
-  json Events() const {
+  explicit UnknownCreateTest(bool probe) : probe_(probe) {}
+  bool probe() const { return probe_; }
+  std::string Address() const {
+    return probe() ? "kestovar_probe_ping.mine" : "kestovar_event.maintenance";
+  }
+  // What the service holds of the kind under test.
+  json Objects() const {
     json out = json::array();
     const json store = Store();
+    if (probe()) {
+      for (const auto& p : store["probes"]) out.push_back(p["probe"]);
+      return out;
+    }
     for (const auto& item : store["pool_items"]) {
       if (item["collection"] == "events") out.push_back(item["item"]);
     }
     return out;
+  }
+  void PutForeign(const json& object) const {
+    if (probe()) return PutProbe("app", object);
+    emulator_.Admin("POST", "/__admin/store/pool_items",
+                    {{"zone", "example.com."},
+                     {"ownerName", "static"},
+                     {"rrtype", "A"},
+                     {"collection", "events"},
+                     {"item", object}});
   }
 
   testsupport::ProcessResult InterruptedInTaskWait() {
@@ -356,20 +408,46 @@ class UnknownEventCreateTest : public OwnershipTest,
     host->Kill(SIGINT);
     return host->Wait(std::chrono::seconds(60));
   }
+
+  void CheckTheNextApplyHoldsExactlyOneOfItsOwn();
+
+ private:
+  const bool probe_;
 };
 
-TEST_P(UnknownEventCreateTest, TheNextApplyHoldsExactlyOneEventOfItsOwn) {
-  const UnknownEventCreate& row = GetParam();
+class UnknownEventCreateTest : public UnknownCreateTest {
+ protected:
+  UnknownEventCreateTest() : UnknownCreateTest(false) {}
+};
+
+class UnknownProbeCreateTest : public UnknownCreateTest {
+ protected:
+  UnknownProbeCreateTest() : UnknownCreateTest(true) {}
+};
+
+void UnknownCreateTest::CheckTheNextApplyHoldsExactlyOneOfItsOwn() {
+  const UnknownCreate& row = GetParam();
   ASSERT_TRUE(emulator_.ok());
-  const std::string address = "kestovar_event.maintenance";
-  workspace_.WriteMain(Main(maintenanceEvent(row.create_limit)));
-  auto pool = Terraform(
-      {"apply", "-auto-approve", "-input=false", "-no-color", "-target=kestovar_rdpool.static"});
-  ASSERT_EQ(pool.exit_code, 0) << pool.out << pool.err;
+  const std::string address = Address();
+  workspace_.WriteMain(
+      Main(probe() ? appProbe(row.create_limit) : maintenanceEvent(row.create_limit)));
+  auto parent =
+      Terraform({"apply", "-auto-approve", "-input=false", "-no-color",
+                 probe() ? "-target=kestovar_record.app" : "-target=kestovar_rdpool.static"});
+  ASSERT_EQ(parent.exit_code, 0) << parent.out << parent.err;
+  json expected = json::array();
+  if (row.foreign_first) {
+    PutForeign(pingProbeAtService("theirs", nullptr));
+    expected = Objects();
+  }
   if (row.polls >= 0) {
     emulator_.Admin("PUT", "/__admin/async", {{"enabled", true}, {"polls", row.polls}});
   }
-  if (!row.fault.is_null()) Fault(row.fault);
+  if (!row.fault.is_null()) {
+    json fault = row.fault;
+    if (!fault.contains("path")) fault["path"] = probe() ? kAppProbes : kMaintenanceEvents;
+    Fault(fault);
+  }
 
   const auto started = std::chrono::steady_clock::now();
   auto faulty = row.interrupt
@@ -383,7 +461,8 @@ TEST_P(UnknownEventCreateTest, TheNextApplyHoldsExactlyOneEventOfItsOwn) {
   // Kept in the state and tainted: the error says how to keep it instead of replacing it.
   EXPECT_NE(faulty.err.find("run `terraform untaint` on this resource"), std::string::npos)
       << faulty.err;
-  EXPECT_EQ(StateAttributes(address)["id"], "example.com./static/A/unconfirmed/create");
+  EXPECT_EQ(StateAttributes(address)["id"],
+            probe() ? "unconfirmed/create" : "example.com./static/A/unconfirmed/create");
   if (!row.create_limit.empty()) {
     // The task's polls follow the create's limit, not five pauses of five seconds.
     EXPECT_LT(took, std::chrono::seconds(15));
@@ -396,21 +475,19 @@ TEST_P(UnknownEventCreateTest, TheNextApplyHoldsExactlyOneEventOfItsOwn) {
 
   // The create has reached the service by now (a stalled one within its stall).
   for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-       Events().empty() && std::chrono::steady_clock::now() < end;) {
+       Objects().size() <= expected.size() && std::chrono::steady_clock::now() < end;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  ASSERT_EQ(Events().size(), 1u) << faulty.err;
-  const std::string made = Events()[0]["id"];
-  json theirs = Events()[0];
+  json made_now = Objects();
+  ASSERT_EQ(made_now.size(), expected.size() + 1) << faulty.err;
+  json theirs;
+  for (const auto& o : made_now) {
+    if (o["id"] != "theirs") theirs = o;
+  }
+  const std::string made = theirs["id"];
   theirs["id"] = "theirs";
-  json expected = json::array();
   if (row.foreign) {
-    emulator_.Admin("POST", "/__admin/store/pool_items",
-                    {{"zone", "example.com."},
-                     {"ownerName", "static"},
-                     {"rrtype", "A"},
-                     {"collection", "events"},
-                     {"item", theirs}});
+    PutForeign(theirs);
     expected.push_back(theirs);
   }
   if (row.untaint) {
@@ -424,7 +501,7 @@ TEST_P(UnknownEventCreateTest, TheNextApplyHoldsExactlyOneEventOfItsOwn) {
     EXPECT_NE(refused.exit_code, 0) << refused.out;
     EXPECT_NE(refused.err.find(row.refused), std::string::npos) << refused.err;
     EXPECT_TRUE(RecordSetChanges().empty());
-    EXPECT_EQ(Events().size(), expected.size() + 1);
+    EXPECT_EQ(Objects().size(), expected.size() + 1);
   }
   if (row.held < 0) return;
 
@@ -438,13 +515,13 @@ TEST_P(UnknownEventCreateTest, TheNextApplyHoldsExactlyOneEventOfItsOwn) {
     EXPECT_EQ(ours, made);
     EXPECT_TRUE(RecordSetChanges().empty());
   }
-  json events = Events();
-  ASSERT_EQ(events.size(), expected.size() + 1) << events;
-  for (const auto& e : events) {
-    if (e["id"] == "theirs") {
-      EXPECT_EQ(e, theirs);
+  json objects = Objects();
+  ASSERT_EQ(objects.size(), expected.size() + 1) << objects;
+  for (const auto& o : objects) {
+    if (o["id"] == "theirs") {
+      EXPECT_EQ(o, expected.back());
     } else {
-      EXPECT_EQ(e["id"], ours) << events;
+      EXPECT_EQ(o["id"], ours) << objects;
     }
   }
   EXPECT_EQ(Plan().exit_code, 0);
@@ -452,10 +529,20 @@ TEST_P(UnknownEventCreateTest, TheNextApplyHoldsExactlyOneEventOfItsOwn) {
   auto destroy =
       Terraform({"destroy", "-auto-approve", "-input=false", "-no-color", "-target=" + address});
   EXPECT_EQ(destroy.exit_code, 0) << destroy.out << destroy.err;
-  EXPECT_EQ(Events(), expected);
+  EXPECT_EQ(Objects(), expected);
+}
+
+TEST_P(UnknownEventCreateTest, TheNextApplyHoldsExactlyOneEventOfItsOwn) {
+  CheckTheNextApplyHoldsExactlyOneOfItsOwn();
+}
+
+TEST_P(UnknownProbeCreateTest, TheNextApplyHoldsExactlyOneProbeOfItsOwn) {
+  CheckTheNextApplyHoldsExactlyOneOfItsOwn();
 }
 
 INSTANTIATE_TEST_SUITE_P(CutOff, UnknownEventCreateTest, ::testing::ValuesIn(unknownEventCreates()),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(CutOff, UnknownProbeCreateTest, ::testing::ValuesIn(unknownProbeCreates()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

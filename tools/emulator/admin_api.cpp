@@ -360,6 +360,10 @@ void HandleAdmin(State& state, const Request& req, const Segments& segments, Res
     }
   }
   if (method == "PUT" && what == "async" && n == 2) return setAsync(state, req, res);
+  if (method == "POST" && what == "tasks" && n == 3 && segments[2] == "finish") {
+    state.tasks.FinishUnfinished();
+    return SendNoContent(res);
+  }
   if (what == "ratelimit" && n == 2) {
     if (method == "PUT") return setRateLimit(state, req, res);
     if (method == "GET") return SendJson(res, 200, state.rate_limit.ToJson());

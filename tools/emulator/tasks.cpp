@@ -42,6 +42,13 @@ bool Tasks::Remove(const std::string& id) {
   return std::erase_if(tasks_, [&](const Task& t) { return t.id == id; }) > 0;
 }
 
+void Tasks::FinishUnfinished() {
+  for (Task& task : tasks_) {
+    task.pending_reads = 0;
+    if (task.final == "IN_PROCESS") task.final = "COMPLETE";
+  }
+}
+
 Json TaskJson(const Task& task) {
   const std::string status = task.pending_reads > 0 ? "PENDING" : task.final;
   return Json{{"taskId", task.id},

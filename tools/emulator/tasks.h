@@ -35,6 +35,9 @@ class Tasks {
   bool Remove(const std::string& id);
   const std::vector<Task>& All() const { return tasks_; }
   void Clear() { tasks_.clear(); }
+  // Every task still pending or in process reads COMPLETE from now on (its change was carried
+  // out when it was made).
+  void FinishUnfinished();
 
  private:
   std::vector<Task> tasks_;

@@ -1,5 +1,7 @@
 #include "kestovar/change/created_by_task.h"
 
+#include <fmt/format.h>
+
 #include "ksvrsdk/error_response.h"
 #include "ksvrsdk/path_part.h"
 #include "ksvrsdk/request_error.h"
@@ -38,6 +40,47 @@ base::Result<TaskFinding> FindByTask(
   if (ksvrsdk::IsRefusalStatus(code) && !of_fetch) return TaskFinding{TaskFinding::Kind::kRefused};
   if (checked.ok()) return TaskFinding{};
   return checked.error().WithPrefix(reading + "its result: ");
+}
+
+base::Result<Unconfirmed> SettleUnconfirmed(const ksvrsdk::Client& client,
+                                            const schema::ResourceData& data,
+                                            const UnconfirmedParts& parts) {
+  const std::string never = "the create of this " + parts.noun + " was never confirmed, and ";
+  if (const std::string task = UnconfirmedTask(data); !task.empty()) {
+    auto finding = FindByTask(client, task, parts.named);
+    if (!finding.ok()) return finding.error().WithPrefix(never);
+    switch (finding->kind) {
+      case TaskFinding::Kind::kMade:
+        return Unconfirmed{.claim = {Claim::Kind::kOurs, {finding->name}}};
+      case TaskFinding::Kind::kRunning:
+        return Unconfirmed{.running = true};
+      case TaskFinding::Kind::kRefused:
+        return Unconfirmed{.refused = true};
+      case TaskFinding::Kind::kNotKnown:
+        break;
+    }
+  }
+  auto now = parts.survey();
+  if (!now.ok()) {
+    if (ksvrsdk::IsNotFound(now.error())) return now.error();
+    return now.error().WithPrefix(never + "listing " + parts.place + " to find it failed: ");
+  }
+  return Unconfirmed{.claim = ClaimUnconfirmed(data, parts.seen_before_key, *now)};
+}
+
+std::string NotKnownYet(const schema::ResourceData& data, const UnconfirmedParts& parts,
+                        const Unconfirmed& settled) {
+  const std::string never = "the create of this " + parts.noun + " was never confirmed, and ";
+  if (settled.running) {
+    return fmt::format(
+        "{}its task {} has not finished, so the {} it makes is not known yet; apply again once "
+        "the task has finished",
+        never, UnconfirmedTask(data), parts.noun);
+  }
+  return fmt::format(
+      "{}{} new {}s like it exist among {} ({}), so which one it made is not known; delete the "
+      "one it made at the service, then remove this resource from the state",
+      never, settled.claim.ids.size(), parts.noun, parts.place, parts.listed(settled.claim.ids));
 }
 
 }  // namespace kestovar

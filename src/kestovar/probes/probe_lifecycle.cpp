@@ -6,6 +6,7 @@
 
 #include "base/gofmt.h"
 #include "base/log.h"
+#include "kestovar/change/created_by_task.h"
 #include "kestovar/change/holds_members.h"
 #include "kestovar/probes/probe_format.h"
 #include "kestovar/probes/probe_identifier.h"
@@ -23,19 +24,28 @@ bool sameDetails(const ksvrsdk::ProbeInfoDTO& listed, const probeResource& r) {
                       nlohmann::json::parse(r.Details->MarshalJSON(), nullptr, false));
 }
 
-// Why the probes that may be the one an unconfirmed create made could not be listed.
-base::Error unconfirmedListingFailed(const probeResource& r, const base::Error& error,
-                                     const std::string& error_prefix) {
-  return error.WithPrefix(
-      error_prefix + "the create of this probe was never confirmed, and listing the probes of " +
-      r.RRSetKey().URI() + " to find it failed: ");
+// Why the "Location" header of a create answer cannot name the new probe.
+std::string locationProblem(const std::string& location) {
+  if (location.empty()) {
+    return "the service's answer has no \"Location\" header naming the new probe";
+  }
+  return fmt::format(
+      "the \"Location\" header {} of the service's answer cannot be a probe "
+      "identifier: {}",
+      base::GoQuote(location), probeIdentifierProblem(location));
 }
 
-base::Result<Claim> claimUnconfirmedProbe(const ksvrsdk::Client& client, const probeResource& r,
-                                          const schema::ResourceData& d) {
-  auto now = surveyProbes(client, r);
-  if (!now.ok()) return now.error();
-  return ClaimUnconfirmed(d, kProbesBefore, *now);
+// What settles an unconfirmed probe: the task of its create while the service knows it, else
+// the one new probe like it, by the claim rule.
+UnconfirmedParts unconfirmedProbeParts(const ksvrsdk::Client& client, const probeResource& r) {
+  return UnconfirmedParts{
+      .noun = "probe",
+      .place = "the probes of " + r.RRSetKey().URI(),
+      .seen_before_key = kProbesBefore,
+      .named = [&r](const ksvrsdk::Outcome& created) { return probeNamedBy(created, r); },
+      .survey = [&client, &r] { return surveyProbes(client, r); },
+      .listed = quotedList,
+  };
 }
 
 }  // namespace
@@ -58,26 +68,39 @@ Survey surveyProbes(const ksvrsdk::Client& client, const probeResource& r) {
   return candidates;
 }
 
+base::Result<std::string> probeNamedBy(const ksvrsdk::Outcome& created, const probeResource& r) {
+  const std::string location = created.response ? created.response->Header("Location") : "";
+  const std::string id = probeIDFromLocation(location, r);
+  if (!probeIdentifierProblem(id).empty()) return base::Error(locationProblem(location));
+  return id;
+}
+
 base::Status readUnconfirmedProbe(
     const ksvrsdk::Client& client, const probeResource& r, schema::ResourceData& d,
     const std::string& type_name,
     const std::function<base::Status(const ksvrsdk::ProbeInfoDTO&, schema::ResourceData&)>&
         populate) {
-  auto claim = claimUnconfirmedProbe(client, r, d);
-  if (!claim.ok() && ksvrsdk::IsNotFound(claim.error())) {
+  const UnconfirmedParts parts = unconfirmedProbeParts(client, r);
+  auto settled = SettleUnconfirmed(client, d, parts);
+  if (!settled.ok() && ksvrsdk::IsNotFound(settled.error())) {
     d.SetId("");  // the record set is gone, and its probes with it
     return base::Ok();
   }
-  if (!claim.ok()) return unconfirmedListingFailed(r, claim.error(), "not found: ");
-  if (claim->kind != Claim::Kind::kOurs) {
+  if (!settled.ok()) return settled.error().WithPrefix("not found: ");
+  if (settled->refused) {
+    base::Logf("[INFO] {}: the task of the unconfirmed probe made none", type_name);
+    d.SetId("");
+    return base::Ok();
+  }
+  if (settled->Undecided()) return base::Error(NotKnownYet(d, parts, *settled));
+  if (settled->claim.kind != Claim::Kind::kOurs) {
     base::Logf(
-        "[INFO] {}: no single new probe like the unconfirmed one among the probes of {}; "
-        "it stays {}",
+        "[INFO] {}: no new probe like the unconfirmed one among the probes of {}; it stays {}",
         type_name, r.RRSetKey().URI(), kUnconfirmedProbeID);
     return base::Ok();
   }
   ksvrsdk::ProbeKey key = r.Key();
-  key.ID = claim->ids.front();
+  key.ID = settled->claim.ids.front();
   ksvrsdk::Found<ksvrsdk::ProbeInfoDTO> found = client.Probes.Find(key);
   if (!found.outcome.ok()) {
     if (ksvrsdk::IsNotFound(found.outcome.error())) return base::Ok();
@@ -92,24 +115,23 @@ base::Result<std::string> unconfirmedProbeToDelete(const ksvrsdk::Client& client
                                                    const probeResource& r,
                                                    const schema::ResourceData& d,
                                                    const std::string& type_name) {
-  auto claim = claimUnconfirmedProbe(client, r, d);
-  if (!claim.ok() && !ksvrsdk::IsNotFound(claim.error())) {
-    return unconfirmedListingFailed(r, claim.error(), "delete failed: ");
+  const UnconfirmedParts parts = unconfirmedProbeParts(client, r);
+  auto settled = SettleUnconfirmed(client, d, parts);
+  if (!settled.ok() && !ksvrsdk::IsNotFound(settled.error())) {
+    return settled.error().WithPrefix("delete failed: ");
   }
-  if (claim.ok() && claim->kind == Claim::Kind::kSeveral) {
-    return base::Error(fmt::format(
-        "delete failed: the create of this probe was never confirmed, and {} new probes like it "
-        "exist among the probes of {} ({}), so which one it made is not known; delete the one "
-        "it made at the service, then remove this resource from the state",
-        claim->ids.size(), r.RRSetKey().URI(), quotedList(claim->ids)));
+  if (settled.ok() && settled->Undecided()) {
+    return base::Error("delete failed: " + NotKnownYet(d, parts, *settled));
   }
-  if (!claim.ok() || claim->kind != Claim::Kind::kOurs) {
-    base::Logf("[INFO] {}: no new probe like the unconfirmed one exists; nothing to delete",
-               type_name);
+  if (!settled.ok() || settled->claim.kind != Claim::Kind::kOurs) {
+    base::Logf("[INFO] {}: {}; nothing to delete", type_name,
+               settled.ok() && settled->refused ? "the task of the unconfirmed probe made none"
+                                                : "no new probe like the unconfirmed one exists");
     return std::string();
   }
-  base::Logf("[INFO] {}: the unconfirmed probe was found as {}", type_name, claim->ids.front());
-  return claim->ids.front();
+  base::Logf("[INFO] {}: the unconfirmed probe was found as {}", type_name,
+             settled->claim.ids.front());
+  return settled->claim.ids.front();
 }
 
 }  // namespace kestovar

@@ -12,17 +12,6 @@ namespace kestovar {
 
 namespace {
 
-// Why the "Location" header of a create answer cannot name the new probe.
-std::string locationProblem(const std::string& location) {
-  if (location.empty()) {
-    return "the service's answer has no \"Location\" header naming the new probe";
-  }
-  return fmt::format(
-      "the \"Location\" header {} of the service's answer cannot be a probe "
-      "identifier: {}",
-      base::GoQuote(location), probeIdentifierProblem(location));
-}
-
 // The record's identifier as the last segment of the probe's path, or why it cannot be one.
 base::Status checkIdentifier(const probeResource& r) {
   if (r.ID == kUnconfirmedProbeID) {
@@ -72,12 +61,7 @@ ServiceNamed probeParts(const ksvrsdk::Client& client, const probeResource& r) {
         if (!before.ok() && ksvrsdk::IsNotFound(before.error())) return std::vector<Candidate>{};
         return before;
       },
-      .named = [&r](const ksvrsdk::Outcome& created) -> base::Result<std::string> {
-        const std::string location = created.response ? created.response->Header("Location") : "";
-        const std::string id = probeIDFromLocation(location, r);
-        if (!probeIdentifierProblem(id).empty()) return base::Error(locationProblem(location));
-        return id;
-      },
+      .named = [&r](const ksvrsdk::Outcome& created) { return probeNamedBy(created, r); },
       .id_of = [](const std::string& id) { return id; },
       .object_of = [&r](const std::string& id) { return probeNamed(r, id); },
       .placeholder = kUnconfirmedProbeID,
@@ -101,6 +85,7 @@ ServiceNamed probeParts(const ksvrsdk::Client& client, const probeResource& r) {
                 ids.size(), uri, quotedList(ids));
           },
       .none = "; no new probe like it was found among the probes of " + uri,
+      .by_task = true,
   };
 }
 

@@ -28,16 +28,17 @@ struct ProbeKind {
 // header, then read. When the header names no usable identifier, or the request failed with an
 // unknown outcome, the new probe is looked up among the record set's probes: the one probe that
 // was not there before and holds what was sent is taken (the create succeeds with a warning);
-// otherwise the create fails and the probe is kept as kUnconfirmedProbeID.
+// otherwise the create fails and the probe is kept as kUnconfirmedProbeID. A create whose task
+// was named but not seen finished takes nothing: the task is kept for the next read to ask.
 base::Status probeCreate(schema::ResourceData& d, const schema::Meta& meta, const ProbeKind& kind);
 // Read: a missing probe clears the identifier; a probe of another type is an error naming the
-// type to use. An unconfirmed probe takes the identifier of the one new probe like it, if there
-// is exactly one.
+// type to use. An unconfirmed probe takes the identifier of the probe its task made, else of the
+// one new probe like it; while that is not known the read fails.
 base::Status probeRead(schema::ResourceData& d, const schema::Meta& meta, const ProbeKind& kind);
 // Update: PUT the whole probe, then read. Without a details block the details go back as the
 // service holds them.
 base::Status probeUpdate(schema::ResourceData& d, const schema::Meta& meta, const ProbeKind& kind);
-// Delete: an unconfirmed probe deletes the one new probe like it; none is nothing to delete.
+// Delete: an unconfirmed probe deletes the probe its create made; none is nothing to delete.
 base::Status probeDelete(schema::ResourceData& d, const schema::Meta& meta, const ProbeKind& kind);
 
 }  // namespace kestovar

@@ -189,59 +189,22 @@ base::Status createEvent(schema::ResourceData& d, const schema::Meta& meta) {
 
 // What settles an unconfirmed event: the task of its create while the service knows it, else
 // the one new event like it, by the claim rule.
-struct Unconfirmed {
-  Claim claim;           // kOurs: the event its create made
-  bool running = false;  // the task has not finished: nothing is taken yet
-  bool refused = false;  // the task made nothing
-};
-
-// An error when the task or the events could not be read (not found: the record set is gone).
-base::Result<Unconfirmed> settleUnconfirmed(const ksvrsdk::Client& client,
-                                            const schema::ResourceData& d,
-                                            const ksvrsdk::RRSetKey& key) {
-  if (const std::string task = UnconfirmedTask(d); !task.empty()) {
-    auto finding = FindByTask(client, task, namedEvent);
-    if (!finding.ok()) {
-      return finding.error().WithPrefix("the create of this event was never confirmed, and ");
-    }
-    switch (finding->kind) {
-      case TaskFinding::Kind::kMade:
-        return Unconfirmed{.claim = {Claim::Kind::kOurs, {finding->name}}};
-      case TaskFinding::Kind::kRunning:
-        return Unconfirmed{.running = true};
-      case TaskFinding::Kind::kRefused:
-        return Unconfirmed{.refused = true};
-      case TaskFinding::Kind::kNotKnown:
-        break;
-    }
-  }
+base::Result<UnconfirmedParts> unconfirmedEventParts(const ksvrsdk::Client& client,
+                                                     const schema::ResourceData& d) {
+  const ksvrsdk::RRSetKey key = recordSetOf(d);
   auto sent = eventOf(d);
   if (!sent.ok()) return sent.error();
-  auto now = eventsNow(client, key, *sent);
-  if (!now.ok()) {
-    if (ksvrsdk::IsNotFound(now.error())) return now.error();
-    return now.error().WithPrefix(
-        "the create of this event was never confirmed, and listing the events of " + key.URI() +
-        " to find it failed: ");
-  }
-  return Unconfirmed{.claim = ClaimUnconfirmed(d, kEventsBefore, *now)};
-}
-
-// Why the event its create made is not known, so that neither a delete nor a create may follow
-// yet: its task has not finished, or several new events like it exist.
-std::string notKnownYet(const schema::ResourceData& d, const ksvrsdk::RRSetKey& key,
-                        const Unconfirmed& settled) {
-  if (settled.running) {
-    return fmt::format(
-        "the create of this event was never confirmed, and its task {} has not finished, so the "
-        "event it makes is not known yet; apply again once the task has finished",
-        UnconfirmedTask(d));
-  }
-  return fmt::format(
-      "the create of this event was never confirmed, and {} new events like it exist among the "
-      "events of {} ({}), so which one it made is not known; delete the one it made at the "
-      "service, then remove this resource from the state",
-      settled.claim.ids.size(), key.URI(), fmt::join(settled.claim.ids, ", "));
+  return UnconfirmedParts{
+      .noun = "event",
+      .place = "the events of " + key.URI(),
+      .seen_before_key = kEventsBefore,
+      .named = namedEvent,
+      .survey = [&client, key, sent = *sent] { return eventsNow(client, key, sent); },
+      .listed =
+          [](const std::vector<std::string>& ids) {
+            return fmt::format("{}", fmt::join(ids, ", "));
+          },
+  };
 }
 
 // The read of an unconfirmed event settles it or fails: the host replaces a tainted object
@@ -252,7 +215,9 @@ base::Status readEventOrUnconfirmed(schema::ResourceData& d, const schema::Meta&
   auto client = clientOf(meta);
   if (!client.ok()) return client.error();
   const ksvrsdk::RRSetKey key = recordSetOf(d);
-  auto settled = settleUnconfirmed(**client, d, key);
+  auto parts = unconfirmedEventParts(**client, d);
+  if (!parts.ok()) return parts.error().WithPrefix("not found: ");
+  auto settled = SettleUnconfirmed(**client, d, *parts);
   if (!settled.ok() && ksvrsdk::IsNotFound(settled.error())) {
     d.SetId("");  // the record set is gone, and its events with it
     return base::Ok();
@@ -263,8 +228,8 @@ base::Status readEventOrUnconfirmed(schema::ResourceData& d, const schema::Meta&
     d.SetId("");
     return base::Ok();
   }
-  if (settled->running || settled->claim.kind == Claim::Kind::kSeveral) {
-    return base::Error(notKnownYet(d, key, *settled));
+  if (settled->Undecided()) {
+    return base::Error(NotKnownYet(d, *parts, *settled));
   }
   if (settled->claim.kind != Claim::Kind::kOurs) {
     base::Logf(
@@ -285,12 +250,14 @@ base::Status readEventOrUnconfirmed(schema::ResourceData& d, const schema::Meta&
 // nothing to delete (false).
 base::Result<bool> settleUnconfirmedDelete(const ksvrsdk::Client& client, schema::ResourceData& d) {
   const ksvrsdk::RRSetKey key = recordSetOf(d);
-  auto settled = settleUnconfirmed(client, d, key);
+  auto parts = unconfirmedEventParts(client, d);
+  if (!parts.ok()) return parts.error().WithPrefix("delete failed: ");
+  auto settled = SettleUnconfirmed(client, d, *parts);
   if (!settled.ok() && !ksvrsdk::IsNotFound(settled.error())) {
     return settled.error().WithPrefix("delete failed: ");
   }
-  if (settled.ok() && (settled->running || settled->claim.kind == Claim::Kind::kSeveral)) {
-    return base::Error("delete failed: " + notKnownYet(d, key, *settled));
+  if (settled.ok() && settled->Undecided()) {
+    return base::Error("delete failed: " + NotKnownYet(d, *parts, *settled));
   }
   if (!settled.ok() || settled->claim.kind != Claim::Kind::kOurs) {
     base::Logf("[INFO] {}: {}; nothing to delete", kEventType,

@@ -413,7 +413,9 @@ TEST_F(ProbeOps, CreateWithAnUnknownOutcomeLooksTheProbeUp) {
 }
 
 // A probe kept as unconfirmed is found by the next read, or deleted by the next delete, through
-// the record set's probes; it is never addressed by its placeholder identifier.
+// the task of its create while the service knows it, else the record set's probes; it is never
+// addressed by its placeholder identifier. What cannot be told yet fails the read, so that the
+// host neither deletes nor creates a probe after it.
 TEST_F(ProbeOps, AnUnconfirmedProbeIsLookedUpByReadAndDelete) {
   const std::string like = R"({"id":"made-1","type":"PING","interval":"FIVE_MINUTES",)"
                            R"("agents":["NEW_YORK","DALLAS"],"threshold":2,)"
@@ -425,65 +427,124 @@ TEST_F(ProbeOps, AnUnconfirmedProbeIsLookedUpByReadAndDelete) {
                                R"("agents":["NEW_YORK","DALLAS"],"threshold":2,)"
                                R"("details":{"packets":3,"packetSize":56,"limits":{}}})";
   auto listing = [](const std::string& probes) { return R"({"probes":[)" + probes + "]}"; };
+  auto task = [](const std::string& status) {
+    return R"({"taskId":"t1","taskStatusCode":")" + status + R"(","resultUri":"tasks/t1/result"})";
+  };
   struct Case {
     std::string name;
-    std::string listed;  // the listing's probes
-    std::string before;  // the private data: the probes seen before the create
+    std::string listed;       // the listing's probes
+    std::string before;       // the private data: the probes seen before, the create's task
+    std::string task_status;  // of task t1; "": the service does not know it
     std::string read_id;
+    std::string read_error;  // empty: the read succeeds
     std::vector<std::string> read_requests;
     std::string delete_error;  // empty: the delete succeeds
     std::vector<std::string> delete_requests;
   };
   const std::string list = "GET " + kProbes;
+  const std::string ask = "GET tasks/t1";
+  const std::string result = "GET tasks/t1/result";
+  const std::string with_task = R"({"probes_before":[],"create_task":"t1"})";
+  const std::string two_alike =
+      "the create of this probe was never confirmed, and 2 new probes like it exist among the "
+      "probes of zones/zone1./rrsets/A/app (\"made-1\", \"made-2\"), so which one it made is not "
+      "known; delete the one it made at the service, then remove this resource from the state";
+  const std::string running =
+      "the create of this probe was never confirmed, and its task t1 has not finished, so the "
+      "probe it makes is not known yet; apply again once the task has finished";
   const std::vector<Case> cases = {
       {"one new like it",
        like,
        R"({"probes_before":[]})",
+       "",
        "made-1",
+       "",
        {list, "GET " + kProbes + "/made-1"},
        "",
        {list, "DELETE " + kProbes + "/made-1"}},
       {"one like it, there before the create",
        like,
        R"({"probes_before":["made-1"]})",
+       "",
        kUnconfirmedProbeID,
+       "",
        {list},
        "",
        {list}},
       {"one like it, nothing known of before (an older state)",
        like,
        "",
+       "",
        kUnconfirmedProbeID,
+       "",
        {list},
        "",
        {list}},
-      {"none yet", "", R"({"probes_before":[]})", kUnconfirmedProbeID, {list}, "", {list}},
-      {"record set gone", "gone", R"({"probes_before":[]})", "", {list}, "", {list}},
+      {"none yet", "", R"({"probes_before":[]})", "", kUnconfirmedProbeID, "", {list}, "", {list}},
+      {"record set gone", "gone", R"({"probes_before":[]})", "", "", "", {list}, "", {list}},
       {"two new alike",
        like + "," + made_too,
        R"({"probes_before":[]})",
+       "",
        kUnconfirmedProbeID,
+       two_alike,
        {list},
-       "delete failed: the create of this probe was never confirmed, and 2 new probes like it "
-       "exist among the probes of zones/zone1./rrsets/A/app (\"made-1\", \"made-2\"), so which "
-       "one it made is not known; delete the one it made at the service, then remove this "
-       "resource from the state",
+       "delete failed: " + two_alike,
        {list}},
+      {"two new alike, its task made the second",
+       like + "," + made_too,
+       with_task,
+       "COMPLETE",
+       "made-2",
+       "",
+       {ask, result, "GET " + kProbes + "/made-2"},
+       "",
+       {ask, result, "DELETE " + kProbes + "/made-2"}},
+      {"its task still runs",
+       like,
+       with_task,
+       "PENDING",
+       kUnconfirmedProbeID,
+       running,
+       {ask},
+       "delete failed: " + running,
+       {ask}},
+      {"its task failed", like, with_task, "ERROR", "", "", {ask}, "", {ask}},
+      {"its task is no longer known",
+       like,
+       with_task,
+       "",
+       "made-1",
+       "",
+       {ask, list, "GET " + kProbes + "/made-1"},
+       "",
+       {ask, list, "DELETE " + kProbes + "/made-1"}},
   };
   for (const auto& c : cases) {
     const Route list_route = c.listed == "gone" ? Route{"GET", "/probes", 404, kNotFound}
                                                 : Route{"GET", "/probes", 200, listing(c.listed)};
-    Serve(
-        {list_route, {"GET", "/probes/made-1", 200, found}, {"DELETE", "/probes/made-1", 204, ""}});
+    const Route task_route = c.task_status.empty()
+                                 ? Route{"GET", "/tasks/t1", 404, kNotFound}
+                                 : Route{"GET", "/tasks/t1", 200, task(c.task_status)};
+    const Route result_route{"GET", "/tasks/t1/result", 201, "", {{"Location", "made-2"}}};
+    Serve({list_route,
+           task_route,
+           result_route,
+           {"GET", "/probes/made-1", 200, found},
+           {"GET", "/probes/made-2", 200, made_too}});
     auto d = ping({{}});
     d.SetId(kUnconfirmedProbeID);
     d.SetPrivate(c.before);
     auto st = resourceKestovarProbePingRead(d, Meta());
-    ASSERT_TRUE(st.ok()) << c.name << ": " << st.error().message();
+    EXPECT_EQ(st.ok() ? "" : st.error().message(), c.read_error) << c.name;
     EXPECT_EQ(d.Id(), c.read_id) << c.name;
     EXPECT_EQ(Requests(), c.read_requests) << c.name;
 
-    Serve({list_route, {"DELETE", "/probes/made-1", 204, ""}});
+    Serve({list_route,
+           task_route,
+           result_route,
+           {"DELETE", "/probes/made-1", 204, ""},
+           {"DELETE", "/probes/made-2", 204, ""}});
     d.SetId(kUnconfirmedProbeID);
     d.SetPrivate(c.before);
     st = resourceKestovarProbePingDelete(d, Meta());
