@@ -7,7 +7,9 @@
 // with kestovar_record's schema and operations that answer from the request instead of the
 // service (`framework:1`: plan, keep-form, settle and ResourceData in the loop). CPU time is the
 // whole process's: client and server.
+#include <absl/synchronization/mutex.h>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <memory>
@@ -272,4 +274,14 @@ BENCHMARK(BM_ApplyResourceChange)->Apply(args);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The runtime as the plug-in's serve sets it up: one heap arena, Abseil's mutex deadlock
+// detector off.
+int main(int argc, char** argv) {
+  mallopt(M_ARENA_MAX, 1);
+  absl::SetMutexDeadlockDetectionMode(absl::OnDeadlockCycle::kIgnore);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
