@@ -78,6 +78,9 @@ ProviderService::ProviderService(std::shared_ptr<schema::ProtocolProvider> provi
   for (const auto& [name, f] : s.functions) ToProto(f, &(*schema_.mutable_functions())[name]);
   functions_ = std::move(s.functions);
   identities_ = std::move(s.identity_schemas);
+  for (const auto& [name, identity] : identities_) {
+    identity_types_.emplace(name, schema::IdentityType(identity));
+  }
   for (const auto& [name, ls] : s.list_resource_schemas) {
     ToProto(ls, &(*schema_.mutable_list_resource_schemas())[name]);
     list_types_.emplace(name, ls.block.ImpliedType());

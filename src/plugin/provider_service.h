@@ -101,6 +101,7 @@ class ProviderService final : public tfplugin5::Provider::Service {
   std::map<std::string, schema::Type> data_source_types_;
   std::map<std::string, schema::FunctionSignature> functions_;
   std::map<std::string, schema::IdentitySchema> identities_;
+  std::map<std::string, schema::Type> identity_types_;  // of each of identities_
   std::map<std::string, schema::Type> list_types_;
 };
 

@@ -40,7 +40,7 @@ std::optional<tfplugin5::ResourceIdentityData> ProviderService::identityOf(
   if (identity.IsNull()) return std::nullopt;
   tfplugin5::ResourceIdentityData out;
   auto status =
-      EncodeDynamicValue(identity, schema::IdentityType(it->second), out.mutable_identity_data());
+      EncodeDynamicValue(identity, identity_types_.at(type_name), out.mutable_identity_data());
   if (!status) {
     diags->push_back(
         ErrorDiagnostic("The provider produced an invalid identity", status.error().message()));
