@@ -118,10 +118,11 @@ Value setToValue(const Schema& s, const Set& set, const Value& base, const Type&
 
 Value datumToObject(const SchemaMap& schema, const Datum::Map& m, const Value& base) {
   std::map<std::string, Value> attrs;
+  AttributeCursor held(base);
   for (const auto& [name, s] : schema) {
     auto it = m.find(name);
     Datum d = it == m.end() ? s.Zero() : it->second;
-    const Value* b = base.IsKnown() ? base.Attribute(name) : nullptr;
+    const Value* b = held.Next(name);
     attrs.emplace_hint(attrs.end(), name,
                        DatumToValue(s, d, b ? *b : elementBase(base, s.HostType())));
   }
@@ -139,9 +140,10 @@ Value elemToValue(const Schema& s, const Datum& d, const Value& base) {
 
 Datum::Map ObjectToDatum(const SchemaMap& schema, const Value& object) {
   Datum::Map out;
+  AttributeCursor attributes(object);
   for (const auto& [name, s] : schema) {
-    const Value* v = object.IsKnown() ? object.Attribute(name) : nullptr;
-    out.emplace(name, v ? ValueToDatum(s, *v) : s.Zero());
+    const Value* v = attributes.Next(name);
+    out.emplace_hint(out.end(), name, v ? ValueToDatum(s, *v) : s.Zero());
   }
   return out;
 }
@@ -296,8 +298,9 @@ Value SettleValue(const Schema& s, const Value& v) {
 
 Value SettleObject(const SchemaMap& schema, const Value& object) {
   std::map<std::string, Value> attrs;
+  AttributeCursor attributes(object);
   for (const auto& [name, s] : schema) {
-    const Value* v = object.IsKnown() ? object.Attribute(name) : nullptr;
+    const Value* v = attributes.Next(name);
     attrs.emplace_hint(attrs.end(), name, SettleValue(s, v ? *v : Value::Null(s.HostType())));
   }
   return Value::ObjectOf(object.type(), std::move(attrs));

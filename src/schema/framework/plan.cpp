@@ -17,9 +17,12 @@ Value planValue(const Schema& s, const Value& config, const Value& prior, bool h
 Value planObjectAt(const SchemaMap& schema, const Value& config, const Value& prior, bool has_prior,
                    const Path& path, Diagnostics& diags) {
   std::map<std::string, Value> attrs;
+  AttributeCursor configured(config);
+  static const Value kNoPrior;
+  AttributeCursor before(has_prior ? prior : kNoPrior);
   for (const auto& [name, s] : schema) {
-    const Value* c = config.IsKnown() ? config.Attribute(name) : nullptr;
-    const Value* p = has_prior && prior.IsKnown() ? prior.Attribute(name) : nullptr;
+    const Value* c = configured.Next(name);
+    const Value* p = before.Next(name);
     Type type = s.HostType();
     attrs.emplace_hint(attrs.end(), name,
                        planValue(s, c ? *c : Value::Null(type), p ? *p : Value::Null(type),

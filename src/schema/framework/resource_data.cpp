@@ -114,8 +114,9 @@ bool ResourceData::HasChange(const std::string& key) const {
 Value ResourceData::StateOver(const Value& values) const {
   if (id_.empty()) return Value::Null(ObjectType(*schema_));
   std::map<std::string, Value> attrs;
+  AttributeCursor held(values);
   for (const auto& [name, s] : *schema_) {
-    const Value* v = values.IsKnown() ? values.Attribute(name) : nullptr;
+    const Value* v = held.Next(name);
     Value base = v ? *v : Value::Null(s.HostType());
     if (name == kIdKey) {
       attrs.emplace_hint(attrs.end(), name, DatumToValue(s, Datum(id_), base));

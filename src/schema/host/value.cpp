@@ -217,6 +217,18 @@ const Value* Value::Attribute(const std::string& name) const {
   return it == entries.end() ? nullptr : &it->second;
 }
 
+AttributeCursor::AttributeCursor(const Value& object)
+    : entries_(object.IsKnown() && object.type().kind() == TypeKind::kObject ? &object.Entries()
+                                                                             : nullptr) {
+  if (entries_ != nullptr) at_ = entries_->begin();
+}
+
+const Value* AttributeCursor::Next(const std::string& name) {
+  if (entries_ == nullptr) return nullptr;
+  while (at_ != entries_->end() && at_->first < name) ++at_;
+  return at_ != entries_->end() && at_->first == name ? &at_->second : nullptr;
+}
+
 bool Value::operator==(const Value& other) const {
   if (state_ != other.state_ || type_ != other.type_) return false;
   if (state_ != State::kKnown) return true;

@@ -70,4 +70,20 @@ class Value {
   std::variant<std::monostate, std::string, Number, bool, SharedElements, SharedEntries> data_;
 };
 
+// An object's attributes looked up in name order, as a walk over a schema's attributes asks for
+// them: each lookup goes on from where the one before stopped.
+class AttributeCursor {
+ public:
+  // Over `object`'s attributes; none when it is not a known object.
+  explicit AttributeCursor(const Value& object);
+
+  // The attribute `name`, or nullptr when there is none; each name must come after the one of
+  // the call before.
+  const Value* Next(const std::string& name);
+
+ private:
+  const std::map<std::string, Value>* entries_;
+  std::map<std::string, Value>::const_iterator at_;
+};
+
 }  // namespace schema
