@@ -29,7 +29,7 @@ Type collectionOf(ValueType collection, const Type& element) {
 // Lists, sets and maps of primitives, built once: their values share one type, which compares
 // equal at a glance.
 Type primitiveCollection(ValueType collection, ValueType element) {
-  static const auto* kTypes = [] {
+  static const auto* const kTypes = [] {
     auto* types = new std::map<std::pair<ValueType, ValueType>, Type>();
     for (ValueType c : {ValueType::kList, ValueType::kSet, ValueType::kMap}) {
       for (ValueType e : {ValueType::kString, ValueType::kInt, ValueType::kBool}) {
