@@ -118,9 +118,7 @@ Value Value::Sequence(Type type, std::vector<Value> elements) {
   for (auto& e : elements) {
     if (elements.size() <= kFewElements) {
       const bool repeated =
-          e.IsWhollyKnown() && std::any_of(unique.begin(), unique.end(), [&](const Value& u) {
-            return u == e && u.IsWhollyKnown();
-          });
+          e.IsWhollyKnown() && std::find(unique.begin(), unique.end(), e) != unique.end();
       if (!repeated) unique.push_back(std::move(e));
       continue;
     }
