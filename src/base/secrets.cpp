@@ -52,6 +52,15 @@ std::shared_ptr<const Forms> snapshot() {
   return r.forms;
 }
 
+void maskWith(const Forms& forms, std::string* text) {
+  for (const std::string& form : forms) {
+    for (size_t at = text->find(form); at != std::string::npos; at = text->find(form, at)) {
+      text->replace(at, form.size(), kMask);
+      at += kMask.size();
+    }
+  }
+}
+
 }  // namespace
 
 void AddSecret(std::string_view secret) {
@@ -68,19 +77,25 @@ void AddSecret(std::string_view secret) {
 }
 
 void MaskSecrets(std::string* text) {
-  const auto forms = snapshot();
-  if (!forms) return;
-  for (const std::string& form : *forms) {
-    for (size_t at = text->find(form); at != std::string::npos; at = text->find(form, at)) {
-      text->replace(at, form.size(), kMask);
-      at += kMask.size();
-    }
-  }
+  if (const auto forms = snapshot()) maskWith(*forms, text);
 }
 
 std::string Masked(std::string_view text) {
   std::string out(text);
   MaskSecrets(&out);
+  return out;
+}
+
+SecretMask::SecretMask() : forms_(snapshot()) {}
+
+std::optional<std::string> SecretMask::Apply(std::string_view text) const {
+  if (!forms_) return std::nullopt;
+  const bool any = std::any_of(forms_->begin(), forms_->end(), [&](const std::string& form) {
+    return text.find(form) != std::string_view::npos;
+  });
+  if (!any) return std::nullopt;
+  std::string out(text);
+  maskWith(*forms_, &out);
   return out;
 }
 

@@ -3,8 +3,11 @@
 // Thread-safe; MaskSecrets costs one atomic load while no secret is registered.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace base {
 
@@ -18,5 +21,18 @@ void MaskSecrets(std::string* text);
 
 // `text` with MaskSecrets applied.
 std::string Masked(std::string_view text);
+
+// The secrets registered when it was made, for masking many texts with one look at the
+// registry (a value of many strings on its way to the host).
+class SecretMask {
+ public:
+  SecretMask();
+
+  // `text` masked, or nothing when it holds no secret.
+  std::optional<std::string> Apply(std::string_view text) const;
+
+ private:
+  std::shared_ptr<const std::vector<std::string>> forms_;
+};
 
 }  // namespace base

@@ -41,6 +41,10 @@ void encode(const Value& value, const Type& type, const char* what, tfplugin5::D
   }
 }
 
+bool sameBytes(const tfplugin5::DynamicValue& a, const tfplugin5::DynamicValue& b) {
+  return a.msgpack() == b.msgpack() && a.json() == b.json();
+}
+
 void append(Diagnostics* to, const Diagnostics& from) {
   to->insert(to->end(), from.begin(), from.end());
 }
@@ -90,6 +94,9 @@ ProviderService::Loaded ProviderService::load(std::shared_ptr<schema::ProtocolPr
   for (const auto& [name, f] : s.functions) ToProto(f, &(*l.schema.mutable_functions())[name]);
   l.functions = std::move(s.functions);
   l.identities = std::move(s.identity_schemas);
+  for (const auto& [name, identity] : l.identities) {
+    l.identity_types.emplace(name, schema::IdentityType(identity));
+  }
   for (const auto& [name, ls] : s.list_resource_schemas) {
     ToProto(ls, &(*l.schema.mutable_list_resource_schemas())[name]);
     l.list_types.emplace(name, ls.block.ImpliedType());
@@ -237,12 +244,17 @@ grpc::Status ProviderService::PlanResourceChange(grpc::ServerContext*,
     r.type_name = req->type_name();
     r.prior_private = req->prior_private();
     if (type == nullptr ||
-        !decode(req->prior_state(), *type, "prior state", &r.prior_state, &diags) ||
-        !decode(req->proposed_new_state(), *type, "proposed state", &r.proposed_new_state,
-                &diags) ||
-        !decode(req->config(), *type, "configuration", &r.config, &diags)) {
+        !decode(req->prior_state(), *type, "prior state", &r.prior_state, &diags)) {
       return;
     }
+    // A plan of no change proposes the prior state itself: the same bytes, decoded once.
+    if (sameBytes(req->proposed_new_state(), req->prior_state())) {
+      r.proposed_new_state = r.prior_state;
+    } else if (!decode(req->proposed_new_state(), *type, "proposed state", &r.proposed_new_state,
+                       &diags)) {
+      return;
+    }
+    if (!decode(req->config(), *type, "configuration", &r.config, &diags)) return;
     auto out = loaded().provider->PlanResourceChange(r);
     append(&diags, out.diagnostics);
     resp->set_planned_private(base::Masked(out.planned_private));

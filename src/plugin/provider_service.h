@@ -98,6 +98,7 @@ class ProviderService final : public tfplugin5::Provider::Service {
     std::map<std::string, schema::Type> data_source_types;
     std::map<std::string, schema::FunctionSignature> functions;
     std::map<std::string, schema::IdentitySchema> identities;
+    std::map<std::string, schema::Type> identity_types;  // of each of identities
     std::map<std::string, schema::Type> list_types;
   };
   static Loaded load(std::shared_ptr<schema::ProtocolProvider> provider);

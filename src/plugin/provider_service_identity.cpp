@@ -40,8 +40,8 @@ std::optional<tfplugin5::ResourceIdentityData> ProviderService::identityOf(
   const schema::Value identity = schema::IdentityOf(it->second, state);
   if (identity.IsNull()) return std::nullopt;
   tfplugin5::ResourceIdentityData out;
-  auto status =
-      EncodeDynamicValue(identity, schema::IdentityType(it->second), out.mutable_identity_data());
+  auto status = EncodeDynamicValue(identity, loaded().identity_types.at(type_name),
+                                   out.mutable_identity_data());
   if (!status) {
     diags->push_back(
         ErrorDiagnostic("The provider produced an invalid identity", status.error().message()));

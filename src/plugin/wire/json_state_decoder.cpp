@@ -76,8 +76,7 @@ base::Result<Value> sequence(const JsonNode& node, const Type& type) {
     if (!e.ok()) return AtElement(e.error(), i);
     elements.push_back(std::move(*e));
   }
-  if (type.kind() == TypeKind::kSet) return Value::Set(type.element(), std::move(elements));
-  return Value::List(type.element(), std::move(elements));
+  return Value::Sequence(type, std::move(elements));
 }
 
 // Of repeated keys the last one counts, as with the host.
@@ -89,7 +88,7 @@ base::Result<Value> map(const JsonNode& node, const Type& type) {
     if (!v.ok()) return AtKey(v.error(), key);
     entries.insert_or_assign(key, std::move(*v));
   }
-  return Value::Map(type.element(), std::move(entries));
+  return Value::MapOf(type, std::move(entries));
 }
 
 // State written by another version of the schema may lack attributes (null here) or carry
@@ -103,12 +102,19 @@ base::Result<Value> object(const JsonNode& node, const Type& type) {
     if (t == types.end()) continue;
     auto v = decode(member, t->second);
     if (!v.ok()) return AtAttribute(v.error(), name);
-    attributes.insert_or_assign(name, std::move(*v));
+    // The host writes attributes in name order: each goes in at the end.
+    if (attributes.empty() || attributes.rbegin()->first < name) {
+      attributes.emplace_hint(attributes.end(), name, std::move(*v));
+    } else {
+      attributes.insert_or_assign(name, std::move(*v));
+    }
   }
-  for (const auto& [name, t] : types) {
-    if (attributes.count(name) == 0) attributes.emplace(name, Value::Null(t));
+  if (attributes.size() != types.size()) {
+    for (const auto& [name, t] : types) {
+      if (attributes.count(name) == 0) attributes.emplace(name, Value::Null(t));
+    }
   }
-  return Value::Object(std::move(attributes));
+  return Value::ObjectOf(type, std::move(attributes));
 }
 
 // A known value of the dynamic type: {"value": V, "type": T}.

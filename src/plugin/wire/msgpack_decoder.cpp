@@ -1,6 +1,8 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <iterator>
+#include <map>
 
 #include "plugin/wire/messages.h"
 #include "plugin/wire/msgpack_codec.h"
@@ -121,8 +123,7 @@ class Decoder {
       if (!e.ok()) return AtElement(e.error(), i);
       elements.push_back(std::move(*e));
     }
-    if (type.kind() == TypeKind::kSet) return Value::Set(type.element(), std::move(elements));
-    return Value::List(type.element(), std::move(elements));
+    return Value::Sequence(type, std::move(elements));
   }
 
   base::Result<Value> map(const MsgpackItem& item, const Type& type, int depth) {
@@ -140,7 +141,7 @@ class Decoder {
       if (!v.ok()) return AtKey(v.error(), k);
       entries.emplace(std::move(k), std::move(*v));
     }
-    return Value::Map(type.element(), std::move(entries));
+    return Value::MapOf(type, std::move(entries));
   }
 
   base::Result<Value> object(const MsgpackItem& item, const Type& type, int depth) {
@@ -149,26 +150,34 @@ class Decoder {
     if (!fits.ok()) return fits.error();
     const auto& types = type.attributes();
     std::map<std::string, Value> attributes;
+    // The host writes attributes in name order: each is looked for first just after the previous
+    // one, and goes in at the end.
+    auto next = types.begin();
     for (uint32_t i = 0; i < item.length; ++i) {
       auto key = reader_.Next();
       if (!key.ok()) return key.error();
       if (key->kind != Kind::kStr) return expected("string attribute name", *key);
-      std::string name(key->body);
-      auto t = types.find(name);
+      std::string_view name = key->body;
+      auto t = next != types.end() && next->first == name ? next : types.find(std::string(name));
       if (t == types.end()) return base::Error(fmt::format("unsupported attribute \"{}\"", name));
-      if (attributes.count(name) != 0) {
+      const bool in_order = attributes.empty() || attributes.rbegin()->first < name;
+      auto at = in_order ? attributes.end() : attributes.lower_bound(t->first);
+      if (at != attributes.end() && at->first == name) {
         return base::Error(fmt::format("duplicate attribute \"{}\"", name));
       }
       auto v = value(t->second, depth + 1);
-      if (!v.ok()) return AtAttribute(v.error(), name);
-      attributes.emplace(std::move(name), std::move(*v));
+      if (!v.ok()) return AtAttribute(v.error(), t->first);
+      attributes.emplace_hint(at, t->first, std::move(*v));
+      next = std::next(t);
     }
-    for (const auto& [name, t] : types) {
-      if (attributes.count(name) == 0) {
-        return base::Error(fmt::format("missing attribute \"{}\"", name));
+    if (attributes.size() != types.size()) {
+      for (const auto& [name, t] : types) {
+        if (attributes.count(name) == 0) {
+          return base::Error(fmt::format("missing attribute \"{}\"", name));
+        }
       }
     }
-    return Value::Object(std::move(attributes));
+    return Value::ObjectOf(type, std::move(attributes));
   }
 
   // A known value of the dynamic type: [type JSON, value of that type].

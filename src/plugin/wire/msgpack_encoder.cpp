@@ -91,18 +91,25 @@ base::Status encode(const Value& v, const Type& type, MsgpackWriter& w) {
       return base::Ok();
     }
     case TypeKind::kObject: {
+      // Both are in name order: one walk matches the value's attributes to the type's.
       const auto& types = type.attributes();
-      for (const auto& [name, ignored] : v.Entries()) {
-        if (types.count(name) == 0) {
+      const auto& entries = v.Entries();
+      auto t = types.begin();
+      for (const auto& [name, ignored] : entries) {
+        while (t != types.end() && t->first < name) ++t;
+        if (t == types.end() || t->first != name) {
           return base::Error(fmt::format("unsupported attribute \"{}\"", name));
         }
       }
       w.MapHeader(static_cast<uint32_t>(types.size()));
+      auto e = entries.begin();
       for (const auto& [name, attrType] : types) {
         w.Str(name);
-        const Value* attr = v.Attribute(name);
-        auto s = attr ? encode(*attr, attrType, w) : encode(Value::Null(attrType), attrType, w);
+        const bool present = e != entries.end() && e->first == name;
+        auto s =
+            present ? encode(e->second, attrType, w) : encode(Value::Null(attrType), attrType, w);
         if (!s.ok()) return AtAttribute(s.error(), name);
+        if (present) ++e;
       }
       return base::Ok();
     }

@@ -96,8 +96,9 @@ void validateValue(const Schema& s, const Value& v, const Path& path, bool pinne
 void validateObject(const SchemaMap& schema, const Value& object, const Path& path, bool pinned,
                     const std::string& prefix, Diagnostics& out) {
   if (!object.IsKnown()) return;
+  AttributeCursor attributes(object);
   for (const auto& [name, s] : schema) {
-    const Value* v = object.Attribute(name);
+    const Value* v = attributes.Next(name);
     if (v == nullptr) continue;
     validateValue(s, *v, pinned ? path : path.Attr(name), pinned,
                   prefix.empty() ? name : prefix + "." + name, out);

@@ -33,8 +33,6 @@ Datum elemToDatum(const Schema& s, const Value& v) {
   return ValueToDatum(primitiveElem(s), v);
 }
 
-Type objectTypeOf(const Schema& s) { return ObjectType(s.elem.resource->schema); }
-
 base::Result<Datum> normalizeBlock(const SchemaMap& schema, const Datum& d,
                                    const std::string& key) {
   if (d.kind() != Datum::Kind::kMap) {
@@ -87,18 +85,22 @@ Value keepBase(Value v, const Value& base) {
   return v;
 }
 
-Value listToValue(const Schema& s, const Datum::List& items, const Value& base, Type element) {
+// `type` is the list's type, or the set's below.
+Value listToValue(const Schema& s, const Datum::List& items, const Value& base, const Type& type) {
   std::vector<Value> elements;
   elements.reserve(items.size());
   const auto& base_elements = base.IsKnown() ? base.Elements() : std::vector<Value>{};
   for (size_t i = 0; i < items.size(); ++i) {
-    Value b = i < base_elements.size() ? base_elements[i] : elementBase(base, element);
-    elements.push_back(elemToValue(s, items[i], b));
+    if (i < base_elements.size()) {
+      elements.push_back(elemToValue(s, items[i], base_elements[i]));
+    } else {
+      elements.push_back(elemToValue(s, items[i], elementBase(base, type.element())));
+    }
   }
-  return Value::List(std::move(element), std::move(elements));
+  return Value::Sequence(type, std::move(elements));
 }
 
-Value setToValue(const Schema& s, const Set& set, const Value& base, Type element) {
+Value setToValue(const Schema& s, const Set& set, const Value& base, const Type& type) {
   std::map<std::string, Value> base_by_code;
   if (base.IsKnown()) {
     for (const auto& be : base.Elements()) {
@@ -108,21 +110,23 @@ Value setToValue(const Schema& s, const Set& set, const Value& base, Type elemen
   std::vector<Value> elements;
   for (const auto& [code, d] : set.elements()) {
     auto it = base_by_code.find(code);
-    elements.push_back(
-        elemToValue(s, d, it == base_by_code.end() ? elementBase(base, element) : it->second));
+    elements.push_back(elemToValue(
+        s, d, it == base_by_code.end() ? elementBase(base, type.element()) : it->second));
   }
-  return Value::Set(std::move(element), std::move(elements));
+  return Value::Sequence(type, std::move(elements));
 }
 
 Value datumToObject(const SchemaMap& schema, const Datum::Map& m, const Value& base) {
   std::map<std::string, Value> attrs;
+  AttributeCursor held(base);
   for (const auto& [name, s] : schema) {
     auto it = m.find(name);
     Datum d = it == m.end() ? s.Zero() : it->second;
-    const Value* b = base.IsKnown() ? base.Attribute(name) : nullptr;
-    attrs.emplace(name, DatumToValue(s, d, b ? *b : elementBase(base, s.HostType())));
+    const Value* b = held.Next(name);
+    attrs.emplace_hint(attrs.end(), name,
+                       DatumToValue(s, d, b ? *b : elementBase(base, s.HostType())));
   }
-  return keepBase(Value::Object(std::move(attrs)), base);
+  return keepBase(Value::ObjectOf(base.type(), std::move(attrs)), base);
 }
 
 Value elemToValue(const Schema& s, const Datum& d, const Value& base) {
@@ -136,9 +140,10 @@ Value elemToValue(const Schema& s, const Datum& d, const Value& base) {
 
 Datum::Map ObjectToDatum(const SchemaMap& schema, const Value& object) {
   Datum::Map out;
+  AttributeCursor attributes(object);
   for (const auto& [name, s] : schema) {
-    const Value* v = object.IsKnown() ? object.Attribute(name) : nullptr;
-    out.emplace(name, v ? ValueToDatum(s, *v) : s.Zero());
+    const Value* v = attributes.Next(name);
+    out.emplace_hint(out.end(), name, v ? ValueToDatum(s, *v) : s.Zero());
   }
   return out;
 }
@@ -222,11 +227,8 @@ base::Result<Datum> NormalizeDatum(const Schema& s, const Datum& d, const std::s
 Value DatumToValue(const Schema& s, const Datum& d, const Value& base) {
   Type type = s.HostType();
   if (s.IsBlock()) {
-    Type element = objectTypeOf(s);
-    if (s.type == ValueType::kList) {
-      return keepBase(listToValue(s, d.AsList(), base, std::move(element)), base);
-    }
-    return keepBase(setToValue(s, d.AsSet(), base, std::move(element)), base);
+    if (s.type == ValueType::kList) return keepBase(listToValue(s, d.AsList(), base, type), base);
+    return keepBase(setToValue(s, d.AsSet(), base, type), base);
   }
   if (d.IsNil() || (d.IsZero() && base.IsNull() && !s.HasDefault())) return Value::Null(type);
   switch (s.type) {
@@ -237,9 +239,9 @@ Value DatumToValue(const Schema& s, const Datum& d, const Value& base) {
     case ValueType::kBool:
       return keepBase(Value::Bool(d.AsBool()), base);
     case ValueType::kList:
-      return keepBase(listToValue(s, d.AsList(), base, type.element()), base);
+      return keepBase(listToValue(s, d.AsList(), base, type), base);
     case ValueType::kSet:
-      return keepBase(setToValue(s, d.AsSet(), base, type.element()), base);
+      return keepBase(setToValue(s, d.AsSet(), base, type), base);
     case ValueType::kMap: {
       std::map<std::string, Value> entries;
       for (const auto& [k, e] : d.AsMap()) {
@@ -248,9 +250,10 @@ Value DatumToValue(const Schema& s, const Datum& d, const Value& base) {
           auto it = base.Entries().find(k);
           if (it != base.Entries().end()) b = &it->second;
         }
-        entries.emplace(k, elemToValue(s, e, b ? *b : Value::Null(type.element())));
+        entries.emplace_hint(entries.end(), k,
+                             elemToValue(s, e, b ? *b : Value::Null(type.element())));
       }
-      return keepBase(Value::Map(type.element(), std::move(entries)), base);
+      return keepBase(Value::MapOf(type, std::move(entries)), base);
     }
   }
   return Value::Null(type);
@@ -270,8 +273,7 @@ Value SettleValue(const Schema& s, const Value& v) {
         elements.push_back(SettleObject(s.elem.resource->schema, e));
       }
     }
-    if (s.type == ValueType::kList) return Value::List(type.element(), std::move(elements));
-    return Value::Set(type.element(), std::move(elements));
+    return Value::Sequence(type, std::move(elements));
   }
   if (!v.IsKnown()) return Value::Null(type);
   if (v.IsWhollyKnown()) return v;
@@ -279,9 +281,9 @@ Value SettleValue(const Schema& s, const Value& v) {
   if (s.type == ValueType::kMap) {
     std::map<std::string, Value> entries;
     for (const auto& [k, e] : v.Entries()) {
-      entries.emplace(k, e.IsKnown() ? e : Value::Null(type.element()));
+      entries.emplace_hint(entries.end(), k, e.IsKnown() ? e : Value::Null(type.element()));
     }
-    return Value::Map(type.element(), std::move(entries));
+    return Value::MapOf(type, std::move(entries));
   }
   std::vector<Value> elements;
   for (const auto& e : v.Elements()) {
@@ -291,17 +293,17 @@ Value SettleValue(const Schema& s, const Value& v) {
       elements.push_back(e.IsKnown() ? e : Value::Null(type.element()));
     }
   }
-  if (s.type == ValueType::kList) return Value::List(type.element(), std::move(elements));
-  return Value::Set(type.element(), std::move(elements));
+  return Value::Sequence(type, std::move(elements));
 }
 
 Value SettleObject(const SchemaMap& schema, const Value& object) {
   std::map<std::string, Value> attrs;
+  AttributeCursor attributes(object);
   for (const auto& [name, s] : schema) {
-    const Value* v = object.IsKnown() ? object.Attribute(name) : nullptr;
-    attrs.emplace(name, SettleValue(s, v ? *v : Value::Null(s.HostType())));
+    const Value* v = attributes.Next(name);
+    attrs.emplace_hint(attrs.end(), name, SettleValue(s, v ? *v : Value::Null(s.HostType())));
   }
-  return Value::Object(std::move(attrs));
+  return Value::ObjectOf(object.type(), std::move(attrs));
 }
 
 }  // namespace schema

@@ -10,27 +10,33 @@
 namespace schema {
 namespace {
 
+// The attribute `name` below `parent`; its path is made only when it is needed.
 Value planValue(const Schema& s, const Value& config, const Value& prior, bool has_prior,
-                const Path& path, Diagnostics& diags);
+                const Path& parent, const std::string& name, Diagnostics& diags);
 
 Value planObjectAt(const SchemaMap& schema, const Value& config, const Value& prior, bool has_prior,
                    const Path& path, Diagnostics& diags) {
   std::map<std::string, Value> attrs;
+  AttributeCursor configured(config);
+  static const Value kNoPrior;
+  AttributeCursor before(has_prior ? prior : kNoPrior);
   for (const auto& [name, s] : schema) {
-    const Value* c = config.IsKnown() ? config.Attribute(name) : nullptr;
-    const Value* p = has_prior && prior.IsKnown() ? prior.Attribute(name) : nullptr;
+    const Value* c = configured.Next(name);
+    const Value* p = before.Next(name);
     Type type = s.HostType();
-    attrs.emplace(name, planValue(s, c ? *c : Value::Null(type), p ? *p : Value::Null(type),
-                                  has_prior, path.Attr(name), diags));
+    attrs.emplace_hint(attrs.end(), name,
+                       planValue(s, c ? *c : Value::Null(type), p ? *p : Value::Null(type),
+                                 has_prior, path, name, diags));
   }
-  return Value::Object(std::move(attrs));
+  return Value::ObjectOf(config.type(), std::move(attrs));
 }
 
 Value planBlocks(const Schema& s, const Value& config, const Value& prior, const Path& path,
                  Diagnostics& diags) {
   if (config.IsUnknown()) return config;
   const SchemaMap& inner = s.elem.resource->schema;
-  Type element = ObjectType(inner);
+  const Type type = s.HostType();
+  const Type& element = type.element();
   const auto& prior_elements = prior.IsKnown() ? prior.Elements() : std::vector<Value>{};
   std::vector<Value> planned;
   const auto& elements = config.IsKnown() ? config.Elements() : std::vector<Value>{};
@@ -45,7 +51,7 @@ Value planBlocks(const Schema& s, const Value& config, const Value& prior, const
       planned.push_back(planObjectAt(inner, ce, matched ? prior_elements[i] : Value::Null(element),
                                      matched, path.Index(static_cast<int64_t>(i)), diags));
     }
-    return Value::List(element, std::move(planned));
+    return Value::Sequence(type, std::move(planned));
   }
   Set codes(s.set);
   std::map<std::string, const Value*> prior_by_code;  // the first prior element of each code
@@ -73,12 +79,12 @@ Value planBlocks(const Schema& s, const Value& config, const Value& prior, const
     planned.push_back(match ? planObjectAt(inner, ce, *match, true, path, diags)
                             : planObjectAt(inner, ce, Value::Null(element), false, path, diags));
   }
-  return Value::Set(element, std::move(planned));
+  return Value::Sequence(type, std::move(planned));
 }
 
 Value planValue(const Schema& s, const Value& config, const Value& prior, bool has_prior,
-                const Path& path, Diagnostics& diags) {
-  if (s.IsBlock()) return planBlocks(s, config, prior, path, diags);
+                const Path& parent, const std::string& name, Diagnostics& diags) {
+  if (s.IsBlock()) return planBlocks(s, config, prior, parent.Attr(name), diags);
   Type type = s.HostType();
   bool computed_only = s.computed && !s.optional;
   if (computed_only) return has_prior ? prior : Value::Unknown(type);
@@ -86,7 +92,8 @@ Value planValue(const Schema& s, const Value& config, const Value& prior, bool h
   if (s.HasDefault()) {
     auto d = s.ResolveDefault();
     if (!d.ok()) {
-      diags.push_back(ErrorDiagnostic("Invalid default value", d.error().message(), path));
+      diags.push_back(
+          ErrorDiagnostic("Invalid default value", d.error().message(), parent.Attr(name)));
     } else if (!d->IsNil()) {
       return NewValue(s, *d);
     }

@@ -56,16 +56,19 @@ ResourceData::ResourceData(std::shared_ptr<const SchemaMap> schema, Value values
 }
 
 Datum ResourceData::lookup(const std::string& key, const Value& from, bool written) const {
-  auto parts = splitKey(key);
-  auto it = schema_->find(parts[0]);
+  // Most keys name a top-level attribute, with no parts to split off.
+  const bool nested = key.find('.') != std::string::npos;
+  const std::vector<std::string> parts = nested ? splitKey(key) : std::vector<std::string>();
+  const std::string& top = nested ? parts[0] : key;
+  auto it = schema_->find(top);
   if (it == schema_->end()) return Datum();
   Datum d;
-  if (parts[0] == kIdKey && written) {
+  if (top == kIdKey && written) {
     d = Datum(id_);
-  } else if (auto w = written ? written_.find(parts[0]) : written_.end(); w != written_.end()) {
+  } else if (auto w = written ? written_.find(top) : written_.end(); w != written_.end()) {
     d = w->second.IsNil() ? it->second.Zero() : w->second;
   } else {
-    const Value* v = from.IsKnown() ? from.Attribute(parts[0]) : nullptr;
+    const Value* v = from.IsKnown() ? from.Attribute(top) : nullptr;
     d = v ? ValueToDatum(it->second, *v) : it->second.Zero();
   }
   for (size_t i = 1; i < parts.size(); ++i) {
@@ -111,18 +114,19 @@ bool ResourceData::HasChange(const std::string& key) const {
 Value ResourceData::StateOver(const Value& values) const {
   if (id_.empty()) return Value::Null(ObjectType(*schema_));
   std::map<std::string, Value> attrs;
+  AttributeCursor held(values);
   for (const auto& [name, s] : *schema_) {
-    const Value* v = values.IsKnown() ? values.Attribute(name) : nullptr;
+    const Value* v = held.Next(name);
     Value base = v ? *v : Value::Null(s.HostType());
     if (name == kIdKey) {
-      attrs.emplace(name, DatumToValue(s, Datum(id_), base));
+      attrs.emplace_hint(attrs.end(), name, DatumToValue(s, Datum(id_), base));
     } else if (auto w = written_.find(name); w != written_.end()) {
-      attrs.emplace(name, DatumToValue(s, w->second, base));
+      attrs.emplace_hint(attrs.end(), name, DatumToValue(s, w->second, base));
     } else {
-      attrs.emplace(name, SettleValue(s, base));
+      attrs.emplace_hint(attrs.end(), name, SettleValue(s, base));
     }
   }
-  return Value::Object(std::move(attrs));
+  return Value::ObjectOf(values.type(), std::move(attrs));
 }
 
 base::Status ImportStatePassthrough(ResourceData&, const Meta&) { return base::Ok(); }

@@ -1,27 +1,28 @@
 #include "schema/framework/same_in_form.h"
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace schema {
 
 Value KeepForm(const SchemaMap& schema, const Value& kept, const Value& fresh) {
   if (!kept.IsKnown() || !fresh.IsKnown()) return fresh;
-  std::map<std::string, Value> attrs = fresh.Entries();
   const FormContext context{kept, fresh};
-  bool changed = false;
+  // Copied at the first attribute that keeps its old form.
+  std::optional<std::map<std::string, Value>> attrs;
   for (const auto& [name, s] : schema) {
     if (!s.same_in_form) continue;
     const Value* a = kept.Attribute(name);
-    auto b = attrs.find(name);
-    if (a == nullptr || b == attrs.end() || *a == b->second) continue;
-    if (!a->IsWhollyKnown() || !b->second.IsWhollyKnown()) continue;
-    if (a->IsNull() || b->second.IsNull()) continue;
-    if (!s.same_in_form(*a, b->second, context)) continue;
-    b->second = *a;
-    changed = true;
+    const Value* b = fresh.Attribute(name);
+    if (a == nullptr || b == nullptr || *a == *b) continue;
+    if (!a->IsWhollyKnown() || !b->IsWhollyKnown()) continue;
+    if (a->IsNull() || b->IsNull()) continue;
+    if (!s.same_in_form(*a, *b, context)) continue;
+    if (!attrs) attrs = fresh.Entries();
+    (*attrs)[name] = *a;
   }
-  return changed ? Value::Object(std::move(attrs)) : fresh;
+  return attrs ? Value::ObjectOf(fresh.type(), std::move(*attrs)) : fresh;
 }
 
 }  // namespace schema

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "schema/framework/resource.h"
 
@@ -16,6 +17,36 @@ Elem ElemOf(ValueType type) {
 Elem ElemOf(Resource resource) {
   return Elem{nullptr, std::make_shared<const Resource>(std::move(resource))};
 }
+
+namespace {
+
+Type collectionOf(ValueType collection, const Type& element) {
+  if (collection == ValueType::kList) return Type::List(element);
+  if (collection == ValueType::kSet) return Type::Set(element);
+  return Type::Map(element);
+}
+
+// Lists, sets and maps of primitives, built once: their values share one type, which compares
+// equal at a glance.
+Type primitiveCollection(ValueType collection, ValueType element) {
+  static const auto* const kTypes = [] {
+    auto* types = new std::map<std::pair<ValueType, ValueType>, Type>();
+    for (ValueType c : {ValueType::kList, ValueType::kSet, ValueType::kMap}) {
+      for (ValueType e : {ValueType::kString, ValueType::kInt, ValueType::kBool}) {
+        Schema primitive;
+        primitive.type = e;
+        types->emplace(std::make_pair(c, e), collectionOf(c, primitive.HostType()));
+      }
+    }
+    return types;
+  }();
+  if (auto it = kTypes->find({collection, element}); it != kTypes->end()) return it->second;
+  Schema nested;
+  nested.type = element;
+  return collectionOf(collection, nested.HostType());
+}
+
+}  // namespace
 
 bool Schema::IsBlock() const {
   return (type == ValueType::kList || type == ValueType::kSet) && elem.IsBlock() &&
@@ -35,17 +66,10 @@ Type Schema::HostType() const {
     case ValueType::kList:
     case ValueType::kSet:
     case ValueType::kMap: {
-      Type element;
-      if (elem.resource && type != ValueType::kMap) {
-        element = ObjectType(elem.resource->schema);
-      } else {
-        Schema primitive;
-        primitive.type = ElemType();
-        element = primitive.HostType();
-      }
+      if (!elem.resource || type == ValueType::kMap) return primitiveCollection(type, ElemType());
+      Type element = ObjectType(elem.resource->schema);
       if (type == ValueType::kList) return Type::List(element);
-      if (type == ValueType::kSet) return Type::Set(element);
-      return Type::Map(element);
+      return Type::Set(element);
     }
   }
   return Type::Dynamic();

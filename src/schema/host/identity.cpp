@@ -22,13 +22,16 @@ Value IdentityFrom(const IdentitySchema& schema, const std::map<std::string, std
 
 Value IdentityOf(const IdentitySchema& schema, const Value& state) {
   if (!state.IsKnown()) return Value::Null(IdentityType(schema));
-  std::map<std::string, std::string> values;
+  std::map<std::string, Value> attrs;
   for (const auto& a : schema.attributes) {
     const Value* v = state.Attribute(a.name);
-    if (v == nullptr || !v->IsKnown()) return Value::Null(IdentityType(schema));
-    values.emplace(a.name, v->AsString());
+    // As IdentityFrom: an attribute without a text leaves no identity.
+    if (v == nullptr || !v->IsKnown() || v->AsString().empty()) {
+      return Value::Null(IdentityType(schema));
+    }
+    attrs.emplace(a.name, Value::String(v->AsString()));
   }
-  return IdentityFrom(schema, values);
+  return Value::Object(std::move(attrs));
 }
 
 base::Result<std::string> ImportTextOf(const IdentitySchema& schema, const Value& identity) {

@@ -188,6 +188,8 @@ base::Result<Type> Type::FromJSON(std::string_view json) {
 
 bool Type::operator==(const Type& other) const {
   if (kind_ != other.kind_) return false;
+  // Types share their parts when one was copied from the other, as values of a schema do.
+  if (element_ == other.element_ && attributes_ == other.attributes_) return true;
   switch (kind_) {
     case TypeKind::kList:
     case TypeKind::kSet:

@@ -58,7 +58,15 @@ class ValueIndex {
   std::unordered_multimap<size_t, const Value*> index_;
 };
 
+// Sets of up to this many elements are compared pairwise, larger ones through a hash index.
+constexpr size_t kFewElements = 8;
+
 bool containsAll(const std::vector<Value>& of, const std::vector<Value>& in) {
+  if (in.size() <= kFewElements) {
+    return std::all_of(of.begin(), of.end(), [&](const Value& v) {
+      return std::find(in.begin(), in.end(), v) != in.end();
+    });
+  }
   ValueIndex index;
   for (const auto& v : in) index.Add(v);
   return std::all_of(of.begin(), of.end(), [&](const Value& v) { return index.Contains(v); });
@@ -89,18 +97,31 @@ Value Value::Bool(bool b) {
 }
 
 Value Value::List(Type element, std::vector<Value> elements) {
-  Value v(Type::List(std::move(element)), State::kKnown);
-  v.data_ = std::make_shared<const std::vector<Value>>(std::move(elements));
-  return v;
+  return Sequence(Type::List(std::move(element)), std::move(elements));
 }
 
 Value Value::Set(Type element, std::vector<Value> elements) {
+  return Sequence(Type::Set(std::move(element)), std::move(elements));
+}
+
+Value Value::Sequence(Type type, std::vector<Value> elements) {
+  Value v(std::move(type), State::kKnown);
+  if (v.type_.kind() != TypeKind::kSet) {
+    v.data_ = std::make_shared<const std::vector<Value>>(std::move(elements));
+    return v;
+  }
   std::vector<Value> unique;
   unique.reserve(elements.size());
   // Only wholly known elements can be shown equal; elements with unknowns stay apart, as the host
-  // keeps them.
+  // keeps them. A few elements are compared pairwise, more through their hashes.
   std::unordered_multimap<size_t, size_t> known;  // hash → position in `unique`
   for (auto& e : elements) {
+    if (elements.size() <= kFewElements) {
+      const bool repeated =
+          e.IsWhollyKnown() && std::find(unique.begin(), unique.end(), e) != unique.end();
+      if (!repeated) unique.push_back(std::move(e));
+      continue;
+    }
     if (e.IsWhollyKnown()) {
       size_t h = hashOf(e);
       auto [lo, hi] = known.equal_range(h);
@@ -109,21 +130,37 @@ Value Value::Set(Type element, std::vector<Value> elements) {
     }
     unique.push_back(std::move(e));
   }
-  Value v(Type::Set(std::move(element)), State::kKnown);
   v.data_ = std::make_shared<const std::vector<Value>>(std::move(unique));
   return v;
 }
 
 Value Value::Map(Type element, std::map<std::string, Value> entries) {
-  Value v(Type::Map(std::move(element)), State::kKnown);
+  return MapOf(Type::Map(std::move(element)), std::move(entries));
+}
+
+Value Value::MapOf(Type type, std::map<std::string, Value> entries) {
+  Value v(std::move(type), State::kKnown);
   v.data_ = std::make_shared<const std::map<std::string, Value>>(std::move(entries));
   return v;
 }
 
 Value Value::Object(std::map<std::string, Value> attributes) {
   std::map<std::string, Type> types;
-  for (const auto& [name, value] : attributes) types.emplace(name, value.type());
+  for (const auto& [name, value] : attributes) types.emplace_hint(types.end(), name, value.type());
   Value v(Type::Object(std::move(types)), State::kKnown);
+  v.data_ = std::make_shared<const std::map<std::string, Value>>(std::move(attributes));
+  return v;
+}
+
+Value Value::ObjectOf(const Type& type, std::map<std::string, Value> attributes) {
+  const auto& types = type.attributes();
+  const bool fits =
+      type.kind() == TypeKind::kObject && types.size() == attributes.size() &&
+      std::equal(types.begin(), types.end(), attributes.begin(), [](const auto& t, const auto& a) {
+        return t.first == a.first && t.second == a.second.type();
+      });
+  if (!fits) return Object(std::move(attributes));
+  Value v(type, State::kKnown);
   v.data_ = std::make_shared<const std::map<std::string, Value>>(std::move(attributes));
   return v;
 }
@@ -178,19 +215,36 @@ const Value* Value::Attribute(const std::string& name) const {
   return it == entries.end() ? nullptr : &it->second;
 }
 
+AttributeCursor::AttributeCursor(const Value& object)
+    : entries_(object.IsKnown() && object.type().kind() == TypeKind::kObject ? &object.Entries()
+                                                                             : nullptr) {
+  if (entries_ != nullptr) at_ = entries_->begin();
+}
+
+const Value* AttributeCursor::Next(const std::string& name) {
+  if (entries_ == nullptr) return nullptr;
+  while (at_ != entries_->end() && at_->first < name) ++at_;
+  return at_ != entries_->end() && at_->first == name ? &at_->second : nullptr;
+}
+
 bool Value::operator==(const Value& other) const {
   if (state_ != other.state_ || type_ != other.type_) return false;
   if (state_ != State::kKnown) return true;
   if (data_.index() != other.data_.index()) return false;
+  // Copies share their children: the same children are equal without a look inside.
   if (auto* e = std::get_if<SharedElements>(&data_)) {
+    const auto& b = std::get<SharedElements>(other.data_);
+    if (*e == b) return true;
     const auto& a = **e;
-    const auto& b = *std::get<SharedElements>(other.data_);
-    if (a.size() != b.size()) return false;
-    if (type_.kind() == TypeKind::kSet) return containsAll(a, b) && containsAll(b, a);
-    return a == b;
+    if (a.size() != b->size()) return false;
+    if (type_.kind() == TypeKind::kSet)
+      return a == *b || (containsAll(a, *b) && containsAll(*b, a));
+    return a == *b;
   }
-  if (auto* m = std::get_if<SharedEntries>(&data_))
-    return **m == *std::get<SharedEntries>(other.data_);
+  if (auto* m = std::get_if<SharedEntries>(&data_)) {
+    const auto& b = std::get<SharedEntries>(other.data_);
+    return *m == b || **m == *b;
+  }
   return data_ == other.data_;
 }
 

@@ -30,6 +30,13 @@ class Value {
   static Value Map(Type element, std::map<std::string, Value> entries);
   // The object's type is built from the attribute values' types.
   static Value Object(std::map<std::string, Value> attributes);
+  // The same with the types given where they are known (from a schema), so that values of one
+  // schema share them: `type` (a list or set type) and its element type for Sequence, `type` for
+  // an Object whose attribute values have exactly its attribute types (else its type is built
+  // as Object builds it).
+  static Value Sequence(Type type, std::vector<Value> elements);
+  static Value MapOf(Type type, std::map<std::string, Value> entries);
+  static Value ObjectOf(const Type& type, std::map<std::string, Value> attributes);
 
   const Type& type() const { return type_; }
   bool IsNull() const { return state_ == State::kNull; }
@@ -61,6 +68,22 @@ class Value {
   Type type_;
   State state_;
   std::variant<std::monostate, std::string, Number, bool, SharedElements, SharedEntries> data_;
+};
+
+// An object's attributes looked up in name order, as a walk over a schema's attributes asks for
+// them: each lookup goes on from where the one before stopped.
+class AttributeCursor {
+ public:
+  // Over `object`'s attributes; none when it is not a known object.
+  explicit AttributeCursor(const Value& object);
+
+  // The attribute `name`, or nullptr when there is none; each name must come after the one of
+  // the call before.
+  const Value* Next(const std::string& name);
+
+ private:
+  const std::map<std::string, Value>* entries_;
+  std::map<std::string, Value>::const_iterator at_;
 };
 
 }  // namespace schema

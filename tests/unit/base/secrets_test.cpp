@@ -45,5 +45,15 @@ TEST(SecretsTest, OnlyTheMostRecent256AreKept) {
             "oldest-secret-0 REDACTED REDACTED");
 }
 
+TEST(SecretsTest, AMaskAppliesTheSecretsOfItsTime) {
+  AddSecret("masked-by-both-4410");
+  const SecretMask mask;
+  AddSecret("added-after-the-mask-4410");
+  const std::string text = "a masked-by-both-4410 b added-after-the-mask-4410";
+  EXPECT_EQ(mask.Apply(text), "a REDACTED b added-after-the-mask-4410");
+  EXPECT_EQ(SecretMask().Apply(text), Masked(text));
+  EXPECT_EQ(mask.Apply("nothing secret here"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace base

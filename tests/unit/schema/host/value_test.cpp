@@ -31,5 +31,55 @@ TEST(ValueSet, LargeSetsCollapseDuplicatesAndCompareByContent) {
   EXPECT_EQ(b.Elements().front(), Value::String("host-49999"));
 }
 
+TEST(ValueObject, TakesTheGivenTypeOnlyWhereTheAttributesHaveItsTypes) {
+  const Type record = Type::Object({{"id", kString}, {"ttl", Type::Number()}});
+  const struct {
+    const char* name;
+    Type given;
+    std::map<std::string, Value> attributes;
+    bool takes_given;
+  } cases[] = {
+      {"attributes of its types",
+       record,
+       {{"id", Value::String("x")}, {"ttl", Value::Null(Type::Number())}},
+       true},
+      {"a dynamic attribute holds a string",
+       Type::Object({{"id", kString}, {"ttl", Type()}}),
+       {{"id", Value::String("x")}, {"ttl", Value::String("300")}},
+       false},
+      {"an attribute of another type",
+       record,
+       {{"id", Value::String("x")}, {"ttl", Value::String("300")}},
+       false},
+      {"an attribute missing", record, {{"id", Value::String("x")}}, false},
+      {"not an object type", kString, {{"id", Value::String("x")}}, false},
+  };
+  for (const auto& c : cases) {
+    Value v = Value::ObjectOf(c.given, c.attributes);
+    EXPECT_EQ(v, Value::Object(c.attributes)) << c.name;
+    EXPECT_EQ(&v.type().attributes() == &c.given.attributes(), c.takes_given) << c.name;
+  }
+}
+
+TEST(AttributeCursor, FindsAttributesAskedForInNameOrder) {
+  Value object = Value::Object({{"b", Value::String("1")}, {"d", Value::String("2")}});
+  AttributeCursor cursor(object);
+  const std::pair<const char*, const char*> asked[] = {
+      {"a", nullptr}, {"b", "1"}, {"c", nullptr}, {"d", "2"}, {"e", nullptr}};
+  for (const auto& [name, want] : asked) {
+    const Value* got = cursor.Next(name);
+    if (want == nullptr) {
+      EXPECT_EQ(got, nullptr) << name;
+    } else {
+      ASSERT_NE(got, nullptr) << name;
+      EXPECT_EQ(got->AsString(), want) << name;
+    }
+  }
+  for (const Value& none : {Value::Null(object.type()), Value::Unknown(object.type()),
+                            Value::Map(kString, {{"b", Value::String("1")}})}) {
+    EXPECT_EQ(AttributeCursor(none).Next("b"), nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace schema
