@@ -11,17 +11,17 @@ namespace kestovar {
 
 namespace {
 
-struct RecordSetKind {
+// Probes, notifications and events live below pool record sets; a plain record set has no
+// profile, and so nothing below it to list.
+struct PoolKind {
   const char* type_name;
   const char* fixed_type;  // the pools that are always "A"; none: the `type` attribute
-  bool pool;               // notifications and events live below pool record sets
 };
 
-const RecordSetKind kKinds[] = {
-    {"kestovar_record", nullptr, false},
-    {"kestovar_tcpool", "A", true},
-    {"kestovar_rdpool", "A", true},
-    {"kestovar_dirpool", nullptr, true},
+const PoolKind kPools[] = {
+    {"kestovar_tcpool", "A"},
+    {"kestovar_rdpool", "A"},
+    {"kestovar_dirpool", nullptr},
 };
 
 // One listing; a failure is logged and lists nothing, since a warning must not stop a destroy.
@@ -47,7 +47,7 @@ std::string eventName(const ksvrsdk::EventInfoDTO& e) {
   return fmt::format("{} event {}", e.EventType, e.ID);
 }
 
-schema::DestroyCheckFunc checkFor(const RecordSetKind& kind) {
+schema::DestroyCheckFunc checkFor(const PoolKind& kind) {
   return [kind](const schema::ResourceData& d, const schema::Meta& meta) {
     schema::Diagnostics out;
     auto client = clientOf(meta);
@@ -62,15 +62,13 @@ schema::DestroyCheckFunc checkFor(const RecordSetKind& kind) {
       auto names = namesOf("probes", key.URI(), probes.outcome.status, probes.items, probeName);
       if (!names.empty()) parts.push_back(fmt::format("probes: {}", fmt::join(names, ", ")));
     }
-    if (kind.pool) {
-      auto notifications = (*client)->Notifications.Select(key, "");
-      auto names = namesOf("notifications", key.URI(), notifications.status, notifications.items,
-                           notificationName);
-      if (!names.empty()) parts.push_back(fmt::format("notifications: {}", fmt::join(names, ", ")));
-      auto events = (*client)->Events.Select(key, "");
-      names = namesOf("events", key.URI(), events.status, events.items, eventName);
-      if (!names.empty()) parts.push_back(fmt::format("events: {}", fmt::join(names, ", ")));
-    }
+    auto notifications = (*client)->Notifications.Select(key, "");
+    auto names = namesOf("notifications", key.URI(), notifications.status, notifications.items,
+                         notificationName);
+    if (!names.empty()) parts.push_back(fmt::format("notifications: {}", fmt::join(names, ", ")));
+    auto events = (*client)->Events.Select(key, "");
+    names = namesOf("events", key.URI(), events.status, events.items, eventName);
+    if (!names.empty()) parts.push_back(fmt::format("events: {}", fmt::join(names, ", ")));
     // The destroy itself is in the plan; only what goes with it unseen is worth a warning.
     if (parts.empty()) return out;
     const std::string hostname = hostnameOf(d.GetString("name"), d.GetString("zone"));
@@ -87,7 +85,7 @@ schema::DestroyCheckFunc checkFor(const RecordSetKind& kind) {
 
 std::map<std::string, schema::DestroyCheckFunc> RecordSetDestroyChecks() {
   std::map<std::string, schema::DestroyCheckFunc> checks;
-  for (const auto& kind : kKinds) checks[kind.type_name] = checkFor(kind);
+  for (const auto& kind : kPools) checks[kind.type_name] = checkFor(kind);
   return checks;
 }
 

@@ -1,6 +1,6 @@
 // What a planned destroy of a record set takes with it, shown as warnings by `terraform plan
-// -destroy` and by any plan that destroys: the probes attached to the record set and, for
-// pools, the notifications and events the service keeps below it. The service deletes them
+// -destroy` and by any plan that destroys: the probes, notifications and events the service
+// keeps below a pool record set. The service deletes them
 // with the record set; the warning names them while there is still time to keep them.
 #pragma once
 
