@@ -2,8 +2,8 @@
 // the reads it serves. The first read of a zone fetches the zone's first page; the keys it holds
 // are served from it. The rest of the zone is listed (in one flight that concurrent readers wait
 // for) once the reads asked for the zone, served or in flight, outnumber the pages still to
-// fetch; until then a read goes to the service by key. A zone of more than
-// kMaxListedRecordSets record sets is never listed whole.
+// fetch (kConcurrentPages of them at a time); until then a read goes to the service by key. A
+// zone of more than kMaxListedRecordSets record sets is never listed whole.
 //
 // Only hits are served: a key the listing does not hold is asked of the service, so a record set
 // is never reported gone without the service saying so. A listing that fails (after the page
@@ -35,6 +35,8 @@ namespace ksvrsdk {
 // The largest zone (its first page's totalCount) that is listed whole: the memory of a listing
 // grows with its zone, a read by key does not.
 inline constexpr int64_t kMaxListedRecordSets = 50000;
+// The pages of one listing asked for at once, each on a connection of its own.
+inline constexpr size_t kConcurrentPages = 8;
 
 class ZoneSnapshots {
  public:
@@ -98,6 +100,8 @@ class ZoneSnapshots {
   static std::shared_ptr<const FirstPage> fetchFirstPage(const RRSetsService& rrsets,
                                                          const std::string& zone,
                                                          const std::string& qualified);
+  static std::map<int64_t, Page<RRSet>> fetchPages(const RRSetsService& rrsets,
+                                                  const std::string& zone, const FirstPage& first);
   static std::shared_ptr<const Snapshot> listWhole(const RRSetsService& rrsets,
                                                    const std::string& zone,
                                                    const std::string& qualified,

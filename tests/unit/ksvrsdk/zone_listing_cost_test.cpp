@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <charconv>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <fmt/format.h>
@@ -119,10 +121,11 @@ TEST_F(ZoneListingCostTest, AZoneIsListedOnlyWhenTheListingCostsLessThanItsReads
        {.records = 30, .page_size = 10, .rrtype = "A (1)"},
        {0, 25, 26, 27},
        {3, 1}},
+      // The pages after the first are asked for at once: the one after a failing page too.
       {"a page failing for good",
        {.records = 30, .page_size = 10, .failing_offset = 10, .failures = 1000},
        {25, 15, 29, 28},
-       {6, 4},
+       {7, 4},
        4},
       {"a page failing twice",
        {.records = 30, .page_size = 10, .failing_offset = 10, .failures = 2},
@@ -132,7 +135,7 @@ TEST_F(ZoneListingCostTest, AZoneIsListedOnlyWhenTheListingCostsLessThanItsReads
       {"a page that does not advance",
        {.records = 30, .page_size = 10, .stuck_offset = 10},
        {25, 15, 29, 28},
-       {2, 4}},
+       {3, 4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,6 +214,37 @@ TEST_F(ZoneListingCostTest, SurveysListTheZoneWhenTheCreatesUnderWayOutnumberIts
     ASSERT_TRUE(held->has_value());
     EXPECT_EQ((*held)->OwnerName, "r7.big.");
   }
+}
+
+// A listing of ten pages asks for the nine after the first kConcurrentPages at a time, so that
+// its callers wait two round trips rather than ten; the walk still takes each page once, in
+// order.
+TEST_F(ZoneListingCostTest, ThePagesAfterTheFirstAreAskedForAtOnce) {
+  const Zone zone{.records = 1000};
+  std::mutex mutex;
+  std::condition_variable changed;
+  int in_flight = 0;
+  int most = 0;
+  Start([&, list = bigZoneService(zone)](const HTTPRequest& r) {
+    if (r.url.find("/ANY") == std::string::npos || r.url.ends_with("offset=0")) return list(r);
+    std::unique_lock<std::mutex> lock(mutex);
+    most = std::max(most, ++in_flight);
+    changed.notify_all();
+    // Held until as many pages are asked for at once as the listing may ask (or 5 s passed).
+    changed.wait_for(lock, std::chrono::seconds(5),
+                     [&] { return most >= static_cast<int>(kConcurrentPages); });
+    --in_flight;
+    lock.unlock();
+    return list(r);
+  });
+  const Listing<RRSet> all = client_->RRSets.SelectZoneForRead("big.");
+  ASSERT_TRUE(all.status.ok()) << all.status.error().message();
+  ASSERT_EQ(all.items.size(), 1000u);
+  for (size_t i = 0; i < all.items.size(); ++i) {
+    ASSERT_EQ(all.items[i].OwnerName, fmt::format("r{}.big.", i));
+  }
+  EXPECT_EQ(most, static_cast<int>(kConcurrentPages));
+  EXPECT_EQ(Requests(), std::make_pair(10, 0));
 }
 
 // The service answers the listing of a zone without record sets with "not found": every survey
