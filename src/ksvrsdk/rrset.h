@@ -88,8 +88,7 @@ class RRSetsService {
   Listing<RRSet> Select(const RRSetKey& key) const;
   // Select that takes the page of an offset from `fetched` (pages already asked for, by the
   // offset they were asked at) the first time the walk reaches it, and asks for the others.
-  Listing<RRSet> SelectWithPages(const RRSetKey& key,
-                                 std::map<int64_t, Page<RRSet>> fetched) const;
+  Listing<RRSet> SelectWithPages(const RRSetKey& key, std::map<int64_t, Page<RRSet>> fetched) const;
   // Select for a read of the current state (plan, refresh, import): served from a listing of
   // the zone when snapshots are on and one holds the key (zone_snapshots.h), else Select.
   Listing<RRSet> SelectForRead(const RRSetKey& key) const;

@@ -79,11 +79,11 @@ std::shared_ptr<const ZoneSnapshots::FirstPage> ZoneSnapshots::fetchFirstPage(
 }
 
 // The first page and the pages after it at its size, those fetched kConcurrentPages at a time,
-// by offset: the callers waiting for the listing wait about two round trips instead of one per
-// page.
+// by offset: the callers waiting for the listing wait one round trip per kConcurrentPages pages
+// instead of one per page.
 std::map<int64_t, Page<RRSet>> ZoneSnapshots::fetchPages(const RRSetsService& rrsets,
-                                                       const std::string& zone,
-                                                       const FirstPage& first) {
+                                                         const std::string& zone,
+                                                         const FirstPage& first) {
   const ResultInfo& info = first.page.info;
   const int64_t size = info.ReturnedCount;
   const int64_t start = info.Offset + size;
@@ -91,8 +91,8 @@ std::map<int64_t, Page<RRSet>> ZoneSnapshots::fetchPages(const RRSetsService& rr
   std::atomic<size_t> next{0};
   auto fetch = [&] {
     for (size_t i = next++; i < pages.size(); i = next++) {
-      pages[i] = rrsets.SelectWithOffset(RRSetKey{zone, "", ""},
-                                         start + static_cast<int64_t>(i) * size);
+      pages[i] =
+          rrsets.SelectWithOffset(RRSetKey{zone, "", ""}, start + static_cast<int64_t>(i) * size);
     }
   };
   std::vector<std::thread> helpers;
@@ -216,7 +216,9 @@ std::optional<std::optional<RRSet>> ZoneSnapshots::Survey(const RRSetsService& r
     const std::string& qualified;
     InFlight(ZoneSnapshots& o, const std::string& q) : owner(o), qualified(q) {
       std::lock_guard<std::mutex> lock(owner.mutex_);
-      ++owner.zones_[qualified].surveys;
+      ZoneState& state = owner.zones_[qualified];
+      ++state.surveys;
+      ++state.surveyed;
     }
     ~InFlight() {
       std::lock_guard<std::mutex> lock(owner.mutex_);
@@ -229,7 +231,7 @@ std::optional<std::optional<RRSet>> ZoneSnapshots::Survey(const RRSetsService& r
   std::shared_ptr<const Snapshot> whole;
   if (hit == nullptr && !first->whole_zone) {
     whole = wholeZoneOf(rrsets, key.Zone, *first, [](const ZoneState& state, const FirstPage& f) {
-      return state.surveys > f.pages_left;
+      return state.surveys > f.pages_left || state.surveyed > f.pages_left;
     });
     if (!whole) return std::nullopt;
     hit = whole->Find(entry);

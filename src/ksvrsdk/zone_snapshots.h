@@ -11,10 +11,11 @@
 // process changes is read from the service from then on, so that the read after a change always
 // reaches it; the whole zone (All) too once any key of it changed.
 //
-// Before a create, Survey tells what the key holds from the same listings, absence included,
-// when the zone is small against the creates under way: the rest of the zone is listed once the
-// surveys in flight at once outnumber the pages still to fetch, so that one listing costs no more
-// round trips than the creates waiting for it. Thread-safe.
+// Before a change, Survey tells what the key holds from the same listings, absence included,
+// when the zone is small against the changes under way: the rest of the zone is listed once the
+// surveys in flight at once, or those of the zone so far, outnumber the pages still to fetch, so
+// that one listing costs no more round trips than the changes waiting for it, nor more requests
+// than the surveys sent by key before it. Thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,7 @@ namespace ksvrsdk {
 // grows with its zone, a read by key does not.
 inline constexpr int64_t kMaxListedRecordSets = 50000;
 // The pages of one listing asked for at once, each on a connection of its own.
-inline constexpr size_t kConcurrentPages = 8;
+inline constexpr size_t kConcurrentPages = 4;
 
 class ZoneSnapshots {
  public:
@@ -77,6 +78,7 @@ class ZoneSnapshots {
     Flight<Snapshot> whole;
     int64_t reads = 0;              // Find calls for the zone, served or in flight
     int64_t surveys = 0;            // Survey calls for the zone in flight
+    int64_t surveyed = 0;           // Survey calls for the zone so far
     std::set<std::string> changed;  // entries of the keys this process changed
     bool changed_all = false;       // a change without an owner name: every key
   };
@@ -101,7 +103,7 @@ class ZoneSnapshots {
                                                          const std::string& zone,
                                                          const std::string& qualified);
   static std::map<int64_t, Page<RRSet>> fetchPages(const RRSetsService& rrsets,
-                                                  const std::string& zone, const FirstPage& first);
+                                                   const std::string& zone, const FirstPage& first);
   static std::shared_ptr<const Snapshot> listWhole(const RRSetsService& rrsets,
                                                    const std::string& zone,
                                                    const std::string& qualified,

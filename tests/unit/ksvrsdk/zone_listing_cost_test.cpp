@@ -171,17 +171,19 @@ TEST_F(ZoneListingCostTest, ReadsWaitingForTheFirstPageListTheZone) {
   EXPECT_EQ(Requests(), std::make_pair(10, 0));
 }
 
-// Ten creates under way at once: their surveys list a zone of fewer pages, and read a bigger one
-// key by key; either way each learns whether its key holds a record set.
+// Ten creates under way at once: their surveys list a zone of fewer pages at once, and read a
+// bigger one key by key until they outnumber its pages; either way each learns whether its key
+// holds a record set.
 TEST_F(ZoneListingCostTest, SurveysListTheZoneWhenTheCreatesUnderWayOutnumberItsPages) {
   struct Case {
     const char* name;
     Zone zone;
-    std::pair<int, int> requests;
+    int pages;
+    int most_by_key;  // fewer when surveys meet the listing in flight and wait for it
   };
   const Case cases[] = {
-      {"ten pages", {.records = 1000}, {10, 0}},
-      {"fifty pages", {.records = 5000}, {1, 100}},
+      {"ten pages", {.records = 1000}, 10, 0},
+      {"fifty pages", {.records = 5000}, 50, 49},
   };
   constexpr int kCreates = 10;
   for (const Case& c : cases) {
@@ -208,7 +210,8 @@ TEST_F(ZoneListingCostTest, SurveysListTheZoneWhenTheCreatesUnderWayOutnumberIts
     }
     for (auto& create : creates) create.join();
     EXPECT_EQ(absent, 100);
-    EXPECT_EQ(Requests(), c.requests);
+    EXPECT_EQ(Requests().first, c.pages);
+    EXPECT_LE(Requests().second, c.most_by_key);
     auto held = client_->RRSets.SurveyBeforeChange({"big.", "A", "r7"});
     ASSERT_TRUE(held.ok());
     ASSERT_TRUE(held->has_value());
@@ -216,8 +219,23 @@ TEST_F(ZoneListingCostTest, SurveysListTheZoneWhenTheCreatesUnderWayOutnumberIts
   }
 }
 
+// The host starts the changes of an apply one after the other as others end, so that few
+// surveys wait at once: those of the zone so far count too, and the listing ends the reads by key
+// once it costs fewer requests than they did.
+TEST_F(ZoneListingCostTest, SurveysOneAtATimeListTheZoneOnceTheyOutnumberItsPages) {
+  const Zone zone{.records = 1000};
+  Start(bigZoneService(zone));
+  for (int i = 0; i < 30; ++i) {
+    auto surveyed = client_->RRSets.SurveyBeforeChange({"big.", "A", fmt::format("r{}", 500 + i)});
+    ASSERT_TRUE(surveyed.ok()) << surveyed.error().message();
+    ASSERT_TRUE(surveyed->has_value());
+    EXPECT_EQ((*surveyed)->OwnerName, fmt::format("r{}.big.", 500 + i));
+  }
+  EXPECT_EQ(Requests(), std::make_pair(10, 9));
+}
+
 // A listing of ten pages asks for the nine after the first kConcurrentPages at a time, so that
-// its callers wait two round trips rather than ten; the walk still takes each page once, in
+// its callers wait four round trips rather than ten; the walk still takes each page once, in
 // order.
 TEST_F(ZoneListingCostTest, ThePagesAfterTheFirstAreAskedForAtOnce) {
   const Zone zone{.records = 1000};
