@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,8 +86,9 @@ class RRSetsService {
   // All pages from offset 0, with the retry rules of TasksService::Select; a not-found answer
   // ends the listing at once.
   Listing<RRSet> Select(const RRSetKey& key) const;
-  // Select whose page at offset 0 is `first`, already fetched (and successful).
-  Listing<RRSet> SelectAfterFirstPage(const RRSetKey& key, Page<RRSet> first) const;
+  // Select that takes the page of an offset from `fetched` (pages already asked for, by the
+  // offset they were asked at) the first time the walk reaches it, and asks for the others.
+  Listing<RRSet> SelectWithPages(const RRSetKey& key, std::map<int64_t, Page<RRSet>> fetched) const;
   // Select for a read of the current state (plan, refresh, import): served from a listing of
   // the zone when snapshots are on and one holds the key (zone_snapshots.h), else Select.
   Listing<RRSet> SelectForRead(const RRSetKey& key) const;

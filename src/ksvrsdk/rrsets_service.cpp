@@ -29,14 +29,15 @@ Listing<RRSet> RRSetsService::Select(const RRSetKey& key) const {
       client_, [&](int64_t offset) { return SelectWithOffset(key, offset); }, "");
 }
 
-Listing<RRSet> RRSetsService::SelectAfterFirstPage(const RRSetKey& key, Page<RRSet> first) const {
-  std::optional<Page<RRSet>> given(std::move(first));
+Listing<RRSet> RRSetsService::SelectWithPages(const RRSetKey& key,
+                                              std::map<int64_t, Page<RRSet>> fetched) const {
   return WalkPages<RRSet>(
       client_,
       [&](int64_t offset) {
-        if (offset != 0 || !given) return SelectWithOffset(key, offset);
-        Page<RRSet> page = std::move(*given);
-        given.reset();
+        const auto given = fetched.find(offset);
+        if (given == fetched.end()) return SelectWithOffset(key, offset);
+        Page<RRSet> page = std::move(given->second);
+        fetched.erase(given);
         return page;
       },
       "");

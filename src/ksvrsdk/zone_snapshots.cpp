@@ -1,5 +1,11 @@
 #include "ksvrsdk/zone_snapshots.h"
 
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <system_error>
+#include <thread>
+
 #include <fmt/format.h>
 
 #include "base/dns_name.h"
@@ -72,11 +78,47 @@ std::shared_ptr<const ZoneSnapshots::FirstPage> ZoneSnapshots::fetchFirstPage(
   return first;
 }
 
+// The first page and the pages after it at its size, those fetched kConcurrentPages at a time,
+// by offset: the callers waiting for the listing wait one round trip per kConcurrentPages pages
+// instead of one per page.
+std::map<int64_t, Page<RRSet>> ZoneSnapshots::fetchPages(const RRSetsService& rrsets,
+                                                         const std::string& zone,
+                                                         const FirstPage& first) {
+  const ResultInfo& info = first.page.info;
+  const int64_t size = info.ReturnedCount;
+  const int64_t start = info.Offset + size;
+  std::vector<Page<RRSet>> pages(static_cast<size_t>(std::max<int64_t>(first.pages_left, 0)));
+  std::atomic<size_t> next{0};
+  auto fetch = [&] {
+    for (size_t i = next++; i < pages.size(); i = next++) {
+      pages[i] =
+          rrsets.SelectWithOffset(RRSetKey{zone, "", ""}, start + static_cast<int64_t>(i) * size);
+    }
+  };
+  std::vector<std::thread> helpers;
+  const size_t wanted = std::min(pages.size(), kConcurrentPages);
+  try {
+    while (helpers.size() + 1 < wanted) helpers.emplace_back(fetch);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for: the ones started and this one fetch every page.
+  }
+  fetch();
+  for (auto& helper : helpers) helper.join();
+  std::map<int64_t, Page<RRSet>> by_offset{{0, first.page}};
+  for (size_t i = 0; i < pages.size(); ++i) {
+    by_offset.emplace(start + static_cast<int64_t>(i) * size, std::move(pages[i]));
+  }
+  return by_offset;
+}
+
 // A listing that fails or stops short is not taken as the whole zone.
 std::shared_ptr<const ZoneSnapshots::Snapshot> ZoneSnapshots::listWhole(
     const RRSetsService& rrsets, const std::string& zone, const std::string& qualified,
     const FirstPage& first) {
-  Listing<RRSet> listing = rrsets.SelectAfterFirstPage(RRSetKey{zone, "", ""}, first.page);
+  // The walk takes the pages fetched at once where they lie, so that a failed page is asked
+  // for again, and one that does not advance ends it, as in a walk page by page.
+  Listing<RRSet> listing =
+      rrsets.SelectWithPages(RRSetKey{zone, "", ""}, fetchPages(rrsets, zone, first));
   if (!listing.status.ok()) {
     base::Logf("[DEBUG] zone {}: listing failed, record sets are read one by one: {}", qualified,
                listing.status.error().message());
@@ -174,7 +216,9 @@ std::optional<std::optional<RRSet>> ZoneSnapshots::Survey(const RRSetsService& r
     const std::string& qualified;
     InFlight(ZoneSnapshots& o, const std::string& q) : owner(o), qualified(q) {
       std::lock_guard<std::mutex> lock(owner.mutex_);
-      ++owner.zones_[qualified].surveys;
+      ZoneState& state = owner.zones_[qualified];
+      ++state.surveys;
+      ++state.surveyed;
     }
     ~InFlight() {
       std::lock_guard<std::mutex> lock(owner.mutex_);
@@ -187,7 +231,7 @@ std::optional<std::optional<RRSet>> ZoneSnapshots::Survey(const RRSetsService& r
   std::shared_ptr<const Snapshot> whole;
   if (hit == nullptr && !first->whole_zone) {
     whole = wholeZoneOf(rrsets, key.Zone, *first, [](const ZoneState& state, const FirstPage& f) {
-      return state.surveys > f.pages_left;
+      return state.surveys > f.pages_left || state.surveyed > f.pages_left;
     });
     if (!whole) return std::nullopt;
     hit = whole->Find(entry);
@@ -217,7 +261,7 @@ std::optional<std::vector<RRSet>> ZoneSnapshots::All(const RRSetsService& rrsets
     return whole->in_order;
   }
   // Not kept (too big, or a first page that does not advance): listed for this caller alone.
-  Listing<RRSet> listing = rrsets.SelectAfterFirstPage(RRSetKey{zone, "", ""}, first->page);
+  Listing<RRSet> listing = rrsets.SelectWithPages(RRSetKey{zone, "", ""}, {{0, first->page}});
   if (!listing.status.ok()) return std::nullopt;
   return std::move(listing.items);
 }

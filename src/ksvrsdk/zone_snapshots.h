@@ -2,8 +2,8 @@
 // the reads it serves. The first read of a zone fetches the zone's first page; the keys it holds
 // are served from it. The rest of the zone is listed (in one flight that concurrent readers wait
 // for) once the reads asked for the zone, served or in flight, outnumber the pages still to
-// fetch; until then a read goes to the service by key. A zone of more than
-// kMaxListedRecordSets record sets is never listed whole.
+// fetch (kConcurrentPages of them at a time); until then a read goes to the service by key. A
+// zone of more than kMaxListedRecordSets record sets is never listed whole.
 //
 // Only hits are served: a key the listing does not hold is asked of the service, so a record set
 // is never reported gone without the service saying so. A listing that fails (after the page
@@ -11,10 +11,11 @@
 // process changes is read from the service from then on, so that the read after a change always
 // reaches it; the whole zone (All) too once any key of it changed.
 //
-// Before a create, Survey tells what the key holds from the same listings, absence included,
-// when the zone is small against the creates under way: the rest of the zone is listed once the
-// surveys in flight at once outnumber the pages still to fetch, so that one listing costs no more
-// round trips than the creates waiting for it. Thread-safe.
+// Before a change, Survey tells what the key holds from the same listings, absence included,
+// when the zone is small against the changes under way: the rest of the zone is listed once the
+// surveys in flight at once, or those of the zone so far, outnumber the pages still to fetch, so
+// that one listing costs no more round trips than the changes waiting for it, nor more requests
+// than the surveys sent by key before it. Thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,8 @@ namespace ksvrsdk {
 // The largest zone (its first page's totalCount) that is listed whole: the memory of a listing
 // grows with its zone, a read by key does not.
 inline constexpr int64_t kMaxListedRecordSets = 50000;
+// The pages of one listing asked for at once, each on a connection of its own.
+inline constexpr size_t kConcurrentPages = 4;
 
 class ZoneSnapshots {
  public:
@@ -75,6 +78,7 @@ class ZoneSnapshots {
     Flight<Snapshot> whole;
     int64_t reads = 0;              // Find calls for the zone, served or in flight
     int64_t surveys = 0;            // Survey calls for the zone in flight
+    int64_t surveyed = 0;           // Survey calls for the zone so far
     std::set<std::string> changed;  // entries of the keys this process changed
     bool changed_all = false;       // a change without an owner name: every key
   };
@@ -98,6 +102,8 @@ class ZoneSnapshots {
   static std::shared_ptr<const FirstPage> fetchFirstPage(const RRSetsService& rrsets,
                                                          const std::string& zone,
                                                          const std::string& qualified);
+  static std::map<int64_t, Page<RRSet>> fetchPages(const RRSetsService& rrsets,
+                                                   const std::string& zone, const FirstPage& first);
   static std::shared_ptr<const Snapshot> listWhole(const RRSetsService& rrsets,
                                                    const std::string& zone,
                                                    const std::string& qualified,

@@ -82,19 +82,18 @@ std::optional<schema::Diagnostic> ZoneGuard::Plan(const ZoneChange& change, cons
     ZoneCount& zone = zones_[change.zone_key];
     switch (change.effect) {
       case ZoneEffect::kKeep:
-        zone.kept.insert(change.record_set);
+        zone.Keep(change.record_set);
         return std::nullopt;
       case ZoneEffect::kChange:
-        zone.kept.insert(change.record_set);
-        zone.changed.insert(change.record_set);
+        zone.Keep(change.record_set);
+        zone.Change(change.record_set);
         break;
       case ZoneEffect::kDelete:
-        zone.deleted.insert(change.record_set);
+        zone.Delete(change.record_set);
         break;
     }
-    const Counts counts = countsOf(zone);
-    if (!couldPass(counts.deletes, settings_.max_delete_percent) &&
-        !couldPass(counts.changes, settings_.max_change_percent)) {
+    if (!couldPass(zone.counts.deletes, settings_.max_delete_percent) &&
+        !couldPass(zone.counts.changes, settings_.max_change_percent)) {
       return std::nullopt;
     }
   }
@@ -104,15 +103,18 @@ std::optional<schema::Diagnostic> ZoneGuard::Plan(const ZoneChange& change, cons
   return check(change.zone_key, *zone_size);
 }
 
-ZoneGuard::Counts ZoneGuard::countsOf(const ZoneCount& zone) {
-  Counts counts;
-  std::set<std::string> touched = zone.changed;
-  for (const auto& key : zone.deleted) {
-    touched.insert(key);
-    if (!zone.kept.contains(key)) ++counts.deletes;
-  }
-  counts.changes = static_cast<int64_t>(touched.size());
-  return counts;
+void ZoneGuard::ZoneCount::Keep(const std::string& record_set) {
+  if (kept.insert(record_set).second && deleted.contains(record_set)) --counts.deletes;
+}
+
+void ZoneGuard::ZoneCount::Change(const std::string& record_set) {
+  if (changed.insert(record_set).second && !deleted.contains(record_set)) ++counts.changes;
+}
+
+void ZoneGuard::ZoneCount::Delete(const std::string& record_set) {
+  if (!deleted.insert(record_set).second) return;
+  if (!kept.contains(record_set)) ++counts.deletes;
+  if (!changed.contains(record_set)) ++counts.changes;
 }
 
 bool ZoneGuard::couldPass(int64_t count, int64_t max_percent) {
@@ -121,7 +123,7 @@ bool ZoneGuard::couldPass(int64_t count, int64_t max_percent) {
 
 std::optional<schema::Diagnostic> ZoneGuard::check(const std::string& zone_key, int64_t size) {
   ZoneCount& zone = zones_[zone_key];
-  const Counts counts = countsOf(zone);
+  const Counts counts = zone.counts;
   if (!zone.reported_deletes && passesLimit(counts.deletes, size, settings_.max_delete_percent) &&
       !allows(settings_.allowed_deletes, zone_key)) {
     zone.reported_deletes = true;

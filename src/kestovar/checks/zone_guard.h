@@ -68,19 +68,24 @@ class ZoneGuard {
   std::optional<schema::Diagnostic> Plan(const ZoneChange& change, const ZoneSize& size);
 
  private:
+  struct Counts {
+    int64_t deletes = 0;  // deleted and not kept
+    int64_t changes = 0;  // changed or deleted
+  };
+  // The sets and their counts, kept up to date as each plan is counted.
   struct ZoneCount {
     std::set<std::string> deleted;
     std::set<std::string> changed;
     std::set<std::string> kept;
+    Counts counts;
     bool reported_deletes = false;
     bool reported_changes = false;
-  };
-  struct Counts {
-    int64_t deletes = 0;
-    int64_t changes = 0;
+
+    void Keep(const std::string& record_set);
+    void Change(const std::string& record_set);
+    void Delete(const std::string& record_set);
   };
 
-  static Counts countsOf(const ZoneCount& zone);
   // Whether `count` record sets could pass `max_percent` of any zone above the unguarded size.
   static bool couldPass(int64_t count, int64_t max_percent);
   // The error for the first plan past a limit, marking it reported.

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <charconv>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <fmt/format.h>
@@ -119,10 +121,11 @@ TEST_F(ZoneListingCostTest, AZoneIsListedOnlyWhenTheListingCostsLessThanItsReads
        {.records = 30, .page_size = 10, .rrtype = "A (1)"},
        {0, 25, 26, 27},
        {3, 1}},
+      // The pages after the first are asked for at once: the one after a failing page too.
       {"a page failing for good",
        {.records = 30, .page_size = 10, .failing_offset = 10, .failures = 1000},
        {25, 15, 29, 28},
-       {6, 4},
+       {7, 4},
        4},
       {"a page failing twice",
        {.records = 30, .page_size = 10, .failing_offset = 10, .failures = 2},
@@ -132,7 +135,7 @@ TEST_F(ZoneListingCostTest, AZoneIsListedOnlyWhenTheListingCostsLessThanItsReads
       {"a page that does not advance",
        {.records = 30, .page_size = 10, .stuck_offset = 10},
        {25, 15, 29, 28},
-       {2, 4}},
+       {3, 4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,17 +171,19 @@ TEST_F(ZoneListingCostTest, ReadsWaitingForTheFirstPageListTheZone) {
   EXPECT_EQ(Requests(), std::make_pair(10, 0));
 }
 
-// Ten creates under way at once: their surveys list a zone of fewer pages, and read a bigger one
-// key by key; either way each learns whether its key holds a record set.
+// Ten creates under way at once: their surveys list a zone of fewer pages at once, and read a
+// bigger one key by key until they outnumber its pages; either way each learns whether its key
+// holds a record set.
 TEST_F(ZoneListingCostTest, SurveysListTheZoneWhenTheCreatesUnderWayOutnumberItsPages) {
   struct Case {
     const char* name;
     Zone zone;
-    std::pair<int, int> requests;
+    int pages;
+    int most_by_key;  // fewer when surveys meet the listing in flight and wait for it
   };
   const Case cases[] = {
-      {"ten pages", {.records = 1000}, {10, 0}},
-      {"fifty pages", {.records = 5000}, {1, 100}},
+      {"ten pages", {.records = 1000}, 10, 0},
+      {"fifty pages", {.records = 5000}, 50, 49},
   };
   constexpr int kCreates = 10;
   for (const Case& c : cases) {
@@ -205,12 +210,59 @@ TEST_F(ZoneListingCostTest, SurveysListTheZoneWhenTheCreatesUnderWayOutnumberIts
     }
     for (auto& create : creates) create.join();
     EXPECT_EQ(absent, 100);
-    EXPECT_EQ(Requests(), c.requests);
+    EXPECT_EQ(Requests().first, c.pages);
+    EXPECT_LE(Requests().second, c.most_by_key);
     auto held = client_->RRSets.SurveyBeforeChange({"big.", "A", "r7"});
     ASSERT_TRUE(held.ok());
     ASSERT_TRUE(held->has_value());
     EXPECT_EQ((*held)->OwnerName, "r7.big.");
   }
+}
+
+// The host starts the changes of an apply one after the other as others end, so that few
+// surveys wait at once: those of the zone so far count too, and the listing ends the reads by key
+// once it costs fewer requests than they did.
+TEST_F(ZoneListingCostTest, SurveysOneAtATimeListTheZoneOnceTheyOutnumberItsPages) {
+  const Zone zone{.records = 1000};
+  Start(bigZoneService(zone));
+  for (int i = 0; i < 30; ++i) {
+    auto surveyed = client_->RRSets.SurveyBeforeChange({"big.", "A", fmt::format("r{}", 500 + i)});
+    ASSERT_TRUE(surveyed.ok()) << surveyed.error().message();
+    ASSERT_TRUE(surveyed->has_value());
+    EXPECT_EQ((*surveyed)->OwnerName, fmt::format("r{}.big.", 500 + i));
+  }
+  EXPECT_EQ(Requests(), std::make_pair(10, 9));
+}
+
+// A listing of ten pages asks for the nine after the first kConcurrentPages at a time, so that
+// its callers wait four round trips rather than ten; the walk still takes each page once, in
+// order.
+TEST_F(ZoneListingCostTest, ThePagesAfterTheFirstAreAskedForAtOnce) {
+  const Zone zone{.records = 1000};
+  std::mutex mutex;
+  std::condition_variable changed;
+  int in_flight = 0;
+  int most = 0;
+  Start([&, list = bigZoneService(zone)](const HTTPRequest& r) {
+    if (r.url.find("/ANY") == std::string::npos || r.url.ends_with("offset=0")) return list(r);
+    std::unique_lock<std::mutex> lock(mutex);
+    most = std::max(most, ++in_flight);
+    changed.notify_all();
+    // Held until as many pages are asked for at once as the listing may ask (or 5 s passed).
+    changed.wait_for(lock, std::chrono::seconds(5),
+                     [&] { return most >= static_cast<int>(kConcurrentPages); });
+    --in_flight;
+    lock.unlock();
+    return list(r);
+  });
+  const Listing<RRSet> all = client_->RRSets.SelectZoneForRead("big.");
+  ASSERT_TRUE(all.status.ok()) << all.status.error().message();
+  ASSERT_EQ(all.items.size(), 1000u);
+  for (size_t i = 0; i < all.items.size(); ++i) {
+    ASSERT_EQ(all.items[i].OwnerName, fmt::format("r{}.big.", i));
+  }
+  EXPECT_EQ(most, static_cast<int>(kConcurrentPages));
+  EXPECT_EQ(Requests(), std::make_pair(10, 0));
 }
 
 // The service answers the listing of a zone without record sets with "not found": every survey
