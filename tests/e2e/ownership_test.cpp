@@ -286,8 +286,8 @@ struct UnknownCreateFaults {
   std::string which = "so which one it made is not known";
 };
 
-std::vector<UnknownCreate> unknownEventCreates() {
-  const UnknownCreateFaults f;
+// The cases of a create whose task the service names, the same for every type that has one.
+std::vector<UnknownCreate> taskCreates(const UnknownCreateFaults& f) {
   return {
       {"CtrlCInTheTaskWait", 1, nullptr, "", {}, true, f.stopped, true, false},
       {"CtrlCInTheTaskWaitThenUntainted", 1, nullptr, "", {}, true, f.stopped, true, true},
@@ -303,39 +303,36 @@ std::vector<UnknownCreate> unknownEventCreates() {
        false,
        "has not finished",
        1},
-      {"TaskPollPastTheRequestTimeout", 0, f.poll_stalled, "", f.one_second, false, "reading task",
-       true, false},
-      {"CreatePastTheRequestTimeout", -1, f.create_stalled, "", f.one_second, false, f.timed_out,
-       false, false},
-      // Without a task, two new events like it cannot be told apart.
-      {"CreatePastTheRequestTimeoutBesideAnother", -1, f.create_stalled, "", f.one_second, false,
-       f.timed_out, true, false, f.which, -1},
   };
+}
+
+std::vector<UnknownCreate> unknownEventCreates() {
+  const UnknownCreateFaults f;
+  auto cases = taskCreates(f);
+  cases.insert(cases.end(), {
+                                {"TaskPollPastTheRequestTimeout", 0, f.poll_stalled, "",
+                                 f.one_second, false, "reading task", true, false},
+                                {"CreatePastTheRequestTimeout", -1, f.create_stalled, "",
+                                 f.one_second, false, f.timed_out, false, false},
+                                // Without a task, two new events like it cannot be told apart.
+                                {"CreatePastTheRequestTimeoutBesideAnother", -1, f.create_stalled,
+                                 "", f.one_second, false, f.timed_out, true, false, f.which, -1},
+                            });
+  return cases;
 }
 
 std::vector<UnknownCreate> unknownProbeCreates() {
   const UnknownCreateFaults f;
-  return {
-      {"CtrlCInTheTaskWait", 1, nullptr, "", {}, true, f.stopped, true, false},
-      {"CtrlCInTheTaskWaitThenUntainted", 1, nullptr, "", {}, true, f.stopped, true, true},
-      {"TaskUnfinishedAtTheCreateLimit", 2, nullptr, "5s", {}, false, f.unfinished, true, false},
-      {"TaskStillRunningAtTheNextApply",
-       3,
-       nullptr,
-       "1s",
-       {},
-       false,
-       f.unfinished,
-       true,
-       false,
-       "has not finished",
-       1},
-      // Seen before the create, the other writer's probe is never taken for ours.
-      {"CreatePastTheRequestTimeoutBesideAnEarlierOne", -1, f.create_stalled, "", f.one_second,
-       false, f.timed_out, false, false, "", 0, true},
-      {"CreatePastTheRequestTimeoutBesideAnother", -1, f.create_stalled, "", f.one_second, false,
-       f.timed_out, true, false, f.which, -1},
-  };
+  auto cases = taskCreates(f);
+  cases.insert(cases.end(),
+               {
+                   // Seen before the create, the other writer's probe is never taken for ours.
+                   {"CreatePastTheRequestTimeoutBesideAnEarlierOne", -1, f.create_stalled, "",
+                    f.one_second, false, f.timed_out, false, false, "", 0, true},
+                   {"CreatePastTheRequestTimeoutBesideAnother", -1, f.create_stalled, "",
+                    f.one_second, false, f.timed_out, true, false, f.which, -1},
+               });
+  return cases;
 }
 
 std::string withCreateLimit(const std::string& create_limit) {
