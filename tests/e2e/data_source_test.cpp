@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fixture/kestovar_fixture.h"
 
 namespace e2e {
@@ -206,18 +208,22 @@ output "last" { value = data.kestovar_records.big.records[249].name }
   }
   EXPECT_EQ(offsets.size() % 3, 0u);
   EXPECT_LE(offsets.size(), 9u);
-  EXPECT_EQ(std::vector<std::string>(offsets.begin(), offsets.begin() + 3),
-            std::vector<std::string>({"offset=0", "offset=100", "offset=200"}));
+  // The pages after the first are asked for at once, so they may arrive in any order.
+  std::vector<std::string> first(offsets.begin(),
+                                 offsets.begin() + std::min<size_t>(3, offsets.size()));
+  std::sort(first.begin(), first.end());
+  EXPECT_EQ(first, std::vector<std::string>({"offset=0", "offset=100", "offset=200"}));
 
   emulator_.Admin("DELETE", "/__admin/requests");
   auto plan = Plan();
   EXPECT_EQ(plan.exit_code, 0) << plan.out << plan.err;
   // Whether the single reads wait for the listing or go on their own depends on when each
-  // arrives; the listing itself is read once, page by page.
+  // arrives; the listing itself reads each of its pages once.
   std::vector<std::string> pages;
   for (const auto& r : emulator_.Admin("GET", "/__admin/requests")) {
     if (r["path"] == "/v1/zones/big.example./rrsets/ANY") pages.push_back(r["query"]);
   }
+  std::sort(pages.begin(), pages.end());
   EXPECT_EQ(pages, std::vector<std::string>({"offset=0", "offset=100", "offset=200"}))
       << "one plan, one listing of the zone's three pages";
 }
