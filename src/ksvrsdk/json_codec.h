@@ -33,8 +33,8 @@ struct StreamedArray {
   std::function<bool(const nlohmann::json& item)> item;
   // The member comes again (a later duplicate replaces the earlier one): drop what `item` took.
   std::function<void()> restart;
-  // Told before the items come how many there are at most (a first pass over the document
-  // counts them), so that they can be stored without growing by copies.
+  // Told before the items of a large document come how many there are at most (a first pass
+  // over the document counts them), so that they can be stored without growing by copies.
   std::function<void(size_t items)> expect;
 };
 
