@@ -88,15 +88,23 @@ base::Result<Target> splitURL(const std::string& url) {
   if (host.empty()) return base::Error("no host in request URL");
   t.host = std::string(host);
   t.port = port.empty() ? (t.scheme == "https" ? "443" : "80") : std::string(port);
-  std::string rest = url.substr(end);
-  if (const size_t hash = rest.find('#'); hash != std::string::npos) rest.resize(hash);
-  t.path = rest.empty() || rest.front() != '/' ? "/" + rest : rest;
+  std::string_view rest = std::string_view(url).substr(end);
+  rest = rest.substr(0, rest.find('#'));
+  if (rest.empty() || rest.front() != '/') t.path = "/";
+  t.path += rest;
   return t;
 }
 
 std::string hostPort(const std::string& host, const std::string& port) {
-  return host.find(':') != std::string::npos ? fmt::format("[{}]:{}", host, port)
-                                             : fmt::format("{}:{}", host, port);
+  const bool bracketed = host.find(':') != std::string::npos;
+  std::string out;
+  out.reserve(host.size() + port.size() + 3);
+  if (bracketed) out += '[';
+  out += host;
+  if (bracketed) out += ']';
+  out += ':';
+  out += port;
+  return out;
 }
 
 // One connection: its I/O context, the socket and, for https, the TLS stream over it.
@@ -199,7 +207,9 @@ class HTTPTransport : public Transport {
 
  private:
   static std::string keyOf(const Target& t, const std::optional<Proxy>& proxy) {
-    std::string key = t.scheme + "://" + hostPort(t.host, t.port);
+    std::string key = t.scheme;
+    key += "://";
+    key += hostPort(t.host, t.port);
     if (proxy) key += " via " + hostPort(proxy->host, proxy->port) + " " + proxy->authorization;
     return key;
   }
