@@ -239,6 +239,36 @@ class StreamingParser {
   bool refused_ = false;          // an item was refused: the later ones are dropped
 };
 
+// The parse events of a document that is only checked: the depth bound and the parse errors of
+// BoundedDOMParser, and nothing kept.
+class DepthCheck {
+ public:
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(nlohmann::json::number_integer_t) { return true; }
+  bool number_unsigned(nlohmann::json::number_unsigned_t) { return true; }
+  bool number_float(nlohmann::json::number_float_t, const std::string&) { return true; }
+  bool string(std::string&) { return true; }
+  bool binary(nlohmann::json::binary_t&) { return true; }
+  bool start_object(size_t) { return ++depth_ <= kMaxDepth; }
+  bool start_array(size_t) { return ++depth_ <= kMaxDepth; }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(std::string&) { return true; }
+  template <class Exception>
+  bool parse_error(size_t, const std::string&, const Exception& e) {
+    throw e;
+  }
+
+ private:
+  bool close() {
+    --depth_;
+    return true;
+  }
+
+  size_t depth_ = 0;
+};
+
 // The most items that an occurrence of the streamed member holds, from the parse events alone.
 class ItemCounter {
  public:
@@ -335,6 +365,11 @@ base::Result<nlohmann::json> DecodeOneJSONValue(std::string_view body) {
   BoundedDOMParser parser(value);
   if (auto parsed = parseOneValue(body, parser); !parsed.ok()) return parsed.error();
   return value;
+}
+
+base::Status CheckOneJSONValue(std::string_view body) {
+  DepthCheck check;
+  return parseOneValue(body, check);
 }
 
 base::Result<nlohmann::json> DecodeOneJSONValue(std::string_view body,

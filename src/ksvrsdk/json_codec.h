@@ -22,6 +22,9 @@ std::string EncodeJSON(const nlohmann::ordered_json& document);
 // gives the end-of-input error "EOF".
 base::Result<nlohmann::json> DecodeOneJSONValue(std::string_view body);
 
+// The errors DecodeOneJSONValue gives for `body`, without building the value.
+base::Status CheckOneJSONValue(std::string_view body);
+
 // An array member of the top-level object whose items are handed over one at a time while the
 // document is parsed, so that only one item's tree exists at once (a listing page of many
 // megabytes costs its records, not a tree of the whole page).

@@ -52,6 +52,30 @@ TEST(DecodeJSONTest, OneValue) {
   EXPECT_EQ((*first)["a"], 1);
 }
 
+TEST(DecodeJSONTest, CheckingGivesTheErrorsOfDecoding) {
+  const std::string bodies[] = {
+      R"({"message":"Successful"})",
+      R"({"a":1} trailing)",
+      "",
+      " \n",
+      "{\"a\":",
+      "<html>",
+      "[1,]",
+      R"({"a":"\x01"})",
+      "1e99999",
+      std::string(999, '[') + std::string(999, ']'),
+      std::string(1001, '[') + std::string(1001, ']'),
+  };
+  for (const std::string& body : bodies) {
+    const auto decoded = DecodeOneJSONValue(body);
+    const base::Status checked = CheckOneJSONValue(body);
+    ASSERT_EQ(checked.ok(), decoded.ok()) << body;
+    if (!decoded.ok()) {
+      EXPECT_EQ(checked.error().message(), decoded.error().message()) << body;
+    }
+  }
+}
+
 TEST(DecodeJSONTest, DeepNestingIsRefused) {
   const auto nested = [](size_t depth) {
     return R"({"rrsets":[{"profile":{"a":)" + std::string(depth, '[') + std::string(depth, ']') +
