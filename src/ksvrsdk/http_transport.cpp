@@ -69,7 +69,8 @@ base::Result<Target> splitURL(const std::string& url) {
     return base::Error(fmt::format("unsupported protocol scheme \"{}\"", t.scheme));
   }
   const size_t start = scheme_end + 3;
-  const size_t end = std::min(url.find_first_of("/?#", start), url.size());
+  size_t end = start;
+  while (end < url.size() && url[end] != '/' && url[end] != '?' && url[end] != '#') ++end;
   std::string_view authority = std::string_view(url).substr(start, end - start);
   if (const size_t at = authority.rfind('@'); at != std::string_view::npos) {
     authority.remove_prefix(at + 1);
@@ -551,7 +552,7 @@ class HTTPTransport : public Transport {
     if (reason.empty()) reason = std::string(http::obsolete_reason(message.result()));
     response->status = reason.empty() || reason == "<unknown-status>"
                            ? std::to_string(response->status_code)
-                           : fmt::format("{} {}", response->status_code, reason);
+                           : std::to_string(response->status_code) + " " + reason;
     for (const auto& field : message) {
       response->headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     }
