@@ -1,6 +1,10 @@
 // Runs N reads and N replacements of one record set through the client library against a
 // running emulator, in two functions of their own so that a profiler can count each:
+//   kestovar-emulator --port 0 --user u:p
 //   valgrind --tool=callgrind bench_sdk_requests http://127.0.0.1:PORT/ 200
+//   callgrind_annotate --inclusive=yes callgrind.out.* | grep -E 'run(Gets|Puts)'
+// Sign-in and the first connection come before the counted calls; the difference between runs
+// of 200 and 400 divided by 200 is the cost of one request.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
