@@ -39,7 +39,7 @@ struct BudgetedBody {
       ec = {};
       if (!length) return;
       const auto bytes = static_cast<size_t>(*length);
-      if (reserve(bytes, fmt::format("reading its body of {} bytes", bytes), ec)) {
+      if (reserve(bytes, "reading its body of " + std::to_string(bytes) + " bytes", ec)) {
         body_.text.reserve(bytes);
       }
     }

@@ -103,4 +103,10 @@ ResultTarget ResultTarget::Decode(Decoder decoder) {
   return target;
 }
 
+ResultTarget ResultTarget::Checked() {
+  ResultTarget target;
+  target.checked_only_ = true;
+  return target;
+}
+
 }  // namespace ksvrsdk

@@ -2,8 +2,7 @@
 // Every error names the request it belongs to and says how far the request got
 // (request_error.h).
 #include <algorithm>
-
-#include <fmt/format.h>
+#include <string>
 
 #include "base/log.h"
 #include "ksvrsdk/debug_format.h"
@@ -37,8 +36,10 @@ ResponsePtr withoutBody(const Response& response) {
 
 // The working memory of decoding `body` into records, reserved beside the body itself.
 base::Result<AnswerReservation> reserveDecoding(AnswerBudget& budget, const std::string& body) {
-  return budget.Reserve(body.size() * kDecodingBytesPerByte,
-                        fmt::format("decoding its body of {} bytes", body.size()));
+  std::string purpose = "decoding its body of ";
+  purpose += std::to_string(body.size());
+  purpose += " bytes";
+  return budget.Reserve(body.size() * kDecodingBytesPerByte, purpose);
 }
 
 // Decodes the answer into `result`. The body is let go before the records are put in place,
@@ -48,9 +49,15 @@ Outcome deliver(ResponsePtr response, const ResultTarget& result, AnswerBudget& 
     *result.sink() = response->body;
     return {response, base::Ok()};
   }
-  if (!result.decoder()) return {response, base::Ok()};
+  if (!result.decoder() && !result.checked_only()) return {response, base::Ok()};
   auto working = reserveDecoding(budget, response->body);
   if (!working.ok()) return unreadable(response, working.error());
+  if (result.checked_only()) {
+    if (auto checked = CheckOneJSONValue(response->body); !checked.ok()) {
+      return unreadable(response, checked.error());
+    }
+    return {withoutBody(*response), base::Ok()};
+  }
   auto document = result.streamed() ? DecodeOneJSONValue(response->body, *result.streamed())
                                     : DecodeOneJSONValue(response->body);
   if (!document.ok()) return unreadable(response, document.error());

@@ -69,7 +69,8 @@ base::Result<Target> splitURL(const std::string& url) {
     return base::Error(fmt::format("unsupported protocol scheme \"{}\"", t.scheme));
   }
   const size_t start = scheme_end + 3;
-  const size_t end = std::min(url.find_first_of("/?#", start), url.size());
+  size_t end = start;
+  while (end < url.size() && url[end] != '/' && url[end] != '?' && url[end] != '#') ++end;
   std::string_view authority = std::string_view(url).substr(start, end - start);
   if (const size_t at = authority.rfind('@'); at != std::string_view::npos) {
     authority.remove_prefix(at + 1);
@@ -88,15 +89,23 @@ base::Result<Target> splitURL(const std::string& url) {
   if (host.empty()) return base::Error("no host in request URL");
   t.host = std::string(host);
   t.port = port.empty() ? (t.scheme == "https" ? "443" : "80") : std::string(port);
-  std::string rest = url.substr(end);
-  if (const size_t hash = rest.find('#'); hash != std::string::npos) rest.resize(hash);
-  t.path = rest.empty() || rest.front() != '/' ? "/" + rest : rest;
+  std::string_view rest = std::string_view(url).substr(end);
+  rest = rest.substr(0, rest.find('#'));
+  if (rest.empty() || rest.front() != '/') t.path = "/";
+  t.path += rest;
   return t;
 }
 
 std::string hostPort(const std::string& host, const std::string& port) {
-  return host.find(':') != std::string::npos ? fmt::format("[{}]:{}", host, port)
-                                             : fmt::format("{}:{}", host, port);
+  const bool bracketed = host.find(':') != std::string::npos;
+  std::string out;
+  out.reserve(host.size() + port.size() + 3);
+  if (bracketed) out += '[';
+  out += host;
+  if (bracketed) out += ']';
+  out += ':';
+  out += port;
+  return out;
 }
 
 // One connection: its I/O context, the socket and, for https, the TLS stream over it.
@@ -199,7 +208,9 @@ class HTTPTransport : public Transport {
 
  private:
   static std::string keyOf(const Target& t, const std::optional<Proxy>& proxy) {
-    std::string key = t.scheme + "://" + hostPort(t.host, t.port);
+    std::string key = t.scheme;
+    key += "://";
+    key += hostPort(t.host, t.port);
     if (proxy) key += " via " + hostPort(proxy->host, proxy->port) + " " + proxy->authorization;
     return key;
   }
@@ -541,7 +552,7 @@ class HTTPTransport : public Transport {
     if (reason.empty()) reason = std::string(http::obsolete_reason(message.result()));
     response->status = reason.empty() || reason == "<unknown-status>"
                            ? std::to_string(response->status_code)
-                           : fmt::format("{} {}", response->status_code, reason);
+                           : std::to_string(response->status_code) + " " + reason;
     for (const auto& field : message) {
       response->headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     }

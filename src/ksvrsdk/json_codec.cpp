@@ -11,22 +11,31 @@ namespace {
 // Escapes that keep the document safe to embed in HTML and in JavaScript source. The characters
 // only ever occur inside strings of a serialised document.
 void appendSafe(std::string* out, std::string_view text) {
+  size_t done = 0;  // text before it is in `out`
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    if (c != '<' && c != '>' && c != '&' && c != '\xE2') continue;
+    const char* escape = nullptr;
+    size_t width = 1;
     if (c == '<') {
-      *out += "\\u003c";
+      escape = "\\u003c";
     } else if (c == '>') {
-      *out += "\\u003e";
+      escape = "\\u003e";
     } else if (c == '&') {
-      *out += "\\u0026";
-    } else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
+      escape = "\\u0026";
+    } else if (i + 2 < text.size() && text[i + 1] == '\x80' &&
                (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
-      *out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-      i += 2;
+      escape = text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      width = 3;
     } else {
-      out->push_back(c);
+      continue;
     }
+    out->append(text.substr(done, i - done));
+    *out += escape;
+    done = i + width;
+    i = done - 1;
   }
+  out->append(text.substr(done));
 }
 
 const char* jsonTypeName(const nlohmann::json& value) {
@@ -59,6 +68,10 @@ const nlohmann::json* member(const nlohmann::json& object, const char* key) {
 // Copying, comparing and printing a JSON value recurse once per level of nesting, so a hostile
 // answer nested deeply enough would overflow the stack; such documents are refused while parsing.
 constexpr size_t kMaxDepth = 1000;
+
+// The smallest answer whose streamed items are counted before they come: below it, storing them
+// by growth copies less than a second pass over the text costs.
+constexpr size_t kCountedBodyBytes = 64 * 1024;
 
 class BoundedDOMParser : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
  public:
@@ -111,9 +124,8 @@ class TreeBuilder {
       top.push_back(std::move(v));
       return &top.back();
     }
-    nlohmann::json& slot = top[key_];
-    slot = std::move(v);
-    return &slot;
+    auto& members = top.get_ref<nlohmann::json::object_t&>();
+    return &members.insert_or_assign(std::move(key_), std::move(v)).first->second;
   }
 
   std::vector<nlohmann::json*> stack_;
@@ -227,6 +239,36 @@ class StreamingParser {
   bool refused_ = false;          // an item was refused: the later ones are dropped
 };
 
+// The parse events of a document that is only checked: the depth bound and the parse errors of
+// BoundedDOMParser, and nothing kept.
+class DepthCheck {
+ public:
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(nlohmann::json::number_integer_t) { return true; }
+  bool number_unsigned(nlohmann::json::number_unsigned_t) { return true; }
+  bool number_float(nlohmann::json::number_float_t, const std::string&) { return true; }
+  bool string(std::string&) { return true; }
+  bool binary(nlohmann::json::binary_t&) { return true; }
+  bool start_object(size_t) { return ++depth_ <= kMaxDepth; }
+  bool start_array(size_t) { return ++depth_ <= kMaxDepth; }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(std::string&) { return true; }
+  template <class Exception>
+  bool parse_error(size_t, const std::string&, const Exception& e) {
+    throw e;
+  }
+
+ private:
+  bool close() {
+    --depth_;
+    return true;
+  }
+
+  size_t depth_ = 0;
+};
+
 // The most items that an occurrence of the streamed member holds, from the parse events alone.
 class ItemCounter {
  public:
@@ -325,9 +367,14 @@ base::Result<nlohmann::json> DecodeOneJSONValue(std::string_view body) {
   return value;
 }
 
+base::Status CheckOneJSONValue(std::string_view body) {
+  DepthCheck check;
+  return parseOneValue(body, check);
+}
+
 base::Result<nlohmann::json> DecodeOneJSONValue(std::string_view body,
                                                 const StreamedArray& streamed) {
-  if (streamed.expect) {
+  if (streamed.expect && body.size() >= kCountedBodyBytes) {
     ItemCounter counter(streamed.key);
     try {
       nlohmann::json::sax_parse(body, &counter, nlohmann::json::input_format_t::json, false);

@@ -22,6 +22,9 @@ std::string EncodeJSON(const nlohmann::ordered_json& document);
 // gives the end-of-input error "EOF".
 base::Result<nlohmann::json> DecodeOneJSONValue(std::string_view body);
 
+// The errors DecodeOneJSONValue gives for `body`, without building the value.
+base::Status CheckOneJSONValue(std::string_view body);
+
 // An array member of the top-level object whose items are handed over one at a time while the
 // document is parsed, so that only one item's tree exists at once (a listing page of many
 // megabytes costs its records, not a tree of the whole page).
@@ -33,8 +36,8 @@ struct StreamedArray {
   std::function<bool(const nlohmann::json& item)> item;
   // The member comes again (a later duplicate replaces the earlier one): drop what `item` took.
   std::function<void()> restart;
-  // Told before the items come how many there are at most (a first pass over the document
-  // counts them), so that they can be stored without growing by copies.
+  // Told before the items of a large document come how many there are at most (a first pass
+  // over the document counts them), so that they can be stored without growing by copies.
   std::function<void(size_t items)> expect;
 };
 

@@ -42,6 +42,9 @@ class ResultTarget {
   static ResultTarget None() { return ResultTarget(); }
   static ResultTarget Bytes(std::string* sink);
   static ResultTarget Decode(Decoder decoder);
+  // The answer must be one JSON value, which nobody reads: it is checked as Decode would parse
+  // it, with the same errors, but no tree is built.
+  static ResultTarget Checked();
   // Decodes into a record that has `static base::Result<T> FromJSON(const nlohmann::json&)`.
   template <class T>
   static ResultTarget Into(T* record) {
@@ -80,6 +83,7 @@ class ResultTarget {
 
   std::string* sink() const { return sink_; }
   const Decoder& decoder() const { return decoder_; }
+  bool checked_only() const { return checked_only_; }
   // The array member whose items the decoder takes while the answer is parsed; none: the
   // decoder gets the whole document.
   const std::optional<StreamedArray>& streamed() const { return streamed_; }
@@ -87,6 +91,7 @@ class ResultTarget {
  private:
   std::string* sink_ = nullptr;
   Decoder decoder_;
+  bool checked_only_ = false;
   std::optional<StreamedArray> streamed_;
 };
 

@@ -77,7 +77,10 @@ Listing<T> WalkPages(const Client& client, Fetch fetch, std::string_view log_tag
       listing.status = page.outcome.status;
       return listing;
     }
-    base::Log(fmt::format("{}ResultInfo: {}\n", log_tag, page.info.String()));
+    // Formatted only for a log that keeps it: the tag is the line's start.
+    if (base::LogEnabled(log_tag)) {
+      base::Log(fmt::format("{}ResultInfo: {}\n", log_tag, page.info.String()));
+    }
     if (listing.items.empty()) {
       listing.items = std::move(page.items);
     } else {

@@ -19,7 +19,8 @@ base::Result<HTTPRequest> Client::NewRequest(const std::string& method, const st
   URL url = BaseURL;
   const size_t question = uri.find('?');
   const std::string path = uri.substr(0, question);
-  url.Path += fmt::format("{}/{}", "v1", path);
+  url.Path += "v1/";
+  url.Path += path;
   if (question != std::string::npos) url.RawQuery = uri.substr(question + 1);
 
   HTTPRequest request;

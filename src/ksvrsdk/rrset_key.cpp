@@ -10,18 +10,27 @@ base::Status RRSetKey::Validate() const {
 }
 
 std::string RRSetKey::URI() const {
-  std::string uri = fmt::format("zones/{}/rrsets", Zone);
+  std::string uri;
+  uri.reserve(Zone.size() + Type.size() + Name.size() + 14);
+  uri += "zones/";
+  uri += Zone;
+  uri += "/rrsets";
   if (!Type.empty()) {
-    uri += fmt::format("/{}", Type);
-    if (!Name.empty()) uri += fmt::format("/{}", Name);
+    uri += '/';
+    uri += Type;
+    if (!Name.empty()) {
+      uri += '/';
+      uri += Name;
+    }
   }
   return uri;
 }
 
 std::string RRSetKey::QueryURI(int64_t offset) const {
-  RRSetKey any = *this;
-  if (any.Type.empty()) any.Type = "ANY";
-  return fmt::format("{}?offset={}", any.URI(), offset);
+  std::string uri = Type.empty() ? RRSetKey{Zone, "ANY", Name}.URI() : URI();
+  uri += "?offset=";
+  uri += std::to_string(offset);
+  return uri;
 }
 
 std::string RRSetKey::AlertsURI() const { return fmt::format("{}/alerts", URI()); }

@@ -6,11 +6,6 @@
 namespace ksvrsdk {
 namespace {
 
-// The answer is one JSON value that nobody reads.
-ResultTarget discarded() {
-  return ResultTarget::Decode([](const nlohmann::json&) { return base::Ok(); });
-}
-
 // A key that would address another path is refused before any request.
 std::optional<Outcome> refused(const RRSetKey& key) {
   auto valid = key.Validate();
@@ -76,13 +71,13 @@ void RRSetsService::EnableZoneSnapshots() { snapshots_ = std::make_shared<ZoneSn
 Outcome RRSetsService::Create(const RRSetKey& key, const RRSet& rrset) const {
   if (auto error = refused(key)) return *error;
   if (snapshots_) snapshots_->Changed(key);
-  return client_.Post(key.URI(), rrset.ToJSON(), discarded());
+  return client_.Post(key.URI(), rrset.ToJSON(), ResultTarget::Checked());
 }
 
 Outcome RRSetsService::Update(const RRSetKey& key, const RRSet& rrset) const {
   if (auto error = refused(key)) return *error;
   if (snapshots_) snapshots_->Changed(key);
-  return client_.Put(key.URI(), rrset.ToJSON(), discarded());
+  return client_.Put(key.URI(), rrset.ToJSON(), ResultTarget::Checked());
 }
 
 Outcome RRSetsService::Delete(const RRSetKey& key) const {

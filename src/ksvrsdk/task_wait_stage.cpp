@@ -129,7 +129,7 @@ class TaskWaitStage : public Transport {
 
   base::Result<ResponsePtr> waitFor(const ResponsePtr& accepted) {
     const TaskID id{accepted->Header("X-Task-Id")};
-    base::Log(fmt::format("[DEBUG] Received Async Task {}..  will retry...\n", id.id));
+    base::Logf("[DEBUG] Received Async Task {}..  will retry...\n", id.id);
     if (auto valid = ValidatePathPart("task id", id.id); !valid.ok()) {
       return taskError(*accepted, valid.error(), Delivery::kUnknown);
     }
@@ -144,8 +144,7 @@ class TaskWaitStage : public Transport {
             accepted);
       }
       last_status = task->TaskStatusCode;
-      base::Log(fmt::format("[DEBUG] Task ID: {} Retry: {} Status Code: {}\n", id.id, retry,
-                            last_status));
+      base::Logf("[DEBUG] Task ID: {} Retry: {} Status Code: {}\n", id.id, retry, last_status);
       if (last_status == "COMPLETE") return result(*accepted, *task);
       if (last_status == "ERROR") {
         std::string text = fmt::format("task {} failed with status ERROR", id.id);

@@ -144,27 +144,43 @@ base::Result<URL> URL::Parse(std::string_view text) {
 }
 
 std::string URL::EscapedPath() const {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
   std::string out;
+  out.reserve(Path.size());
   for (const char ch : Path) {
     const auto c = static_cast<unsigned char>(ch);
     if (keptInPath(c)) {
       out.push_back(ch);
     } else {
-      out += fmt::format("%{:02X}", c);
+      const char escaped[] = {'%', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
+      out.append(escaped, sizeof(escaped));
     }
   }
   return out;
 }
 
 std::string URL::String() const {
-  std::string out = Scheme + "://";
-  if (!User.empty()) out += User + "@";
-  out += Host;
   const std::string path = EscapedPath();
+  std::string out;
+  out.reserve(Scheme.size() + User.size() + Host.size() + path.size() + RawQuery.size() +
+              Fragment.size() + 7);
+  out += Scheme;
+  out += "://";
+  if (!User.empty()) {
+    out += User;
+    out += '@';
+  }
+  out += Host;
   if (!path.empty() && path.front() != '/') out.push_back('/');
   out += path;
-  if (!RawQuery.empty()) out += "?" + RawQuery;
-  if (!Fragment.empty()) out += "#" + Fragment;
+  if (!RawQuery.empty()) {
+    out += '?';
+    out += RawQuery;
+  }
+  if (!Fragment.empty()) {
+    out += '#';
+    out += Fragment;
+  }
   return out;
 }
 

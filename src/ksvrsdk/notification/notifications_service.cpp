@@ -29,7 +29,9 @@ Page<NotificationDTO> NotificationsService::SelectWithOffset(const RRSetKey& key
   Page<NotificationDTO> page =
       FetchPage(client_, key_check, key.NotificationsQueryURI(query, offset), "notifications",
                 &NotificationListDTO::Notifications);
-  if (key_check.ok()) base::Log(fmt::format("DEBUG - ResultInfo: {}\n", page.info.String()));
+  if (key_check.ok() && base::LogEnabled("DEBUG - ")) {
+    base::Log(fmt::format("DEBUG - ResultInfo: {}\n", page.info.String()));
+  }
   return page;
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "ksvrsdk/json_codec.h"
 #include "ksvrsdk/ksvrsdk.h"
 #include "ksvrsdk/rrset.h"
@@ -13,6 +16,9 @@ TEST(EncodeJSONTest, GoEscapes) {
   EXPECT_EQ(EncodeJSON(doc),
             "{\"z\":\"a\\u003cb\\u003e\\u0026c\\u2028\\u2029\\n\\\"\\u0001\",\"a\":[1,true]}\n");
   EXPECT_EQ(EncodeJSON(nlohmann::ordered_json("bad \xff byte")), "\"bad \xEF\xBF\xBD byte\"\n");
+  // Other characters that start with the separators' first byte pass unchanged.
+  EXPECT_EQ(EncodeJSON(nlohmann::ordered_json("\u20ac\u2027\u202a<")),
+            "\"\u20ac\u2027\u202a\\u003c\"\n");
 }
 
 TEST(EncodeJSONTest, RRSetRules) {
@@ -44,6 +50,30 @@ TEST(DecodeJSONTest, OneValue) {
   auto first = DecodeOneJSONValue(R"({"a":1} trailing)");
   ASSERT_TRUE(first.ok());
   EXPECT_EQ((*first)["a"], 1);
+}
+
+TEST(DecodeJSONTest, CheckingGivesTheErrorsOfDecoding) {
+  const std::string bodies[] = {
+      R"({"message":"Successful"})",
+      R"({"a":1} trailing)",
+      "",
+      " \n",
+      "{\"a\":",
+      "<html>",
+      "[1,]",
+      R"({"a":"\x01"})",
+      "1e99999",
+      std::string(999, '[') + std::string(999, ']'),
+      std::string(1001, '[') + std::string(1001, ']'),
+  };
+  for (const std::string& body : bodies) {
+    const auto decoded = DecodeOneJSONValue(body);
+    const base::Status checked = CheckOneJSONValue(body);
+    ASSERT_EQ(checked.ok(), decoded.ok()) << body;
+    if (!decoded.ok()) {
+      EXPECT_EQ(checked.error().message(), decoded.error().message()) << body;
+    }
+  }
 }
 
 TEST(DecodeJSONTest, DeepNestingIsRefused) {
@@ -176,6 +206,34 @@ TEST(DecodeJSONTest, StreamedPagesDecodeAsWholeOnes) {
       continue;
     }
     EXPECT_EQ(b->ToJSON().dump(), a->ToJSON().dump()) << body;
+  }
+}
+
+TEST(DecodeJSONTest, OnlyLargeStreamedPagesAreCountedFirst) {
+  // Four of these items pass the size from which a page's items are counted before they come.
+  const std::string item = R"({"ownerName":")" + std::string(20000, 'x') + R"("})";
+  const auto items = [&](int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += (i > 0 ? "," : "") + item;
+    return "[" + out + "]";
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    std::optional<size_t> told;
+  };
+  const Case cases[] = {
+      {"small page", R"({"rrsets":[{"ownerName":"a"},{"ownerName":"b"}]})", std::nullopt},
+      {"large page", R"({"rrsets":)" + items(4) + "}", 4},
+      {"the larger of two occurrences",
+       R"({"rrsets":)" + items(3) + R"(,"rrsets":)" + items(1) + "}", 3},
+  };
+  for (const Case& c : cases) {
+    std::optional<size_t> told;
+    const StreamedArray streamed{"rrsets", [](const nlohmann::json&) { return true; }, [] {},
+                                 [&](size_t n) { told = n; }};
+    ASSERT_TRUE(DecodeOneJSONValue(c.body, streamed).ok()) << c.name;
+    EXPECT_EQ(told, c.told) << c.name;
   }
 }
 
