@@ -30,6 +30,19 @@ TEST(ProviderSchema, TheProviderEveryTypeAndEveryAttributeHaveADescription) {
   EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
+// A provider configured against an address nothing answers on: checks need no service.
+std::shared_ptr<schema::Provider> providerConfiguredForChecks() {
+  auto provider = Provider();
+  EXPECT_TRUE(
+      provider
+          ->Configure("1.11.4", schema::Value::Object(
+                                    {{"username", schema::Value::String("u")},
+                                     {"password", schema::Value::String("p")},
+                                     {"baseurl", schema::Value::String("http://127.0.0.1:1/")}}))
+          .empty());
+  return provider;
+}
+
 TEST(ProviderSchema, TypesImportByTheirDocumentedText) {
   struct Case {
     std::string type_name, form, text;
@@ -61,14 +74,7 @@ TEST(ProviderSchema, TypesImportByTheirDocumentedText) {
        "zone1./static",
        {{"zone", "zone1."}, {"name", "static"}, {"id", "static.zone1."}}},
   };
-  auto provider = Provider();
-  ASSERT_TRUE(
-      provider
-          ->Configure("1.11.4", schema::Value::Object(
-                                    {{"username", schema::Value::String("u")},
-                                     {"password", schema::Value::String("p")},
-                                     {"baseurl", schema::Value::String("http://127.0.0.1:1/")}}))
-          .empty());
+  auto provider = providerConfiguredForChecks();
   for (const auto& c : cases) {
     const schema::Resource* def = provider->ResourceDefinition(c.type_name);
     ASSERT_NE(def, nullptr) << c.type_name;
@@ -110,18 +116,6 @@ std::vector<std::string> planErrors(const schema::Diagnostics& diags) {
     if (d.severity == schema::Severity::kError) out.push_back(d.summary + " " + d.detail);
   }
   return out;
-}
-
-std::shared_ptr<schema::Provider> providerConfiguredForChecks() {
-  auto provider = Provider();
-  EXPECT_TRUE(
-      provider
-          ->Configure("1.11.4", schema::Value::Object(
-                                    {{"username", schema::Value::String("u")},
-                                     {"password", schema::Value::String("p")},
-                                     {"baseurl", schema::Value::String("http://127.0.0.1:1/")}}))
-          .empty());
-  return provider;
 }
 
 // A list the service closes takes the values its description names, exactly as written; the
